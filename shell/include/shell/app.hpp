@@ -1,0 +1,54 @@
+#pragma once
+// Application builder and the running application.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "shell/command.hpp"
+#include "shell/context.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+
+namespace shell {
+
+class app;
+class backend;
+using setup_routine = std::function<result<void>(app&)>;
+
+// The running application as the setup routine sees it.
+class app {
+public:
+    explicit app(std::shared_ptr<runtime> rt) : runtime_(std::move(rt)) {}
+
+    const configuration& config() const;
+    // Creates a window and its web view and registers it under its label.
+    result<window> create_window(const window_description& description);
+    std::optional<window> get_window(std::string_view label) const;
+
+private:
+    std::shared_ptr<runtime> runtime_;
+};
+
+class app_builder {
+public:
+    // The shell's defaults: a handler that declines every command, a setup that does nothing.
+    static app_builder with_defaults();
+
+    app_builder& invoke_handler(command_handler handler);
+    app_builder& setup(setup_routine routine);
+
+    // Builds the application and runs its event loop on this thread. Returns the
+    // loop's exit status; a setup error ends the process itself (status 101), and a
+    // fatal_error raised inside the loop is raised again here.
+    result<int> run(context ctx);
+    // The same with a given backend (tests use a fake one).
+    result<int> run_with(context ctx, std::unique_ptr<backend> platform);
+
+private:
+    command_handler handler_;
+    setup_routine setup_;
+};
+
+} // namespace shell
