@@ -1,0 +1,10 @@
+# Build-time side of the command permission set: reading the permission catalogue and
+# grant records, deriving the grant table and writing it as C++ source. Used by the
+# configuration generator (a host tool) and by the unit tests.
+add_library(permission_build STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/permission_catalogue_loader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/grant_derivation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/permission_set_emitter.cpp)
+target_include_directories(permission_build PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(permission_build PUBLIC shell_core nlohmann_json::nlohmann_json)
+quillabront_warnings(permission_build)
