@@ -28,10 +28,10 @@ std::string scope_row_text(const scope_row& row) {
            span_text(row.deny) + "}";
 }
 
-// "static constexpr std::array<type, n> name{{ ... }};" with one item a line.
+// "constexpr std::array<type, n> name{{ ... }};" with one item a line.
 template <typename Item, typename Format>
 void emit_array(std::string& out, const char* type, const char* name, const std::vector<Item>& items, Format format) {
-    out += "static constexpr std::array<" + std::string(type) + ", " + std::to_string(items.size()) + "> " + name + "{{\n";
+    out += "constexpr std::array<" + std::string(type) + ", " + std::to_string(items.size()) + "> " + name + "{{\n";
     for (const Item& item : items) out += "    " + format(item) + ",\n";
     out += "}};\n\n";
 }

@@ -4,15 +4,15 @@ namespace shell {
 
 namespace {
 
-// "scheme://host[:port]" for any URL with a non-empty host, "null" otherwise. The WHATWG
-// origin of a non-special URL is opaque, but the shell's own scheme (e.g. "quillabront://localhost")
-// still needs comparing by scheme, host and port; a page cannot load under it unless the
-// shell serves it.
+// The URL's origin serialization; for a non-special URL with a host, whose WHATWG origin is
+// opaque, "scheme://host[:port]" instead: the shell's own scheme (e.g. "quillabront://localhost")
+// still needs comparing by scheme, host and port, and no page loads under it unless the
+// shell serves it. "null" for everything else.
 std::string tuple_origin(const url& address) {
-    if (address.is_special()) return address.origin();
+    std::string origin = address.origin();
+    if (origin != "null" || address.is_special()) return origin;
     if (address.has_opaque_path() || !address.host() || address.host()->empty()) return "null";
-    std::string text = address.scheme() + "://" + address.host_and_port();
-    return text;
+    return address.scheme() + "://" + address.host_and_port();
 }
 
 bool same_tuple(const std::string& a, const std::string& b) { return a != "null" && a == b; }
