@@ -1,7 +1,10 @@
 #pragma once
-// WHATWG URL parsing (https://url.spec.whatwg.org/), the subset the shell needs:
-// special and non-special schemes, IPv4/IPv6/domain/opaque hosts, percent-encoding,
-// dot segments, serialization and origins. Non-ASCII domains are rejected (no IDNA).
+// WHATWG URL parsing (https://url.spec.whatwg.org/): special and non-special schemes,
+// IPv4/IPv6/domain/opaque hosts, percent-encoding, dot segments, relative resolution,
+// serialization and origins. Internationalized domains are mapped for a subset of
+// Unicode (Latin-1 and Latin Extended-A, basic Greek and Cyrillic, kana, CJK ideographs,
+// Hangul syllables, full-width forms); a domain outside it fails with an error whose
+// message starts with url_unsupported_domain_error rather than being mapped wrongly.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +14,8 @@
 #include "shell/result.hpp"
 
 namespace shell {
+
+inline constexpr std::string_view url_unsupported_domain_error = "unsupported internationalized domain name";
 
 class url {
 public:
@@ -22,7 +27,7 @@ public:
     const std::string& scheme() const { return scheme_; }       // "https"
     const std::string& username() const { return username_; }
     const std::string& password() const { return password_; }
-    const std::optional<std::string>& host() const { return host_; }  // serialized host, IPv6 in brackets
+    const std::optional<std::string>& host() const { return host_; }  // serialized host, IPv6 in brackets; null when absent
     std::string hostname() const { return host_.value_or(""); }
     std::optional<std::uint16_t> port() const { return port_; } // null when default or absent
     std::string port_text() const;                              // "" when null
