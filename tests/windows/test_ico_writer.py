@@ -105,7 +105,7 @@ class IcoWriterTest(unittest.TestCase):
                 with open(out, "wb") as f:
                     f.write(b"previous contents")
                 done = self.run_ico(images, out)
-                self.assertNotEqual(done.returncode, 0)
+                self.assertNotEqual(done.returncode, 0, "the generator accepted it")
                 self.assertIn(expected_text, done.stderr)
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(), b"previous contents")
