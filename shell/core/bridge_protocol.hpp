@@ -1,0 +1,40 @@
+#pragma once
+// The bridge's message format, both ways (JSON):
+//   call:   {"id": <non-negative integer>, "cmd": <string>, "args": <any, optional>}
+//   answer: {"id": <id or null>, "ok": true, "result": <any>} or {"id": ..., "ok": false, "error": <string>}
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/result.hpp"
+
+namespace shell::bridge {
+
+// Larger calls are refused unread; the game's calls are a few hundred bytes.
+inline constexpr std::size_t max_message_bytes = 1024 * 1024;
+
+struct call {
+    std::uint64_t id = 0;
+    std::string command;
+    nlohmann::json args;
+};
+
+// A call that could not be read, with its id when one could be found.
+struct malformed {
+    std::optional<std::uint64_t> id;
+    std::string reason;
+};
+
+// Reads one call; never throws.
+std::variant<call, malformed> parse_call(std::string_view body);
+
+std::string success_answer(std::optional<std::uint64_t> id, const nlohmann::json& result);
+std::string error_answer(std::optional<std::uint64_t> id, std::string_view message);
+
+} // namespace shell::bridge

@@ -1,0 +1,119 @@
+#include "gtk_backend.hpp"
+
+#include "shell/app.hpp"
+#include "shell/fatal.hpp"
+
+namespace shell {
+
+// Each backend's sources define the builder's run with their own backend.
+result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk_backend>()); }
+
+gtk_backend::~gtk_backend() {
+    for (auto& [label, entry] : windows_)
+        if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
+    if (network_session_) g_object_unref(network_session_);
+    if (web_context_) g_object_unref(web_context_);
+    if (loop_) g_main_loop_unref(loop_);
+}
+
+int gtk_backend::run_impl(const std::function<void()>& on_started) {
+    if (!gtk_init_check()) throw fatal_error("error while running application: cannot open the display");
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    running_ = true;
+    post([this, on_started] { guarded(on_started); });
+    g_main_loop_run(loop_);
+    running_ = false;
+    return exit_status_;
+}
+
+void gtk_backend::quit_impl(int status) {
+    exit_status_ = status;
+    if (loop_) g_main_loop_quit(loop_);
+}
+
+bool gtk_backend::post_impl(std::function<void()> task) {
+    if (!running_) return false;
+    // Tasks still queued when the loop ends are destroyed unrun, which ends their waiters.
+    auto* heap = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
+}
+
+gtk_window_entry* gtk_backend::find(const std::string& label) {
+    const auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+gtk_window_entry* gtk_backend::find_by_webview(WebKitWebView* webview) {
+    for (auto& [label, entry] : windows_)
+        if (entry->webview == webview) return entry.get();
+    return nullptr;
+}
+
+void gtk_backend::window_destroyed(GtkWindow* window) {
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+        if (it->second->window == window) {
+            windows_.erase(it);
+            break;
+        }
+    }
+    // Closing the last window ends the application normally.
+    if (windows_.empty()) quit_impl(0);
+}
+
+result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) {
+    auto* entry = find(label);
+    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
+    if (entry->requested_fullscreen) return *entry->requested_fullscreen;
+    return gtk_window_is_fullscreen(entry->window) != FALSE;
+}
+
+result<void> gtk_backend::set_fullscreen_impl(const std::string& label, bool on) {
+    auto* entry = find(label);
+    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
+    entry->requested_fullscreen = on;
+    if (on)
+        gtk_window_fullscreen(entry->window);
+    else
+        gtk_window_unfullscreen(entry->window);
+    return {};
+}
+
+void gtk_backend::fullscreen_changed(GtkWindow* window) {
+    for (auto& [label, entry] : windows_)
+        if (entry->window == window && entry->requested_fullscreen &&
+            *entry->requested_fullscreen == (gtk_window_is_fullscreen(window) != FALSE))
+            entry->requested_fullscreen.reset();
+}
+
+result<void> gtk_backend::set_maximized_impl(const std::string& label, bool on) {
+    auto* entry = find(label);
+    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
+    if (on)
+        gtk_window_maximize(entry->window);
+    else
+        gtk_window_unmaximize(entry->window);
+    return {};
+}
+
+void gtk_backend::run_script_impl(const std::string& webview_label, const std::string& script) {
+    auto* entry = find(webview_label);
+    if (!entry) return;
+    webkit_web_view_evaluate_javascript(entry->webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void gtk_backend::document_committed(WebKitWebView* webview) {
+    if (auto* entry = find_by_webview(webview)) {
+        const std::string label = entry->label;
+        guarded([&] { events()->on_document_started(label); });
+    }
+}
+
+} // namespace shell

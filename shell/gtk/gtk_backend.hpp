@@ -1,0 +1,61 @@
+#pragma once
+// GTK 4 + WebKitGTK 6.0 backend.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend.hpp"
+
+namespace shell {
+
+struct gtk_window_entry {
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* webview = nullptr;
+    // A fullscreen change the window manager has not confirmed yet; queries answer it so
+    // that two quick toggles still flip twice.
+    std::optional<bool> requested_fullscreen;
+};
+
+class gtk_backend final : public backend {
+public:
+    gtk_backend() = default;
+    ~gtk_backend() override;
+
+    gtk_window_entry* find_by_webview(WebKitWebView* webview);
+    gtk_window_entry* find(const std::string& label);
+    void handle_ipc_request(WebKitURISchemeRequest* request);
+    void document_committed(WebKitWebView* webview);
+    void window_destroyed(GtkWindow* window);
+    void fullscreen_changed(GtkWindow* window);
+
+protected:
+    int run_impl(const std::function<void()>& on_started) override;
+    void quit_impl(int status) override;
+    bool post_impl(std::function<void()> task) override;
+    result<void> create_window_impl(const window_spec& spec) override;
+    result<bool> is_fullscreen_impl(const std::string& label) override;
+    result<void> set_fullscreen_impl(const std::string& label, bool on) override;
+    result<void> set_maximized_impl(const std::string& label, bool on) override;
+    result<window_facts> facts_impl(const std::string& label) override;
+    std::vector<monitor_facts> monitors_impl() override;
+    void run_script_impl(const std::string& webview_label, const std::string& script) override;
+
+private:
+    result<void> ensure_web_context(const std::string& identifier);
+
+    GMainLoop* loop_ = nullptr;
+    std::atomic<bool> running_{false};
+    int exit_status_ = 0;
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitNetworkSession* network_session_ = nullptr;
+    std::map<std::string, std::unique_ptr<gtk_window_entry>> windows_;
+};
+
+} // namespace shell

@@ -1,0 +1,106 @@
+// Window and web view creation for the GTK backend.
+
+#include <filesystem>
+
+#include "gtk_backend.hpp"
+
+namespace shell {
+
+namespace {
+// Keeps scheme requests from this window's pages off others' and finishes them once.
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<gtk_backend*>(self)->handle_ipc_request(request);
+}
+
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<gtk_backend*>(self)->document_committed(webview);
+}
+
+void on_destroy(GtkWidget* window, gpointer self) {
+    static_cast<gtk_backend*>(self)->window_destroyed(GTK_WINDOW(window));
+}
+
+void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
+    static_cast<gtk_backend*>(self)->fullscreen_changed(GTK_WINDOW(window));
+}
+
+WebKitUserScript* make_user_script(std::string_view source, script_frames frames) {
+    const std::string text(source);
+    return webkit_user_script_new(text.c_str(),
+                                  frames == script_frames::all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                                      : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+}
+} // namespace
+
+result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
+    if (web_context_) return {};
+    web_context_ = webkit_web_context_new();
+    webkit_web_context_register_uri_scheme(web_context_, "shell-ipc", on_ipc_request, this, nullptr);
+    // Secure so https pages may call it, CORS-enabled so the engine sets the caller's Origin.
+    auto* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "shell-ipc");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "shell-ipc");
+
+    const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier;
+    const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
+    network_session_ = webkit_network_session_new(data_dir.c_str(), cache_dir.c_str());
+    // Without this the engine keeps cookies in memory only, and the backups die with the process.
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(network_session_),
+                                                 (data_dir / "cookies.sqlite").c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return {};
+}
+
+result<void> gtk_backend::create_window_impl(const window_spec& spec) {
+    const auto& d = spec.description;
+    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
+    if (auto ready = ensure_web_context(spec.identifier); !ready) return ready;
+
+    auto* scripts = webkit_user_content_manager_new();
+    for (const auto& source : spec.global_api_scripts) {
+        auto* script = make_user_script(source, script_frames::all_frames);
+        webkit_user_content_manager_add_script(scripts, script);
+        webkit_user_script_unref(script);
+    }
+    for (const auto& s : d.scripts) {
+        auto* script = make_user_script(s.source, s.frames);
+        webkit_user_content_manager_add_script(scripts, script);
+        webkit_user_script_unref(script);
+    }
+
+    auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
+                                                 network_session_, "user-content-manager", scripts, nullptr));
+    g_object_unref(scripts);
+    if (d.min_inner_size)
+        gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(d.min_inner_size->width),
+                                    static_cast<int>(d.min_inner_size->height));
+
+    auto* window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(window, d.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(d.inner_size.width), static_cast<int>(d.inner_size.height));
+    gtk_window_set_resizable(window, d.resizable);
+    gtk_window_set_child(window, GTK_WIDGET(webview));
+
+    // The icon is looked up by name in the icon theme, where our compiled-in artwork is.
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window))),
+                                     "/shell/icons");
+    gtk_window_set_icon_name(window, spec.identifier.c_str());
+    if (d.maximized) gtk_window_maximize(window);
+
+    auto entry = std::make_unique<gtk_window_entry>();
+    entry->label = d.label;
+    entry->window = window;
+    entry->webview = webview;
+    windows_.emplace(d.label, std::move(entry));
+
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
+    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
+
+    webkit_web_view_load_uri(webview, d.start_url.href().c_str());
+    gtk_window_present(window);
+    return {};
+}
+
+} // namespace shell
