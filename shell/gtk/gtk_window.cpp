@@ -4,6 +4,9 @@
 
 #include "gtk_backend.hpp"
 
+// From the artwork's GResource bundle, compiled in by the build.
+extern "C" void shell_icons_register_resource(void);
+
 namespace shell {
 
 namespace {
@@ -83,6 +86,9 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     gtk_window_set_child(window, GTK_WIDGET(webview));
 
     // The icon is looked up by name in the icon theme, where our compiled-in artwork is.
+    // Registered here, not by a constructor, which the linker would drop from a static library.
+    static const bool icons_registered = (shell_icons_register_resource(), true);
+    (void)icons_registered;
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window))),
                                      "/shell/icons");
     gtk_window_set_icon_name(window, spec.identifier.c_str());

@@ -1,0 +1,344 @@
+"""End-to-end harness: the real client under Xvfb against a local HTTPS stand-in.
+
+Each test process re-runs itself in a private mount and network namespace
+(`unshare`, as root). Inside it, loopback is brought up, /etc/hosts maps the game
+site's real name to 127.0.0.1, and the system CA bundle is replaced by a
+throwaway authority made for this run; so the release build reaches the
+stand-in under https://play.quillabront.com/ with TLS checks on, and ports and
+names cannot collide with anything outside. Every process a test starts is
+stopped by its process id.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+CLIENT = os.environ.get("QUILLABRONT_CLIENT", os.path.join(ROOT, "build", "src", "quillabront"))
+GAME_HOST = "play.quillabront.com"
+HOST_NAMES = [GAME_HOST, "www.play.quillabront.com", "other.example", "play.quillabront.com.example.org"]
+SANDBOX_MARK = "QUILLABRONT_E2E_SANDBOX"
+
+
+def enter_sandbox():
+    """Re-executes this process inside its own mount and network namespace."""
+    if os.environ.get(SANDBOX_MARK) == "1":
+        return
+    if os.geteuid() != 0:
+        raise SystemExit("the end-to-end tests need root for their private namespaces")
+    env = dict(os.environ, **{SANDBOX_MARK: "1"})
+    os.execvpe("unshare", ["unshare", "--mount", "--net", "--propagation", "private", "--",
+                           sys.executable] + sys.argv, env)
+
+
+class Environment:
+    """Per-process set-up inside the namespace: loopback, names, certificates."""
+
+    _instance = None
+
+    @classmethod
+    def get(cls):
+        if cls._instance is None:
+            cls._instance = cls()
+        return cls._instance
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="quillabront-e2e-")
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        # getaddrinfo with AI_ADDRCONFIG (as GLib's resolver calls it) finds no IPv4 answer at
+        # all while only loopback addresses exist; one documentation-range address on lo
+        # counts as configured. Nothing is ever sent to it.
+        subprocess.run(["ip", "addr", "add", "192.0.2.1/32", "dev", "lo"], check=True)
+        certs = os.path.join(self.dir, "certs")
+        subprocess.run(["sh", os.path.join(ROOT, "tests", "site", "make_certs.sh"), certs] + HOST_NAMES +
+                       ["127.0.0.1"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.cert = os.path.join(certs, "site.pem")
+        self.key = os.path.join(certs, "site.key")
+        hosts = os.path.join(self.dir, "hosts")
+        with open(hosts, "w") as f:
+            f.write("127.0.0.1 localhost\n::1 localhost\n")
+            for name in HOST_NAMES:
+                f.write("127.0.0.1 %s\n" % name)
+        self._bind(hosts, "/etc/hosts")
+        # Trusted the way the system trusts its authorities: through the system bundle.
+        self._bind(os.path.join(certs, "ca.pem"), "/etc/ssl/certs/ca-certificates.crt")
+
+    @staticmethod
+    def _bind(source, target):
+        subprocess.run(["mount", "--bind", source, target], check=True)
+
+
+class Process:
+    def __init__(self, args, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw):
+        self.popen = subprocess.Popen(args, env=env, stdout=stdout, stderr=stderr, start_new_session=True, **kw)
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def wait(self, timeout):
+        return self.popen.wait(timeout=timeout)
+
+    def stop(self):
+        if self.popen.poll() is None:
+            try:
+                os.killpg(self.popen.pid, signal.SIGTERM)
+                self.popen.wait(timeout=5)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.popen.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.popen.wait(timeout=5)
+
+
+class Site:
+    """One HTTPS stand-in server with its own folder and request log."""
+
+    def __init__(self, session, port, name):
+        env = Environment.get()
+        self.root = os.path.join(session.dir, "www-%s" % name)
+        shutil.copytree(os.path.join(HERE, "site"), self.root)
+        self.log = os.path.join(session.dir, "log-%s.jsonl" % name)
+        open(self.log, "w").close()
+        self.port = port
+        self.process = Process([sys.executable, os.path.join(ROOT, "tests", "site", "server.py"),
+                                "--port", str(port), "--cert", env.cert, "--key", env.key,
+                                "--root", self.root, "--log", self.log], stdout=subprocess.PIPE)
+        line = self.process.popen.stdout.readline().decode()
+        if not line.startswith("READY"):
+            raise RuntimeError("the test site did not start: %r" % line)
+        self.command_id = 0
+        self.read_at = 0
+
+    def records(self):
+        with open(self.log, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def reports(self, event=None):
+        return [r["body"] for r in self.records()
+                if r["type"] == "report" and (event is None or r["body"].get("event") == event)]
+
+    def wait_for(self, predicate, timeout=30, what="a report"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for record in self.records():
+                if record["type"] == "report" and predicate(record["body"]):
+                    return record["body"]
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for %s; site saw: %s" % (what, self.records()[-10:]))
+
+    def wait_load(self, count=1, timeout=30):
+        """Waits for the count-th document load report and returns it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            loads = self.reports("load")
+            if len(loads) >= count:
+                return loads[count - 1]
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for load %d; site saw: %s" % (count, self.records()[-10:]))
+
+    def run_js(self, code, timeout=30):
+        """Runs code in the page (any document of this site that is open) and returns its result."""
+        self.command_id += 1
+        command_id = self.command_id
+        path = os.path.join(self.root, "command.json")
+        with open(path + ".tmp", "w") as f:
+            json.dump({"id": command_id, "code": code}, f)
+        os.replace(path + ".tmp", path)
+        answer = self.wait_for(lambda b: b.get("event") == "result" and b.get("id") == command_id, timeout,
+                               "the result of command %d" % command_id)
+        return answer
+
+    def stop(self):
+        self.process.stop()
+
+
+class Session:
+    """Xvfb, a window manager, stand-in sites and the client, for one test."""
+
+    def __init__(self, test):
+        Environment.get()
+        self.dir = tempfile.mkdtemp(prefix="session-", dir=Environment.get().dir)
+        self.home = os.path.join(self.dir, "home")
+        os.makedirs(self.home)
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.processes = []
+        self.sites = []
+        self.display = self._start_xvfb()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": runtime,
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
+            "LANG": "C.UTF-8",
+        }
+        self._start_window_manager()
+        test.addCleanup(self.stop)
+        self.client = None
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = Process(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                       pass_fds=(write_fd,))
+        self.processes.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return ":" + number
+
+    def _start_window_manager(self):
+        self.processes.append(Process(["openbox", "--sm-disable"], env=self.env))
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+            if "window id" in out:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the window manager did not start")
+
+    def x(self, args, check=True):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
+        if check and done.returncode != 0:
+            raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
+        return done.stdout
+
+    def site(self, port=443, name="game"):
+        site = Site(self, port, name)
+        self.sites.append(site)
+        self.processes.append(site.process)
+        return site
+
+    def start_client(self):
+        self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
+        self.client = Process([CLIENT], env=self.env, stderr=open(self.client_stderr, "w"))
+        self.processes.append(self.client)
+        return self.client
+
+    def client_windows(self):
+        """X ids of the client's visible top-level windows, found by its process id."""
+        out = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.client.pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def main_window(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for w in self.client_windows():
+                if self.title(w) == "Quillabront":
+                    return w
+            time.sleep(0.1)
+        raise AssertionError("the client's window did not appear")
+
+    def title(self, window):
+        return self.x(["xdotool", "getwindowname", str(window)], check=False).strip()
+
+    def wm_state(self, window):
+        out = self.x(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        return set(s.strip().replace("_NET_WM_STATE_", "") for s in out.split("=", 1)[-1].split(",")) \
+            if "=" in out else set()
+
+    def size(self, window):
+        out = self.x(["xwininfo", "-id", str(window)])
+        fields = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        return int(fields["Width"]), int(fields["Height"])
+
+    def wait_until(self, predicate, timeout=15, what="a condition"):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = predicate()
+            if last:
+                return last
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for %s" % what)
+
+    def key(self, window, keys):
+        self.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        # Real key events through XTEST; GTK ignores synthetic ones sent to a window.
+        self.x(["xdotool", "key", "--clearmodifiers", keys])
+
+    def close_window(self, window):
+        self.x(["wmctrl", "-i", "-c", hex(window)])
+
+    def stderr_text(self):
+        with open(self.client_stderr) as f:
+            return f.read()
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.stop()
+        self.processes.clear()
+
+
+def main():
+    enter_sandbox()
+    unittest.main(module="__main__", verbosity=2)
+
+
+def png_rgba(path):
+    """(width, height, bytes) of an 8-bit RGBA, non-interlaced PNG, as our artwork is."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride, out = zlib.decompress(idat), width * 4, bytearray()
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        up = out[(y - 1) * stride:y * stride] if y else bytearray(stride)
+        for x in range(stride):
+            a = line[x - 4] if x >= 4 else 0
+            b, c = up[x], (up[x - 4] if x >= 4 else 0)
+            p = [0, a, b, (a + b) // 2, 0][kind]
+            if kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            line[x] = (line[x] + p) & 0xFF
+        out += line
+    return width, height, bytes(out)
+
+
+def window_icons(session, window):
+    """{(w, h): RGBA bytes} of the window's _NET_WM_ICON entries."""
+    out = session.x(["xprop", "-notype", "-id", str(window), "32c", "_NET_WM_ICON"])
+    numbers = [int(n) for n in out.split("=", 1)[1].replace(",", " ").split()]
+    icons, at = {}, 0
+    while at + 2 <= len(numbers):
+        w, h = numbers[at], numbers[at + 1]
+        argb = numbers[at + 2:at + 2 + w * h]
+        icons[(w, h)] = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, (p >> 24) & 255)) for p in argb)
+        at += 2 + w * h
+    return icons
+
+
+def premultiplied(rgba):
+    out = bytearray(rgba)
+    for i in range(0, len(out), 4):
+        alpha = out[i + 3]
+        for c in range(3):
+            out[i + c] = (out[i + c] * alpha + 127) // 255
+    return bytes(out)
