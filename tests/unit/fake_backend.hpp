@@ -1,0 +1,86 @@
+#pragma once
+// A backend with no window system: records what the shell asks of it, can be told to
+// fail, and lets a test deliver page calls once the application runs.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+
+namespace shell::testing {
+
+class fake_backend final : public backend {
+public:
+    struct window_state {
+        window_spec spec;
+        bool fullscreen = false;
+        int fullscreen_requests = 0;
+    };
+
+    bool fail_create = false;
+    bool fail_query = false;
+    bool fail_set = false;
+    std::map<std::string, window_state> windows;
+    std::vector<std::pair<std::string, std::string>> scripts_run;
+    // Runs inside the loop after the setup routine, when the test has something to do.
+    std::function<void(fake_backend&)> while_running;
+
+    // Delivers a page call as the engine would and returns the answer (empty if none yet).
+    std::string call(const std::string& webview, const std::string& origin, const std::string& body) {
+        std::string answer;
+        events()->on_page_message(page_message{webview, origin, body}, [&answer](std::string a) { answer = std::move(a); });
+        return answer;
+    }
+
+protected:
+    int run_impl(const std::function<void()>& on_started) override {
+        on_started();
+        if (!quit_called_ && while_running) while_running(*this);
+        return status_;
+    }
+    void quit_impl(int status) override {
+        quit_called_ = true;
+        status_ = status;
+    }
+    bool post_impl(std::function<void()> task) override {
+        task();
+        return true;
+    }
+    result<void> create_window_impl(const window_spec& spec) override {
+        if (fail_create) return make_error(error_code::platform, "no display for the window");
+        windows[spec.description.label].spec = spec;
+        return {};
+    }
+    result<bool> is_fullscreen_impl(const std::string& label) override {
+        if (fail_query) return make_error(error_code::unavailable, "no answer from the window");
+        return windows.at(label).fullscreen;
+    }
+    result<void> set_fullscreen_impl(const std::string& label, bool on) override {
+        ++windows.at(label).fullscreen_requests;
+        if (fail_set) return make_error(error_code::unavailable, "the window did not take the request");
+        windows.at(label).fullscreen = on;
+        return {};
+    }
+    result<void> set_maximized_impl(const std::string&, bool) override { return {}; }
+    result<window_facts> facts_impl(const std::string& label) override {
+        if (!windows.count(label)) return make_error(error_code::not_found, "no window " + label);
+        window_facts f;
+        f.title = windows.at(label).spec.description.title;
+        f.fullscreen = windows.at(label).fullscreen;
+        f.inner_size = {1280, 800};
+        f.outer_size = {1280, 830};
+        return f;
+    }
+    std::vector<monitor_facts> monitors_impl() override { return {monitor_facts{}}; }
+    void run_script_impl(const std::string& webview, const std::string& script) override {
+        scripts_run.emplace_back(webview, script);
+    }
+
+private:
+    bool quit_called_ = false;
+    int status_ = 0;
+};
+
+} // namespace shell::testing
