@@ -1,8 +1,8 @@
 #include "url_idna_table.hpp"
 
 // Derived mechanically from the UTS #46 IDNA mapping table (IdnaMappingTable.txt, Unicode
-// 17.0.0) and the Unicode character database, for the blocks the domain mapper supports: Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general
-// punctuation, CJK symbols, kana, enclosed CJK and CJK compatibility, CJK unified
+// 17.0.0) and the Unicode character database, for the blocks the domain mapper supports:
+// Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general punctuation, CJK symbols, kana, enclosed CJK and CJK compatibility, CJK unified
 // ideographs, Hangul syllables, miscellaneous symbols and emoji, private use, variation
 // selectors, the half- and full-width forms, noncharacters, and every ignored code point.
 // A code point is listed as valid only when it also needs no normalization, joiner or
