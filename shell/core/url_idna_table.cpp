@@ -2,8 +2,8 @@
 
 // Derived mechanically from the UTS #46 IDNA mapping table (IdnaMappingTable.txt, Unicode
 // 17.0.0) and the Unicode character database, for the blocks the domain mapper supports:
-// Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general punctuation, CJK symbols, kana, enclosed CJK and CJK compatibility, CJK unified
-// ideographs, Hangul syllables, miscellaneous symbols and emoji, private use, variation
+// Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general punctuation, CJK
+// symbols, kana, enclosed CJK and CJK compatibility, CJK unified ideographs, Hangul syllables, miscellaneous symbols and emoji, private use, variation
 // selectors, the half- and full-width forms, noncharacters, and every ignored code point.
 // A code point is listed as valid only when it also needs no normalization, joiner or
 // bidi context: no combining marks, no second half of a composition pair, no right-to-left
