@@ -1,14 +1,15 @@
 #include "url_idna_table.hpp"
 
-// Derived mechanically from the UTS #46 IDNA mapping table (IdnaMappingTable.txt, Unicode
-// 17.0.0) and the Unicode character database, for the blocks the domain mapper supports:
-// Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general punctuation, CJK
-// symbols, kana, enclosed CJK and CJK compatibility, CJK unified ideographs, Hangul syllables, miscellaneous symbols and emoji, private use, variation
-// selectors, the half- and full-width forms, noncharacters, and every ignored code point.
+// Derived mechanically from the UTS #46 IDNA mapping table (IdnaMappingTable.txt,
+// Unicode 17.0.0) and the Unicode character database, for the blocks the domain mapper
+// supports: Latin-1 and Latin Extended-A, basic Greek and Cyrillic, general punctuation,
+// CJK symbols, kana, enclosed CJK and CJK compatibility, CJK unified ideographs, Hangul
+// syllables, miscellaneous symbols and emoji, private use, variation selectors, the half-
+// and full-width forms, noncharacters, and every ignored code point.
 // A code point is listed as valid only when it also needs no normalization, joiner or
 // bidi context: no combining marks, no second half of a composition pair, no right-to-left
-// or Arabic-number bidi class, no joiners. Runs with a step of 2 cover alternating case pairs.
-// A mapping is listed only when its result is made of such valid code points; other
+// or Arabic-number bidi class, no joiners. Runs with a step of 2 cover alternating case
+// pairs. A mapping is listed only when its result is made of such valid code points; other
 // mapped code points are "mapped_elsewhere". Everything not listed is outside the subset.
 
 namespace shell::url_detail {
