@@ -16,28 +16,32 @@ const NAMES = [HOST, 'localhost', '127.0.0.1', '::1'];
 let certificates;
 let server;
 let logPath;
+let outer;
 let root;
 let ca;
 
 before(async () => {
   certificates = makeCertificates(NAMES);
   ca = fs.readFileSync(certificates.caPem);
-  root = fs.mkdtempSync(path.join(os.tmpdir(), 'quillabront-root-'));
+  // The served root sits one level down so that a file beside it can be the
+  // target of path-escape attempts.
+  outer = fs.mkdtempSync(path.join(os.tmpdir(), 'quillabront-site-'));
+  root = path.join(outer, 'www');
+  fs.mkdirSync(root);
+  fs.writeFileSync(path.join(outer, 'quillabront-outside.txt'), 'outside');
   fs.mkdirSync(path.join(root, 'game'));
   fs.writeFileSync(path.join(root, 'index.html'), '<!doctype html><title>root</title>');
   fs.writeFileSync(path.join(root, 'game', 'app.js'), 'console.log("é");');
   fs.writeFileSync(path.join(root, 'game', 'framed.html'), '<!doctype html>');
   fs.writeFileSync(path.join(root, 'game', 'framed.html.headers'), 'Content-Security-Policy: sandbox allow-scripts\nX-Test: yes\n');
-  fs.writeFileSync(path.join(os.tmpdir(), 'quillabront-outside.txt'), 'outside');
-  logPath = path.join(root, '..', `${path.basename(root)}.log`);
+  logPath = path.join(outer, 'requests.log');
   server = await startServer({ certificates, root, logPath });
 });
 
 after(async () => {
   await server?.stop();
   certificates?.remove();
-  fs.rmSync(root, { recursive: true, force: true });
-  fs.rmSync(logPath, { force: true });
+  fs.rmSync(outer, { recursive: true, force: true });
 });
 
 // One HTTPS request that trusts only the throwaway authority.
