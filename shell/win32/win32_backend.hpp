@@ -1,0 +1,101 @@
+#pragma once
+// Win32 + WebView2 backend.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "backend.hpp"
+#include "win32_com.hpp"
+
+namespace shell::win32 {
+
+class win32_backend;
+
+struct window_entry {
+    win32_backend* owner = nullptr;
+    std::string label;
+    HWND hwnd = nullptr;
+    HICON icon = nullptr;
+    logical_size inner_size;
+    std::optional<logical_size> min_inner_size;
+    bool resizable = true;
+    bool shown = false;  // set-up finished; until then closing it does not end the loop
+    com_ptr<ICoreWebView2Controller> controller;
+    com_ptr<ICoreWebView2> webview;
+    // Fullscreen is ours to track: Windows has no such state, only a borderless window
+    // over the monitor. The windowed style and placement come back when it ends.
+    bool fullscreen = false;
+    LONG_PTR windowed_style = 0;
+    WINDOWPLACEMENT windowed_placement{};
+};
+
+class win32_backend final : public shell::backend {
+public:
+    win32_backend() = default;
+    ~win32_backend() override;
+    win32_backend(const win32_backend&) = delete;
+    win32_backend& operator=(const win32_backend&) = delete;
+
+    bool on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
+    window_entry* find(const std::string& label);
+    window_entry* find(HWND hwnd);
+
+    // Called from the windows' message handling.
+    void window_destroyed(HWND hwnd);
+    void resize_webview(window_entry& entry);
+    void cover_monitor(window_entry& entry);
+    // Runs a native callback's body with the shell's fatal-error handling.
+    void run_guarded(const std::function<void()>& body) { guarded(body); }
+    // The message-only window's tasks and quit requests.
+    void run_posted_task(LPARAM task);
+
+protected:
+    int run_impl(const std::function<void()>& on_started) override;
+    void quit_impl(int status) override;
+    bool post_impl(std::function<void()> task) override;
+    result<void> create_window_impl(const window_spec& spec) override;
+    result<bool> is_fullscreen_impl(const std::string& label) override;
+    result<void> set_fullscreen_impl(const std::string& label, bool on) override;
+    result<void> set_maximized_impl(const std::string& label, bool on) override;
+    result<window_facts> facts_impl(const std::string& label) override;
+    std::vector<monitor_facts> monitors_impl() override;
+    void run_script_impl(const std::string& webview_label, const std::string& script) override;
+
+private:
+    // Window and web view creation (win32_window.cpp, win32_webview.cpp).
+    result<window_entry*> create_native_window(const window_spec& spec);
+    void show_window(window_entry& entry, bool maximized);
+    result<void> ensure_environment(const std::string& identifier);
+    result<void> attach_webview(const std::string& label, const window_spec& spec);
+    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& spec);
+    void listen_to_webview(window_entry& entry);
+    void handle_ipc_request(const std::string& label, ICoreWebView2WebResourceRequestedEventArgs* args);
+
+    // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
+    // through messages, and window creation must answer synchronously. Fails when the
+    // loop is asked to end meanwhile; the quit request is kept for the outer loop.
+    result<void> pump_until(const std::function<bool()>& done, std::string_view what);
+    void close_all_windows();
+
+    std::thread::id loop_thread_;
+    HWND message_window_ = nullptr;
+    std::mutex post_mutex_;
+    bool accepting_tasks_ = false;
+    std::atomic<int> exit_status_{0};
+    bool ending_ = false;
+    com_ptr<ICoreWebView2Environment> environment_;
+    std::map<std::string, std::unique_ptr<window_entry>> windows_;
+};
+
+} // namespace shell::win32

@@ -1,0 +1,70 @@
+#pragma once
+// COM callback objects for the WebView2 completion and event handler interfaces:
+// each wraps a std::function and answers QueryInterface for IUnknown and its own
+// interface. The IIDs come from WebView2.h, since MinGW cannot __uuidof these types.
+
+#include <WebView2.h>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+
+#include "win32_com.hpp"
+
+namespace shell::win32 {
+
+template <typename Interface, const IID& interface_id, typename... Args>
+class com_callback final : public Interface {
+public:
+    using function = std::function<HRESULT(Args...)>;
+    explicit com_callback(function body) : body_(std::move(body)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    // An exception must not cross into the engine: it ends the process instead.
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override { return body_(args...); }
+
+private:
+    ~com_callback() = default;
+    std::atomic<ULONG> references_{1};
+    function body_;
+};
+
+template <typename Callback>
+com_ptr<Callback> make_callback(typename Callback::function body) {
+    return com_ptr<Callback>::adopt(new Callback(std::move(body)));
+}
+
+using environment_created_callback =
+    com_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                 IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>;
+using controller_created_callback =
+    com_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                 IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
+using script_added_callback =
+    com_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                 IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+using script_executed_callback = com_callback<ICoreWebView2ExecuteScriptCompletedHandler,
+                                              IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
+using web_resource_requested_callback =
+    com_callback<ICoreWebView2WebResourceRequestedEventHandler, IID_ICoreWebView2WebResourceRequestedEventHandler,
+                 ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
+using content_loading_callback =
+    com_callback<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
+                 ICoreWebView2ContentLoadingEventArgs*>;
+
+} // namespace shell::win32

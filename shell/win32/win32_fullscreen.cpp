@@ -1,0 +1,57 @@
+// Fullscreen: the window loses its frame and covers the monitor it is on; leaving
+// fullscreen puts back the frame and the windowed placement, maximized or not.
+
+#include "win32_backend.hpp"
+
+namespace shell::win32 {
+
+namespace {
+constexpr LONG_PTR frame_styles = WS_OVERLAPPEDWINDOW;
+}
+
+void win32_backend::cover_monitor(window_entry& entry) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(entry.hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(entry.hwnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+}
+
+result<bool> win32_backend::is_fullscreen_impl(const std::string& label) {
+    auto* entry = find(label);
+    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
+    return entry->fullscreen;
+}
+
+result<void> win32_backend::set_fullscreen_impl(const std::string& label, bool on) {
+    auto* entry = find(label);
+    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
+    if (on == entry->fullscreen) return {};
+    if (on) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        if (!GetWindowPlacement(entry->hwnd, &placement))
+            return make_error(error_code::platform, "the placement of window '" + label + "' cannot be read");
+        // A minimized window comes up first; leaving fullscreen returns to the state it
+        // would have been restored to.
+        if (placement.showCmd == SW_SHOWMINIMIZED || IsIconic(entry->hwnd)) {
+            placement.showCmd = (placement.flags & WPF_RESTORETOMAXIMIZED) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+            ShowWindow(entry->hwnd, SW_RESTORE);
+        }
+        entry->windowed_placement = placement;
+        entry->windowed_style = GetWindowLongPtrW(entry->hwnd, GWL_STYLE);
+        entry->fullscreen = true;
+        SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style & ~frame_styles);
+        cover_monitor(*entry);
+    } else {
+        entry->fullscreen = false;
+        SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style);
+        SetWindowPlacement(entry->hwnd, &entry->windowed_placement);
+        SetWindowPos(entry->hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    }
+    return {};
+}
+
+} // namespace shell::win32

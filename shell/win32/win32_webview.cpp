@@ -1,0 +1,146 @@
+// Window creation: the native window, then its WebView2 controller, its document
+// scripts and event handlers, then the first navigation and showing the window.
+
+#include <memory>
+
+#include "win32_backend.hpp"
+#include "win32_com_handlers.hpp"
+#include "win32_text.hpp"
+
+namespace shell::win32 {
+
+namespace {
+struct controller_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Controller> controller;
+};
+
+struct scripts_wait {
+    std::size_t pending = 0;
+    HRESULT first_failure = S_OK;
+};
+
+// WebView2 runs document scripts in every frame; a script meant for the top-level
+// frame only checks where it is. A block, not a function, keeps its top-level
+// declarations global as they would be unwrapped.
+std::wstring script_text(const document_start_script& script) {
+    if (script.frames == script_frames::all_frames) return widen(script.source);
+    return L"if (window === window.top) {\n" + widen(script.source) + L"\n}\n";
+}
+} // namespace
+
+result<void> win32_backend::create_window_impl(const window_spec& spec) {
+    const auto& d = spec.description;
+    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
+    if (auto ready = ensure_environment(spec.identifier); !ready) return ready;
+
+    auto created = create_native_window(spec);
+    if (!created) return std::move(created).error_value();
+    // The window stays hidden until its web view is ready, so it cannot be closed
+    // while the set-up below waits for WebView2.
+    if (auto attached = attach_webview(d.label, spec); !attached) {
+        if (auto* entry = find(d.label)) DestroyWindow(entry->hwnd);
+        return attached;
+    }
+    auto* entry = find(d.label);
+    if (!entry) return make_error(error_code::unavailable, "the window '" + d.label + "' was closed while it was being created");
+    show_window(*entry, d.maximized);
+    return {};
+}
+
+result<void> win32_backend::attach_webview(const std::string& label, const window_spec& spec) {
+    auto wait = std::make_shared<controller_wait>();
+    auto handler = make_callback<controller_created_callback>([wait](HRESULT code, ICoreWebView2Controller* created) {
+        wait->code = code;
+        wait->controller = com_ptr<ICoreWebView2Controller>(created);
+        wait->done = true;
+        return S_OK;
+    });
+    const HRESULT started = environment_->CreateCoreWebView2Controller(find(label)->hwnd, handler.get());
+    if (FAILED(started)) return hresult_error("creating the web view of window '" + label + "'", started);
+    if (auto pumped = pump_until([wait] { return wait->done; }, "the web view was being created"); !pumped) {
+        // Should the controller still arrive, it is closed rather than left running.
+        if (wait->controller) wait->controller->Close();
+        return pumped;
+    }
+    if (FAILED(wait->code) || !wait->controller)
+        return hresult_error("creating the web view of window '" + label + "'",
+                             FAILED(wait->code) ? wait->code : E_POINTER);
+
+    auto* entry = find(label);
+    if (!entry) {
+        wait->controller->Close();
+        return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
+    }
+    entry->controller = std::move(wait->controller);
+    if (const HRESULT got = entry->controller->get_CoreWebView2(entry->webview.put()); FAILED(got))
+        return hresult_error("reaching the web view of window '" + label + "'", got);
+    resize_webview(*entry);
+
+    com_ptr<ICoreWebView2Settings> settings;
+    // Like the Linux backend's web views: no developer tools.
+    if (SUCCEEDED(entry->webview->get_Settings(settings.put())) && settings) settings->put_AreDevToolsEnabled(FALSE);
+
+    const com_ptr<ICoreWebView2> webview = entry->webview;
+    if (auto added = add_document_scripts(webview.get(), spec); !added) return added;
+    entry = find(label);
+    if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
+    listen_to_webview(*entry);
+
+    const HRESULT navigated = webview->Navigate(widen(spec.description.start_url.href()).c_str());
+    if (FAILED(navigated)) return hresult_error("opening " + spec.description.start_url.href(), navigated);
+    return {};
+}
+
+result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& spec) {
+    // The host's API first, in every frame; then the window's own scripts, in order.
+    std::vector<std::wstring> scripts;
+    for (const auto& source : spec.global_api_scripts)
+        scripts.push_back(script_text({source, script_frames::all_frames}));
+    for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
+
+    auto wait = std::make_shared<scripts_wait>();
+    for (const auto& text : scripts) {
+        auto handler = make_callback<script_added_callback>([wait](HRESULT code, LPCWSTR) {
+            if (FAILED(code) && SUCCEEDED(wait->first_failure)) wait->first_failure = code;
+            --wait->pending;
+            return S_OK;
+        });
+        ++wait->pending;
+        if (const HRESULT added = webview->AddScriptToExecuteOnDocumentCreated(text.c_str(), handler.get());
+            FAILED(added)) {
+            --wait->pending;
+            return hresult_error("adding a document script", added);
+        }
+    }
+    // Every script must be in place before the first document starts.
+    if (auto pumped = pump_until([wait] { return wait->pending == 0; }, "document scripts were being added"); !pumped)
+        return pumped;
+    if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
+    return {};
+}
+
+void win32_backend::listen_to_webview(window_entry& entry) {
+    const std::string label = entry.label;
+    EventRegistrationToken token{};
+
+    // Page calls arrive as requests to this address and are answered by the host.
+    entry.webview->AddWebResourceRequestedFilter(L"http://shell-ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    auto on_request = make_callback<web_resource_requested_callback>(
+        [this, label](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            handle_ipc_request(label, args);
+            return S_OK;
+        });
+    entry.webview->add_WebResourceRequested(on_request.get(), &token);
+
+    // Content loading marks a new top-level document (not same-document navigations).
+    auto on_content = make_callback<content_loading_callback>(
+        [this, label](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+            guarded([&] { events()->on_document_started(label); });
+            return S_OK;
+        });
+    entry.webview->add_ContentLoading(on_content.get(), &token);
+}
+
+} // namespace shell::win32
