@@ -1,0 +1,13 @@
+#pragma once
+// Outside links on WebKitGTK: a page's request for a new window (a link with a target,
+// window.open) never makes one; http and https addresses go to the player's default
+// browser, everything else is dropped.
+
+#include <webkit/webkit.h>
+
+namespace shell {
+
+// Handles the web view's new-window requests for as long as it lives.
+void send_new_windows_to_browser(WebKitWebView* webview);
+
+} // namespace shell
