@@ -38,6 +38,13 @@ public:
 
     result<void> create_window(const window_description& description);
     bool has_window(std::string_view label) const;
+    // The registered windows, window label -> its web view's label (a copy).
+    std::map<std::string, std::string, std::less<>> registered_windows() const {
+        std::lock_guard lock(windows_mutex_);
+        return windows_;
+    }
+    // The pages' event listeners, for the event module.
+    event_hub& listeners() { return events_; }
 
     // Runs `request` on the event loop: at once on the loop thread, otherwise posted
     // and waited for. Fails when the loop is gone or drops the request.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,23 @@ public:
         window_spec spec;
         bool fullscreen = false;
         int fullscreen_requests = 0;
+        // Further facts the window reports; tests set what they look at.
+        bool maximized = false;
+        bool resizable = true;
+        int maximize_requests = 0;
+        physical_position inner_position;
+        physical_position outer_position;
+        double scale_factor = 1.0;
+        std::string theme = "light";
+        std::optional<monitor_facts> monitor;
+        std::optional<physical_position> cursor;
     };
 
     bool fail_create = false;
     bool fail_query = false;
     bool fail_set = false;
+    bool fail_facts = false;
+    std::vector<monitor_facts> monitor_list{monitor_facts{}};
     std::map<std::string, window_state> windows;
     std::vector<std::pair<std::string, std::string>> scripts_run;
     // Runs inside the loop after the setup routine, when the test has something to do.
@@ -33,6 +46,8 @@ public:
         events()->on_page_message(page_message{webview, origin, body}, [&answer](std::string a) { answer = std::move(a); });
         return answer;
     }
+    // The web view started a new document, as the engine reports a navigation.
+    void start_document(const std::string& webview) { events()->on_document_started(webview); }
 
 protected:
     int run_impl(const std::function<void()>& on_started) override {
@@ -63,17 +78,33 @@ protected:
         windows.at(label).fullscreen = on;
         return {};
     }
-    result<void> set_maximized_impl(const std::string&, bool) override { return {}; }
-    result<window_facts> facts_impl(const std::string& label) override {
+    result<void> set_maximized_impl(const std::string& label, bool on) override {
         if (!windows.count(label)) return make_error(error_code::not_found, "no window " + label);
+        ++windows.at(label).maximize_requests;
+        windows.at(label).maximized = on;
+        return {};
+    }
+    result<window_facts> facts_impl(const std::string& label) override {
+        if (fail_facts) return make_error(error_code::unavailable, "no answer from the window");
+        if (!windows.count(label)) return make_error(error_code::not_found, "no window " + label);
+        const auto& w = windows.at(label);
         window_facts f;
-        f.title = windows.at(label).spec.description.title;
-        f.fullscreen = windows.at(label).fullscreen;
+        f.title = w.spec.description.title;
+        f.fullscreen = w.fullscreen;
         f.inner_size = {1280, 800};
         f.outer_size = {1280, 830};
+        f.maximized = w.maximized;
+        f.resizable = w.resizable;
+        f.maximizable = w.resizable;
+        f.inner_position = w.inner_position;
+        f.outer_position = w.outer_position;
+        f.scale_factor = w.scale_factor;
+        f.theme = w.theme;
+        f.current_monitor = w.monitor;
+        f.cursor_position = w.cursor;
         return f;
     }
-    std::vector<monitor_facts> monitors_impl() override { return {monitor_facts{}}; }
+    std::vector<monitor_facts> monitors_impl() override { return monitor_list; }
     void run_script_impl(const std::string& webview, const std::string& script) override {
         scripts_run.emplace_back(webview, script);
     }
