@@ -187,6 +187,11 @@ result<void> win32_backend::set_maximized_impl(const std::string& label, bool on
 }
 
 void win32_backend::run_script_impl(const std::string& webview_label, const std::string& script) {
+    // The web view answers only on the thread that created it.
+    if (!on_loop_thread()) {
+        post([this, webview_label, script] { run_script_impl(webview_label, script); });
+        return;
+    }
     auto* entry = find(webview_label);
     if (!entry || !entry->webview) return;
     auto done = make_callback<script_executed_callback>([](HRESULT, LPCWSTR) { return S_OK; });

@@ -58,6 +58,11 @@ LRESULT CALLBACK window_subclass_proc(HWND hwnd, UINT message, WPARAM wparam, LP
         // Keys go to the page, whose start-up script listens for them.
         if (entry.controller) entry.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
         return 0;
+    case WM_SYSCHAR:
+        // Alt+Enter is the page's fullscreen key; with no menu to match it, the default
+        // handling would only beep.
+        if (wparam == VK_RETURN) return 0;
+        break;
     case WM_DESTROY:
         if (entry.controller) entry.controller->Close();
         entry.webview.reset();
