@@ -50,8 +50,13 @@ public:
     virtual ~backend() = default;
 
     void attach(backend_events* events) { events_ = events; }
+    // Names the application (its identifier) for the one-running-instance rule; empty
+    // switches the rule off. Takes effect at run().
+    void set_instance_name(std::string name) { instance_name_ = std::move(name); }
     // Runs the event loop on this thread; calls on_started once inside it. Returns the
     // exit status passed to quit(), or rethrows a fatal_error held from a handler.
+    // When an instance of the same name already runs for this user and data folder, the
+    // backend asks it to come forward and returns 0 without calling on_started.
     int run(const std::function<void()>& on_started);
     // Ends the loop with `status`.
     void quit(int status) { quit_impl(status); }
@@ -71,6 +76,7 @@ public:
 protected:
     // Backends call these from their native callbacks.
     backend_events* events() const { return events_; }
+    const std::string& instance_name() const { return instance_name_; }
     // Runs a native callback's body; a fatal_error inside it is held and ends the loop.
     void guarded(const std::function<void()>& body);
 
@@ -87,6 +93,7 @@ protected:
 
 private:
     backend_events* events_ = nullptr;
+    std::string instance_name_;
     std::exception_ptr held_fatal_;
 };
 

@@ -34,6 +34,7 @@ runtime::runtime(context ctx, std::unique_ptr<backend> platform, command_handler
 result<int> runtime::run(const setup_routine& setup) {
     loop_thread_ = std::this_thread::get_id();
     std::optional<error> setup_error;
+    backend_->set_instance_name(context_.config.identifier);
     const int status = backend_->run([&] {
         if (!setup) return;
         app application(shared_from_this());

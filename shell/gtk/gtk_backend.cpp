@@ -9,6 +9,7 @@ namespace shell {
 result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk_backend>()); }
 
 gtk_backend::~gtk_backend() {
+    instance_.reset();
     for (auto& [label, entry] : windows_)
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
     if (network_session_) g_object_unref(network_session_);
@@ -18,6 +19,10 @@ gtk_backend::~gtk_backend() {
 
 int gtk_backend::run_impl(const std::function<void()>& on_started) {
     if (!gtk_init_check()) throw fatal_error("error while running application: cannot open the display");
+    // Before any window or web context: a second start on the same data folder hands over
+    // to the running instance and ends without touching the data.
+    instance_ = std::make_unique<single_instance>([this] { present_main_window(); });
+    if (instance_->claim(instance_name()) == single_instance::outcome::handed_over) return 0;
     loop_ = g_main_loop_new(nullptr, FALSE);
     running_ = true;
     post([this, on_started] { guarded(on_started); });
@@ -90,6 +95,13 @@ void gtk_backend::fullscreen_changed(GtkWindow* window) {
         if (entry->window == window && entry->requested_fullscreen &&
             *entry->requested_fullscreen == (gtk_window_is_fullscreen(window) != FALSE))
             entry->requested_fullscreen.reset();
+}
+
+void gtk_backend::present_main_window() {
+    gtk_window_entry* first = nullptr;
+    for (auto& [label, entry] : windows_)
+        if (!first || entry->serial < first->serial) first = entry.get();
+    if (first) gtk_window_present(first->window);
 }
 
 result<void> gtk_backend::set_maximized_impl(const std::string& label, bool on) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backend.hpp"
+#include "gtk_single_instance.hpp"
 
 namespace shell {
 
@@ -21,6 +22,7 @@ struct gtk_window_entry {
     // A fullscreen change the window manager has not confirmed yet; queries answer it so
     // that two quick toggles still flip twice.
     std::optional<bool> requested_fullscreen;
+    unsigned serial = 0;  // creation order; the first window is the main one
 };
 
 class gtk_backend final : public backend {
@@ -34,6 +36,8 @@ public:
     void document_committed(WebKitWebView* webview);
     void window_destroyed(GtkWindow* window);
     void fullscreen_changed(GtkWindow* window);
+    // Brings the first window that is still open to the front (another start asked).
+    void present_main_window();
 
 protected:
     int run_impl(const std::function<void()>& on_started) override;
@@ -56,6 +60,8 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     WebKitNetworkSession* network_session_ = nullptr;
     std::map<std::string, std::unique_ptr<gtk_window_entry>> windows_;
+    unsigned windows_created_ = 0;
+    std::unique_ptr<single_instance> instance_;
 };
 
 } // namespace shell

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "gtk_backend.hpp"
+#include "gtk_crash_recovery.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -98,11 +99,13 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     entry->label = d.label;
     entry->window = window;
     entry->webview = webview;
+    entry->serial = ++windows_created_;
     windows_.emplace(d.label, std::move(entry));
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
+    recover_from_web_process_crashes(webview);
 
     webkit_web_view_load_uri(webview, d.start_url.href().c_str());
     gtk_window_present(window);

@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""Resilience of the real client: its page's web process crashing, the client killed
+mid-session, and a second start on the same data folder."""
+
+import hashlib
+import json
+import os
+import signal
+import socket
+import subprocess
+import time
+import unittest
+
+import harness
+
+MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+IDENTIFIER = "com.quillabront.desktop"
+# Automatic reloads the client allows within a minute before it leaves a crashing page be.
+MAX_AUTOMATIC_RELOADS = 3
+
+
+def parents():
+    """{pid: parent pid} of every process now running."""
+    out = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name is in parentheses and may hold blanks; the parent follows it.
+        out[int(name)] = int(stat[stat.rindex(")") + 2:].split()[1])
+    return out
+
+
+def descendants(pid):
+    """Every process below pid, however deep (the engine's sandbox adds levels)."""
+    table, found, todo = parents(), [], [pid]
+    while todo:
+        current = todo.pop()
+        children = [child for child, parent in table.items() if parent == current]
+        found += children
+        todo += children
+    return found
+
+
+def program(pid):
+    """The file name a process runs (argv[0]'s last part), or "" once it is gone."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return os.path.basename(f.read().split(b"\0")[0].decode(errors="replace"))
+    except OSError:
+        return ""
+
+
+def web_processes(pid):
+    """The engine's web content processes under pid (not the sandbox launchers around them)."""
+    return [p for p in descendants(pid) if program(p) == "WebKitWebProcess"]
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def js(value):
+    return json.dumps(value)
+
+
+def values_for(tag):
+    """One distinct value per mirrored key, with characters that need encoding in a cookie."""
+    return {key: "%s %s; = \"é\" %d" % (tag, key, i) for i, key in enumerate(MIRRORED)}
+
+
+def write_state(site, values):
+    """Writes the mirrored keys, another local-storage entry and a cookie through the page."""
+    code = "".join("localStorage.setItem(%s, %s);" % (js(k), js(v)) for k, v in values.items())
+    site.run_js(code + "localStorage.setItem('progress', 'level-7');"
+                "document.cookie = 'session=abc123; path=/; max-age=3600; SameSite=Lax'; true")
+    # The driver may run its last command again in a fresh document; make that one harmless,
+    # so nothing the test checks afterwards can have been written again after the event.
+    site.run_js("true")
+
+
+def backup_cookies(cookie_header):
+    """{key: value} of the mirrored keys' backup cookies in a document.cookie string."""
+    from urllib.parse import unquote
+    found = {}
+    for part in cookie_header.split("; "):
+        name, _, value = part.partition("=")
+        if name.startswith("__bak_"):
+            found[name[len("__bak_"):]] = unquote(value)
+    return found
+
+
+def socket_name(data_home):
+    folder = os.path.realpath(os.path.join(data_home, IDENTIFIER))
+    return "%s.%d.%s" % (IDENTIFIER, os.getuid(), hashlib.sha256(folder.encode()).hexdigest()[:16])
+
+
+def abstract_sockets():
+    with open("/proc/net/unix") as f:
+        return {line.split()[7] for line in f.read().splitlines()[1:] if len(line.split()) > 7}
+
+
+def setUpModule():
+    # The engine's sandboxed web processes reach the X server through its socket file in
+    # /tmp/.X11-unix, which X servers of other namespaces on this machine replace and remove
+    # (each picks display 0 in its own network namespace). A private folder keeps ours ours.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
+
+
+class WebProcessCrash(unittest.TestCase):
+    def test_the_page_comes_back_with_its_storage_after_its_web_process_dies(self):
+        session = harness.Session(self)
+        site = session.site()
+        client = session.start_client()
+        window = session.main_window()
+        site.wait_load()
+        values = values_for("crash")
+        write_state(site, values)
+
+        crashed = web_processes(client.pid)
+        self.assertTrue(crashed, "the client runs a web process: %s" % descendants(client.pid))
+        for pid in crashed:
+            os.kill(pid, signal.SIGKILL)
+
+        second = site.wait_load(2, timeout=60)
+        self.assertEqual(second["href"], "https://play.quillabront.com/")
+        self.assertEqual({k: second["storage"].get(k) for k in MIRRORED}, values)
+        self.assertEqual(second["firstScriptSaw"]["storage"].get("progress"), "level-7")
+        self.assertIn("session=abc123", second["cookie"])
+        self.assertIsNone(client.popen.poll(), "the client still runs")
+        self.assertEqual(session.client_windows(), [window], "the same one window")
+        self.assertTrue(set(web_processes(client.pid)).isdisjoint(crashed), "a new web process serves the page")
+        # The page works again: the host still answers its calls.
+        answer = site.run_js("window.__SHELL__.core.invoke('plugin:app|name')")
+        self.assertEqual(answer.get("result"), "Quillabront", answer)
+
+    def test_a_page_that_keeps_crashing_is_left_alone_and_the_window_stays(self):
+        session = harness.Session(self)
+        site = session.site()
+        client = session.start_client()
+        window = session.main_window()
+        site.wait_load()
+        for reload in range(1, MAX_AUTOMATIC_RELOADS + 1):
+            for pid in web_processes(client.pid):
+                os.kill(pid, signal.SIGKILL)
+            site.wait_load(1 + reload, timeout=60)
+        for pid in web_processes(client.pid):
+            os.kill(pid, signal.SIGKILL)
+        session.wait_until(lambda: "not reloading it any more" in session.stderr_text(), timeout=60,
+                           what="the client to give up reloading")
+        # Give a reload that should not come the time one would take, then look.
+        time.sleep(5)
+        self.assertEqual(len(site.reports("load")), 1 + MAX_AUTOMATIC_RELOADS)
+        self.assertIsNone(client.popen.poll(), "the client still runs")
+        self.assertEqual(session.client_windows(), [window])
+        self.assertEqual(session.title(window), "Quillabront")
+        session.close_window(window)
+        self.assertEqual(client.wait(timeout=30), 0)
+
+
+class KilledMidSession(unittest.TestCase):
+    def test_storage_cookies_and_backups_survive_sigkill_of_the_whole_client(self):
+        session = harness.Session(self)
+        site = session.site()
+        client = session.start_client()
+        session.main_window()
+        site.wait_load()
+        values = values_for("killed")
+        write_state(site, values)
+        time.sleep(2)
+
+        family = [client.pid] + descendants(client.pid)
+        os.killpg(client.pid, signal.SIGKILL)
+        client.wait(timeout=30)
+        # The engine's helpers end with the process that started them; the next start must
+        # not meet one still holding the data folder.
+        session.wait_until(lambda: not any(alive(p) for p in family), timeout=60,
+                           what="the killed client's helper processes to end")
+
+        session.start_client()
+        session.main_window()
+        second = site.wait_load(2, timeout=60)
+        self.assertEqual({k: second["firstScriptSaw"]["storage"].get(k) for k in MIRRORED}, values)
+        self.assertEqual(second["storage"].get("progress"), "level-7")
+        self.assertIn("session=abc123", second["cookie"])
+        self.assertEqual(backup_cookies(second["cookie"]), values)
+
+
+class OneInstancePerProfile(unittest.TestCase):
+    def setUp(self):
+        self.session = harness.Session(self)
+        self.site = self.session.site()
+        self.first = self.session.start_client()
+        self.window = self.session.main_window()
+        self.site.wait_load()
+
+    def start_other(self, env=None, name="other"):
+        stderr = os.path.join(self.session.dir, "%s-stderr-%d.txt" % (name, len(self.session.processes)))
+        process = harness.Process([harness.CLIENT], env=env or self.session.env, stderr=open(stderr, "w"))
+        self.session.processes.append(process)
+        return process
+
+    def hidden(self):
+        return "HIDDEN" in self.session.wm_state(self.window)
+
+    def active_window(self):
+        out = self.session.x(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def windows_of(self, process):
+        out = self.session.x(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def assert_handed_over(self, what):
+        self.session.x(["xdotool", "windowminimize", "--sync", str(self.window)])
+        self.session.wait_until(self.hidden, what="the first window to be minimized (%s)" % what)
+        second = self.start_other()
+        self.assertEqual(second.wait(timeout=60), 0, what)
+        self.session.wait_until(lambda: not self.hidden() and self.active_window() == self.window,
+                                what="the first window to come back and be active (%s)" % what)
+        self.assertIsNone(self.first.popen.poll(), "the first client still runs")
+        self.assertEqual(self.session.client_windows(), [self.window])
+        titled = self.session.x(["xdotool", "search", "--onlyvisible", "--name", "^Quillabront$"], check=False)
+        self.assertEqual([int(w) for w in titled.split()], [self.window], "one client window on the display")
+        self.assertEqual(len(self.site.reports("load")), 1, "no second first navigation (%s)" % what)
+        self.assertEqual(len([r for r in self.site.records() if r["type"] == "request" and r["path"] == "/"]), 1)
+
+    def test_a_second_start_brings_the_first_window_forward_and_ends_with_status_0(self):
+        name = socket_name(self.session.env["XDG_DATA_HOME"])
+        self.assertIn("@" + name, abstract_sockets(), "the first client holds its abstract name")
+        self.assert_handed_over("second start")
+        # And again: the first client keeps answering.
+        self.assert_handed_over("third start")
+
+    def test_strangers_on_the_socket_change_nothing(self):
+        address = "\0" + socket_name(self.session.env["XDG_DATA_HOME"])
+        # Each peer says something that is not a request, or nothing, and goes away.
+        for sent in [b"", b"hello\n", b"activate", b"activate now\n", b"\n", b"x" * 100000, b"\xff\xfe\0\n"]:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+                peer.settimeout(10)
+                peer.connect(address)
+                try:
+                    peer.sendall(sent)
+                    peer.shutdown(socket.SHUT_WR)
+                    answer = peer.recv(16)
+                except (BrokenPipeError, ConnectionResetError):
+                    answer = b""
+                self.assertEqual(answer, b"", "no answer to %r" % sent[:20])
+        # One that connects and stays silent must not block the next start.
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(silent.close)
+        silent.connect(address)
+        # The request itself, from outside the client, is answered.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+            peer.settimeout(10)
+            peer.connect(address)
+            peer.sendall(b"activate\n")
+            self.assertEqual(peer.recv(16), b"ok\n")
+        self.assertIsNone(self.first.popen.poll(), "the first client still runs")
+        self.assert_handed_over("after strangers")
+
+    def test_another_profile_starts_its_own_client(self):
+        env = dict(self.session.env, XDG_DATA_HOME=os.path.join(self.session.home, "profile-2", "share"))
+        other = self.start_other(env, "profile-2")
+        windows = self.session.wait_until(lambda: self.windows_of(other), timeout=60,
+                                          what="the other profile's window")
+        self.assertEqual(self.session.title(windows[0]), "Quillabront")
+        self.site.wait_load(2, timeout=60)
+        names = abstract_sockets()
+        self.assertIn("@" + socket_name(self.session.env["XDG_DATA_HOME"]), names)
+        self.assertIn("@" + socket_name(env["XDG_DATA_HOME"]), names)
+        self.assertIsNone(self.first.popen.poll())
+        self.assertIsNone(other.popen.poll())
+
+    def test_a_holder_that_does_not_answer_does_not_stop_a_new_start(self):
+        # Stopped, the first client still holds its name but answers nothing.
+        os.kill(self.first.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: self.first.popen.poll() is None and os.kill(self.first.pid, signal.SIGCONT))
+        other = self.start_other()
+        windows = self.session.wait_until(lambda: self.windows_of(other), timeout=60,
+                                          what="the new client's window")
+        self.assertEqual(self.session.title(windows[0]), "Quillabront")
+        self.assertIsNone(other.popen.poll())
+        self.site.wait_load(2, timeout=60)
+
+
+if __name__ == "__main__":
+    harness.main()
