@@ -18,6 +18,9 @@ gtk_backend::~gtk_backend() {
 }
 
 int gtk_backend::run_impl(const std::function<void()>& on_started) {
+    // The window class on X11 comes from the program name: the identifier, so that the
+    // installed desktop entry (StartupWMClass) matches the window.
+    if (!instance_name().empty()) g_set_prgname(instance_name().c_str());
     if (!gtk_init_check()) throw fatal_error("error while running application: cannot open the display");
     // Before any window or web context: a second start on the same data folder hands over
     // to the running instance and ends without touching the data.
