@@ -168,6 +168,15 @@ class WebProcessCrash(unittest.TestCase):
 
 class KilledMidSession(unittest.TestCase):
     def test_storage_cookies_and_backups_survive_sigkill_of_the_whole_client(self):
+        # (seconds between the page's writes and the kill, whether every local-storage entry
+        # must be back). Cookies are on disk as soon as they are set, local storage up to
+        # about a second later; so at once only the six mirrored keys are sure to come back,
+        # through their backups.
+        for delay, all_storage in [(0, False), (2, True)]:
+            with self.subTest(delay=delay):
+                self.kill_and_restart(delay, all_storage)
+
+    def kill_and_restart(self, delay, all_storage):
         session = harness.Session(self)
         site = session.site()
         client = session.start_client()
@@ -175,7 +184,7 @@ class KilledMidSession(unittest.TestCase):
         site.wait_load()
         values = values_for("killed")
         write_state(site, values)
-        time.sleep(2)
+        time.sleep(delay)
 
         family = [client.pid] + descendants(client.pid)
         os.killpg(client.pid, signal.SIGKILL)
@@ -189,9 +198,12 @@ class KilledMidSession(unittest.TestCase):
         session.main_window()
         second = site.wait_load(2, timeout=60)
         self.assertEqual({k: second["firstScriptSaw"]["storage"].get(k) for k in MIRRORED}, values)
-        self.assertEqual(second["storage"].get("progress"), "level-7")
+        self.assertEqual({k: second["storage"].get(k) for k in MIRRORED}, values)
         self.assertIn("session=abc123", second["cookie"])
         self.assertEqual(backup_cookies(second["cookie"]), values)
+        if all_storage:
+            self.assertEqual(second["storage"].get("progress"), "level-7")
+        session.stop()
 
 
 class OneInstancePerProfile(unittest.TestCase):
