@@ -121,6 +121,8 @@ async function main() {
       for (const [state, figures] of Object.entries(result.without_script.document_start)) {
         console.log(`${('document start (frames), ' + state).padEnd(34)} ${figures.net_mean_us.toFixed(2).padStart(10)} ${figures.net_median_us.toFixed(2).padStart(10)}`);
       }
+      const opened = result.without_script.document_start.returning;
+      console.log(`${'  with storage already opened'.padEnd(34)} ${(opened.script_storage_opened.mean_us - opened.empty.mean_us).toFixed(2).padStart(10)} ${opened.opened_net_median_us.toFixed(2).padStart(10)}`);
       console.log(`${'document start (markers)'.padEnd(34)} ${result.markers.net_mean_us.toFixed(2).padStart(10)} ${result.markers.net_median_us.toFixed(2).padStart(10)}`);
     }
   } finally {

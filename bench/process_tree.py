@@ -85,3 +85,22 @@ def stop_tree(root_pid, popen, grace=5.0):
                 return
             time.sleep(0.05)
     popen.poll()
+
+
+def pss_by_mapping(pid, top=8):
+    """The process's largest Pss contributions in KiB, by mapped file ([heap], [anon], ...)."""
+    totals = {}
+    name = None
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[0].endswith(":"):
+                    if fields[0] == "Pss:" and name is not None:
+                        totals[name] = totals.get(name, 0) + int(fields[1])
+                elif fields:
+                    # A mapping's header: address range, permissions, offset, device, inode[, path].
+                    name = os.path.basename(fields[5]) if len(fields) > 5 else "[anon]"
+    except OSError:
+        return {}
+    return dict(sorted(totals.items(), key=lambda item: -item[1])[:top])

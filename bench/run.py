@@ -103,7 +103,7 @@ def browsers():
         found.append(Browser("client", "client", [CLIENT]))
         found.append(Browser("client_cairo", "client, GSK_RENDERER=cairo", [CLIENT], {"GSK_RENDERER": "cairo"}))
     else:
-        missing.append("the client %s is not built (cmake --build build --target quillabront)" % CLIENT)
+        missing.append("the client %s is not built (cmake --build build --target quillabront)" % harness.CLIENT)
     if os.access(SURF, os.X_OK):
         found.append(Browser("surf", "surf", [SURF, "{url}"]))
     else:
@@ -266,8 +266,12 @@ def cold_start(session, site, spki, browser, url, watch, arguments, drop):
     result = {"caches": caches}
     with open(stderr_path, "w") as stderr:
         started = time.time()
-        popen = subprocess.Popen(browser.args(home, spki, url), env=env, stdout=subprocess.DEVNULL,
-                                 stderr=stderr, start_new_session=True)
+        try:
+            popen = subprocess.Popen(browser.args(home, spki, url), env=env, stdout=subprocess.DEVNULL,
+                                     stderr=stderr, start_new_session=True)
+        except OSError as error:
+            shutil.rmtree(home, ignore_errors=True)
+            return dict(result, error="cannot start %s: %s" % (browser.command[0], error))
     pid = popen.pid
     mapped = first = loaded = None
     try:
@@ -298,6 +302,8 @@ def cold_start(session, site, spki, browser, url, watch, arguments, drop):
             "mapped_ms": (mapped[0] - started) * 1000,
             "loaded_ms": loaded["time_ms"] - started * 1000,
             "pss_kib": pss,
+            "ui_pss_kib": process_tree.pss_kib(pid),
+            "ui_pss_by_mapping_kib": process_tree.pss_by_mapping(pid),
             "processes": parts,
             "window_size": watch.size(mapped[1]),
             "user_agent": first.get("user_agent"),
@@ -313,8 +319,11 @@ def script_costs_in(session, site, browser, url, arguments):
     """Opens the page-script benchmark page in one browser and waits for its figures."""
     home = tempfile.mkdtemp(prefix="%s-script-" % browser.name, dir=session.dir)
     reader = ReportReader(site.log)
-    popen = subprocess.Popen(browser.args(home, "", url), env=fresh_env(session, home, browser.env),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        popen = subprocess.Popen(browser.args(home, "", url), env=fresh_env(session, home, browser.env),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    except OSError as error:
+        return {"error": "cannot start %s: %s" % (browser.command[0], error)}
     try:
         deadline = time.monotonic() + (300 if arguments.quick else 600)
         while time.monotonic() < deadline and popen.poll() is None:
@@ -480,6 +489,7 @@ def summarize(inner_out):
             "mapped_ms": spread(runs, "mapped_ms"),
             "loaded_ms": spread(runs, "loaded_ms"),
             "pss_mib": spread([dict(r, pss_mib=r["pss_kib"] / 1024) for r in runs], "pss_mib"),
+            "ui_pss_mib": spread([dict(r, ui=(r["ui_pss_kib"] or 0) / 1024) for r in runs], "ui"),
             "processes": spread([dict(r, n=len(r["processes"])) for r in runs], "n"),
         }
     return figures
@@ -541,6 +551,7 @@ def print_table(report):
             ("start -> window mapped, ms", "mapped_ms", 0),
             ("start -> load event, ms", "loaded_ms", 0),
             ("PSS of the process tree after load, MiB", "pss_mib", 1),
+            ("  of which the started (UI) process, MiB", "ui_pss_mib", 1),
             ("processes in the tree", "processes", 0)]
     runs = {name: (f["first_script_ms"] or {}).get("runs", 0) for name, f in figures.items()}
     table.section("Cold starts, median [min-max] over %s runs each" %
@@ -555,8 +566,8 @@ def print_table(report):
     client_costs = (costs.get("client") or {}).get("figures")
     surf_costs = (costs.get("surf") or {}).get("figures")
     chromium = report.get("chromium_page_script") or {}
-    table.section("Page start-up script, us per call (median of block means); client = WebKitGTK with the "
-                  "script, surf = same WebKit without it, chromium = headless")
+    table.section("Page start-up script, us per call: median [min] of block means; client = WebKitGTK with "
+                  "the script, surf = same WebKit without it, chromium = headless")
 
     def cost(f, *path):
         for p in path:
@@ -565,31 +576,48 @@ def print_table(report):
             f = f[p]
         return f
 
+    def micro(f, *path):
+        """(median, min) of a block summary, in us."""
+        found = cost(f, *path)
+        return None if found is None else (found["median_us"], found["min_us"])
+
+    def net(f, *path, script="script"):
+        """The script's figures minus the empty evaluation's, in us."""
+        found = cost(f, *path)
+        if found is None or script not in found:
+            return None
+        return (found[script]["median_us"] - found["empty"]["median_us"],
+                found[script]["min_us"] - found["empty"]["min_us"])
+
     set_rows = [
-        ("setItem, engine's own", cost(client_costs, "set_item", "native_plain", "median_us"),
-         cost(surf_costs, "set_item", "page_plain", "median_us"),
-         cost(chromium, "without_script", "set_item", "page_plain", "median_us")),
-        ("setItem, plain key through the script", cost(client_costs, "set_item", "page_plain", "median_us"),
-         cost(surf_costs, "set_item", "page_plain", "median_us"),
-         cost(chromium, "with_script", "set_item", "page_plain", "median_us")),
-        ("setItem, mirrored key through the script", cost(client_costs, "set_item", "page_mirrored", "median_us"),
-         cost(surf_costs, "set_item", "page_mirrored", "median_us"),
-         cost(chromium, "with_script", "set_item", "page_mirrored", "median_us")),
-        ("document.cookie read", cost(client_costs, "cookie", "read", "median_us"),
-         cost(surf_costs, "cookie", "read", "median_us"), cost(chromium, "without_script", "cookie", "read", "median_us")),
-        ("document.cookie write, then read", cost(client_costs, "cookie", "write_then_read", "median_us"),
-         cost(surf_costs, "cookie", "write_then_read", "median_us"),
-         cost(chromium, "without_script", "cookie", "write_then_read", "median_us")),
-        ("document start (frames), first visit", cost(client_costs, "document_start", "first_visit", "net_median_us"),
-         cost(surf_costs, "document_start", "first_visit", "net_median_us"),
-         cost(chromium, "without_script", "document_start", "first_visit", "net_median_us")),
-        ("document start (frames), returning player", cost(client_costs, "document_start", "returning", "net_median_us"),
-         cost(surf_costs, "document_start", "returning", "net_median_us"),
-         cost(chromium, "without_script", "document_start", "returning", "net_median_us")),
-        ("document start (markers, real loads), returning", None, None, cost(chromium, "markers", "net_median_us")),
+        ("setItem, engine's own", micro(client_costs, "set_item", "native_plain"),
+         micro(surf_costs, "set_item", "page_plain"), micro(chromium, "without_script", "set_item", "page_plain")),
+        ("setItem, plain key through the script", micro(client_costs, "set_item", "page_plain"),
+         micro(surf_costs, "set_item", "page_plain"), micro(chromium, "with_script", "set_item", "page_plain")),
+        ("setItem, mirrored key through the script", micro(client_costs, "set_item", "page_mirrored"),
+         micro(surf_costs, "set_item", "page_mirrored"), micro(chromium, "with_script", "set_item", "page_mirrored")),
+        ("document.cookie read", micro(client_costs, "cookie", "read"), micro(surf_costs, "cookie", "read"),
+         micro(chromium, "without_script", "cookie", "read")),
+        ("document.cookie write, then read", micro(client_costs, "cookie", "write_then_read"),
+         micro(surf_costs, "cookie", "write_then_read"), micro(chromium, "without_script", "cookie", "write_then_read")),
+        ("document start (frames), first visit", net(client_costs, "document_start", "first_visit"),
+         net(surf_costs, "document_start", "first_visit"),
+         net(chromium, "without_script", "document_start", "first_visit")),
+        ("document start (frames), returning player", net(client_costs, "document_start", "returning"),
+         net(surf_costs, "document_start", "returning"), net(chromium, "without_script", "document_start", "returning")),
+        ("  the same with storage already opened", net(client_costs, "document_start", "returning",
+                                                      script="script_storage_opened"),
+         net(surf_costs, "document_start", "returning", script="script_storage_opened"),
+         net(chromium, "without_script", "document_start", "returning", script="script_storage_opened")),
+        ("document start (markers, real loads), returning", None, None, net(chromium, "markers")),
     ]
+
+    def pair(value):
+        return "-" if value is None else "%s [%s]" % (fmt(value[0], 1), fmt(value[1], 1))
+
     for label, client, surf, chrome in set_rows:
-        table.row(label, [fmt(client, 2), "", fmt(surf, 2), fmt(chrome, 2), ratio(client, surf), ratio(client, chrome)])
+        table.row(label, [pair(client), "", pair(surf), pair(chrome),
+                          ratio(client and client[0], surf and surf[0]), ratio(client and client[0], chrome and chrome[0])])
 
     sizes = report["sizes"]
     mib = lambda b: None if b is None else b / 1048576  # noqa: E731
@@ -624,9 +652,44 @@ def print_table(report):
     table.print()
 
 
+def snapshot_client(folder):
+    """Copies the client into folder, so that one run measures one build even while the
+    build folder is being rebuilt; returns the copy, or None when there is no build."""
+    copy = os.path.join(folder, "quillabront")
+    for _ in range(15):
+        try:
+            before = os.stat(CLIENT)
+            shutil.copy2(CLIENT, copy)
+            after = os.stat(CLIENT)
+            with open(copy, "rb") as f:
+                elf = f.read(4) == b"\x7fELF"
+            if elf and (before.st_size, before.st_mtime_ns) == (after.st_size, after.st_mtime_ns) \
+                    and os.path.getsize(copy) == after.st_size and os.access(CLIENT, os.X_OK):
+                return copy
+        except OSError:
+            pass
+        time.sleep(2)  # being linked right now
+    return None
+
+
 def outer(arguments):
+    global CLIENT
     if os.geteuid() != 0:
         raise SystemExit("run.py needs root: it runs the browsers in a private mount and network namespace")
+    snapshot = tempfile.mkdtemp(prefix="quillabront-bench-")
+    try:
+        built = CLIENT
+        copy = snapshot_client(snapshot)
+        if copy is not None:
+            CLIENT = copy
+            # The namespace's side and bridge_roundtrip.py (through the e2e harness) take it from here.
+            os.environ["QUILLABRONT_CLIENT"] = copy
+        outer_measurements(arguments, built)
+    finally:
+        shutil.rmtree(snapshot, ignore_errors=True)
+
+
+def outer_measurements(arguments, built):
     found, missing = browsers()
     for message in missing:
         log("run.py: %s" % message)
@@ -644,6 +707,9 @@ def outer(arguments):
                      "webkit2gtk-4.1 (surf)": package_version("libwebkit2gtk-4.1-0"),
                      "surf": package_version("surf"), "chromium": package_version("chromium")},
         "notes": missing,
+        "client": {"built": built, "measured_copy": CLIENT,
+                   "modified": time.strftime("%Y-%m-%dT%H:%M:%S", time.localtime(os.path.getmtime(CLIENT)))
+                   if os.path.exists(CLIENT) else None},
     }
     log("sizes ...")
     report["sizes"] = binary_sizes()

@@ -8,7 +8,8 @@
 // - document start: the script's text evaluated as global code in fresh same-origin
 //   frames, one evaluation per frame, so each run meets an untouched Storage prototype
 //   and the site's real cookies and storage, as at a document start. An empty
-//   evaluation in the same kind of frame is timed alike and subtracted.
+//   evaluation in the same kind of frame is timed alike and subtracted. Once more with
+//   frames that have already opened their storage and cookies (the script's own work).
 // - cookies: reads and writes of document.cookie alone, which is what the script's
 //   backups are made of.
 //
@@ -80,7 +81,11 @@
     return timeCalls(function (i) { setItem(key, i & 1 ? "1" : "0"); }, calls, block);
   }
 
-  function timeEvaluations(code, runs, block) {
+  // opened: whether each frame has already touched its localStorage and cookies before
+  // the timed evaluation. A document's first touch of either opens the engine's
+  // connection to the site's storage; at a real document start the script pays for
+  // that, but the page would pay for it at its own first touch anyway.
+  function timeEvaluations(code, runs, block, opened) {
     var perCall = [];
     var total = 0;
     var effective = null;
@@ -88,6 +93,9 @@
       var frames = [];
       for (var i = 0; i < block; i++) frames.push(freshFrame());
       var windows = frames.map(function (f) { return f.contentWindow; });
+      if (opened) {
+        windows.forEach(function (w) { return w.localStorage.length + w.document.cookie.length; });
+      }
       var start = performance.now();
       for (var k = 0; k < block; k++) windows[k].eval(code);
       var spent = performance.now() - start;
@@ -168,16 +176,18 @@
       }
     };
     // Warm-up: the first evaluations also compile the text.
-    timeEvaluations(text, 20, 20);
-    timeEvaluations("", 20, 20);
+    timeEvaluations(text, 20, 20, false);
+    timeEvaluations("", 20, 20, false);
     for (var name in states) {
       states[name]();
-      var script = timeEvaluations(text, runs, frameBlock);
-      var empty = timeEvaluations("", runs, frameBlock);
+      var script = timeEvaluations(text, runs, frameBlock, false);
+      var opened = timeEvaluations(text, runs, frameBlock, true);
+      var empty = timeEvaluations("", runs, frameBlock, false);
       figures.document_start[name] = {
-        script: script, empty: empty,
+        script: script, script_storage_opened: opened, empty: empty,
         net_mean_us: script.mean_us - empty.mean_us,
-        net_median_us: script.median_us - empty.median_us
+        net_median_us: script.median_us - empty.median_us,
+        opened_net_median_us: opened.median_us - empty.median_us
       };
     }
     clearMirrors(removeItem);
