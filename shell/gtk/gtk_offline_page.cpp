@@ -71,20 +71,23 @@ offline_watch* watch_of(WebKitWebView* webview) {
 }
 
 gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
+    // Nothing failed for the player; left alone, the engine would show "Operation was cancelled".
+    if (is_cancellation(error)) return TRUE;
     const auto reason = unreachable_reason_for(error);
     if (!reason) return FALSE;
     return watch_of(webview)->failed(*reason, failing_uri) ? TRUE : FALSE;
-}
-
-gboolean on_tls_failure(WebKitWebView* webview, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags, gpointer) {
-    // Never an exception for the certificate: the page says so and the retries go on.
-    return watch_of(webview)->failed(unreachable_reason::tls_problem, failing_uri) ? TRUE : FALSE;
 }
 
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) { watch_of(webview)->load_changed(event); }
 
 void on_destroy(GtkWidget* webview, gpointer) { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); }
 } // namespace
+
+bool is_cancellation(const GError* error) {
+    return error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                     g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+                     g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+}
 
 std::optional<unreachable_reason> unreachable_reason_for(const GError* error) {
     if (!error) return unreachable_reason::other;
@@ -112,8 +115,10 @@ std::optional<unreachable_reason> unreachable_reason_for(const GError* error) {
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address) {
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),
                            [](gpointer watch) { delete static_cast<offline_watch*>(watch); });
+    // An untrusted certificate comes here too: with no handler of its own,
+    // "load-failed-with-tls-errors" passes the failure on as a G_TLS_ERROR. (Loading our page
+    // from inside that signal made the engine report a crashed web process here.)
     g_signal_connect(webview, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-    g_signal_connect(webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failure), nullptr);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }

@@ -15,6 +15,9 @@ namespace shell {
 // Watches the web view's loads for as long as it lives; retries go to `start_address`.
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address);
 
+// A navigation that was stopped (by a newer one, or by a policy decision) rather than failed.
+bool is_cancellation(const GError* error);
+
 // What to tell the player about a failed load, or nothing when the failure is not about
 // reaching the site (a cancelled navigation, a policy decision) and the engine's own
 // handling stands.

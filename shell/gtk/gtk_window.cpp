@@ -4,6 +4,8 @@
 
 #include "gtk_backend.hpp"
 #include "gtk_crash_recovery.hpp"
+#include "gtk_offline_page.hpp"
+#include "gtk_outside_links.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -106,6 +108,8 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
     recover_from_web_process_crashes(webview);
+    show_offline_page_on_failure(webview, d.start_url.href());
+    send_new_windows_to_browser(webview);
 
     webkit_web_view_load_uri(webview, d.start_url.href().c_str());
     gtk_window_present(window);

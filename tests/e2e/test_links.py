@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Outside links: a page's request for a new window hands http and https addresses to the
+player's default browser (xdg-open) and refuses every other scheme; the client keeps its one
+window, and the window's own navigations stay in it."""
+
+import json
+import os
+import time
+import unittest
+
+import harness
+
+# A control covering the whole page, so that a real click anywhere on the window is the
+# user's gesture that new windows need. kind: "link" (an <a> with the given target),
+# "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>).
+OVERLAY = """(function (kind, href, target) {
+  var old = document.getElementById("overlay");
+  if (old) old.remove();
+  var control = document.createElement(kind === "link" ? "a" : "button");
+  control.id = "overlay";
+  control.textContent = kind + " " + href;
+  control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
+  control.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647;display:block";
+  if (kind === "link") {
+    control.href = href;
+    if (target) control.target = target;
+  } else if (kind === "open") {
+    control.onclick = function () { window.open(href); };
+  } else {
+    control.onclick = function () {
+      var link = document.createElement("a");
+      link.href = href;
+      link.target = "_blank";
+      document.body.appendChild(link);
+      link.click();
+    };
+  }
+  document.body.appendChild(control);
+  return true;
+})(%s, %s, %s)"""
+
+
+class OutsideLinks(unittest.TestCase):
+    def setUp(self):
+        self.session = harness.Session(self)
+        # A stand-in for the desktop's opener, first on PATH: it records how it was called.
+        bin_dir = os.path.join(self.session.dir, "bin")
+        os.makedirs(bin_dir)
+        self.opened_log = os.path.join(self.session.dir, "xdg-open.jsonl")
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/usr/bin/python3\nimport json, sys\nwith open(%r, 'a') as log:\n"
+                    "    log.write(json.dumps(sys.argv[1:]) + '\\n')\n" % self.opened_log)
+        os.chmod(opener, 0o755)
+        self.session.env["PATH"] = bin_dir + ":" + self.session.env["PATH"]
+
+        self.site = self.session.site()
+        self.session.start_client()
+        self.window = self.session.main_window(timeout=60)
+        self.site.wait_load(timeout=60)
+
+    def opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def click(self, kind, href, target="_blank", arrived=None):
+        """Clicks the control once it covers the page. A click that the page never saw (the
+        first one on a fresh window can go astray) is repeated; one it saw never is."""
+        made = self.site.run_js(OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target)))
+        self.assertEqual(made.get("result"), True, made)
+        arrived = arrived or (lambda: self.site.run_js("window.__overlayClicks || 0").get("result", 0) >= 1)
+        for _ in range(3):
+            self.session.x(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(self.window), "640", "400", "click", "1"])
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                if arrived():
+                    return
+                time.sleep(0.2)
+        self.fail("the page never saw the click on its %s control for %s" % (kind, href))
+
+    def wait_opened(self, count):
+        return self.session.wait_until(lambda: len(self.opened()) >= count and self.opened(), timeout=30,
+                                       what="%d call(s) of the opener; seen %s" % (count, self.opened()))
+
+    def assert_one_window_showing_the_game(self, href="https://play.quillabront.com/"):
+        self.assertEqual(self.session.client_windows(), [self.window], "exactly one window")
+        self.assertEqual(self.site.run_js("location.href").get("result"), href, "the window stays on its page")
+
+    def test_web_addresses_go_to_the_default_browser(self):
+        cases = [
+            ("link", "https://example.org/"),
+            ("open", "https://example.org/news?from=game&lang=en"),
+            ("click", "http://example.org/plain-http"),
+            ("link", "HTTPS://Example.ORG/Mixed%20Case"),
+        ]
+        expected = []
+        for kind, href in cases:
+            with self.subTest(kind=kind, href=href):
+                self.click(kind, href)
+                expected.append([href.replace("HTTPS://Example.ORG", "https://example.org")])
+                self.assertEqual(self.wait_opened(len(expected)), expected, "one call, with the address alone")
+                self.assert_one_window_showing_the_game()
+
+    def test_other_schemes_are_refused(self):
+        refused = [
+            ("link", "javascript:document.title='ran'"),
+            ("open", "javascript:document.title='ran'"),
+            ("open", "file:///etc/hostname"),
+            ("link", "data:text/html,<p>new window</p>"),
+            ("open", "about:blank"),
+            ("link", "mailto:someone@example.org"),
+        ]
+        for kind, href in refused:
+            with self.subTest(kind=kind, href=href):
+                self.click(kind, href)
+                self.assert_one_window_showing_the_game()
+        self.assertEqual(self.site.run_js("document.title").get("result"), "Stand-in game", "no script ran")
+        # The requests are decided in order on the client's loop: once an accepted one after
+        # them reaches the opener, a wrongly accepted one would have reached it first.
+        self.click("link", "https://example.org/after-refusals")
+        self.assertEqual(self.wait_opened(1), [["https://example.org/after-refusals"]])
+        self.assert_one_window_showing_the_game()
+        self.assertEqual(self.opened(), [["https://example.org/after-refusals"]])
+
+    def test_the_windows_own_navigations_stay_in_it(self):
+        def loaded(href):
+            return lambda: any(body["href"] == href for body in self.site.reports("load"))
+
+        self.click("link", "https://other.example/?followed", target="", arrived=loaded("https://other.example/?followed"))
+        self.click("link", "https://play.quillabront.com/?back", target="_self",
+                   arrived=loaded("https://play.quillabront.com/?back"))
+        self.assert_one_window_showing_the_game("https://play.quillabront.com/?back")
+        self.assertEqual(self.opened(), [], "the opener is only for new windows")
+
+
+if __name__ == "__main__":
+    harness.main()
