@@ -110,20 +110,24 @@ async function main() {
     if (json) {
       process.stdout.write(JSON.stringify(result) + '\n');
     } else {
-      const row = (name, s) => console.log(`${name.padEnd(34)} ${s.mean_us.toFixed(2).padStart(10)} ${s.median_us.toFixed(2).padStart(10)}`);
+      const line = (name, mean, median) =>
+        console.log(`${name.padEnd(36)} ${mean.toFixed(2).padStart(10)} ${median.toFixed(2).padStart(10)}`);
+      const row = (name, s) => line(name, s.mean_us, s.median_us);
+      // The script's evaluations minus empty ones, in fresh frames.
+      const net = (name, figures, script) => line(name, figures[script].mean_us - figures.empty.mean_us,
+        figures[script].median_us - figures.empty.median_us);
       console.log(`Page start-up script in ${result.version} (headless), us per call`);
-      console.log(`${''.padEnd(34)} ${'mean'.padStart(10)} ${'median'.padStart(10)}`);
+      console.log(`${''.padEnd(36)} ${'mean'.padStart(10)} ${'median'.padStart(10)}`);
       row('setItem, no script', result.without_script.set_item.page_plain);
       row('setItem plain key, script', result.with_script.set_item.page_plain);
       row('setItem mirrored key, script', result.with_script.set_item.page_mirrored);
       row('document.cookie read', result.without_script.cookie.read);
       row('document.cookie write, then read', result.without_script.cookie.write_then_read);
-      for (const [state, figures] of Object.entries(result.without_script.document_start)) {
-        console.log(`${('document start (frames), ' + state).padEnd(34)} ${figures.net_mean_us.toFixed(2).padStart(10)} ${figures.net_median_us.toFixed(2).padStart(10)}`);
-      }
-      const opened = result.without_script.document_start.returning;
-      console.log(`${'  with storage already opened'.padEnd(34)} ${(opened.script_storage_opened.mean_us - opened.empty.mean_us).toFixed(2).padStart(10)} ${opened.opened_net_median_us.toFixed(2).padStart(10)}`);
-      console.log(`${'document start (markers)'.padEnd(34)} ${result.markers.net_mean_us.toFixed(2).padStart(10)} ${result.markers.net_median_us.toFixed(2).padStart(10)}`);
+      const starts = result.without_script.document_start;
+      net('document start (frames), first visit', starts.first_visit, 'script');
+      net('document start (frames), returning', starts.returning, 'script');
+      net('  with storage already opened', starts.returning, 'script_storage_opened');
+      line('document start (markers)', result.markers.net_mean_us, result.markers.net_median_us);
     }
   } finally {
     await browser.close();

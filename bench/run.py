@@ -560,7 +560,8 @@ def print_table(report):
         client = median_of(figures, "client", key)
         table.row(label, [with_spread(figures.get(n, {}).get(key), digits)
                           for n in ("client", "client_cairo", "surf", "chromium")]
-                  + [ratio(client, median_of(figures, "surf", key)), ratio(client, median_of(figures, "chromium", key))])
+                  + [ratio(client, median_of(figures, "surf", key)),
+                     ratio(client, median_of(figures, "chromium", key))])
 
     costs = report.get("script_costs", {})
     client_costs = (costs.get("client") or {}).get("figures")
@@ -599,12 +600,14 @@ def print_table(report):
         ("document.cookie read", micro(client_costs, "cookie", "read"), micro(surf_costs, "cookie", "read"),
          micro(chromium, "without_script", "cookie", "read")),
         ("document.cookie write, then read", micro(client_costs, "cookie", "write_then_read"),
-         micro(surf_costs, "cookie", "write_then_read"), micro(chromium, "without_script", "cookie", "write_then_read")),
+         micro(surf_costs, "cookie", "write_then_read"),
+         micro(chromium, "without_script", "cookie", "write_then_read")),
         ("document start (frames), first visit", net(client_costs, "document_start", "first_visit"),
          net(surf_costs, "document_start", "first_visit"),
          net(chromium, "without_script", "document_start", "first_visit")),
         ("document start (frames), returning player", net(client_costs, "document_start", "returning"),
-         net(surf_costs, "document_start", "returning"), net(chromium, "without_script", "document_start", "returning")),
+         net(surf_costs, "document_start", "returning"),
+         net(chromium, "without_script", "document_start", "returning")),
         ("  the same with storage already opened", net(client_costs, "document_start", "returning",
                                                       script="script_storage_opened"),
          net(surf_costs, "document_start", "returning", script="script_storage_opened"),
@@ -615,9 +618,12 @@ def print_table(report):
     def pair(value):
         return "-" if value is None else "%s [%s]" % (fmt(value[0], 1), fmt(value[1], 1))
 
+    def median(value):
+        return None if value is None else value[0]
+
     for label, client, surf, chrome in set_rows:
         table.row(label, [pair(client), "", pair(surf), pair(chrome),
-                          ratio(client and client[0], surf and surf[0]), ratio(client and client[0], chrome and chrome[0])])
+                          ratio(median(client), median(surf)), ratio(median(client), median(chrome))])
 
     sizes = report["sizes"]
     mib = lambda b: None if b is None else b / 1048576  # noqa: E731
@@ -754,7 +760,12 @@ def outer_measurements(arguments, built):
           % ("file cache dropped before each start" if cache.get("dropped") else
              "warm file cache (drop_caches refused: %s)" % cache.get("error"),
              report["settings"]["load_average"][0], report["settings"]["cpus"]))
-    print("(window map: X MapNotify stamped on receipt; first script and load: the page's Date.now())")
+    print("client: the release build %s (measured from a copy), reaching the stand-in under %s in the namespace;"
+          % (report["client"]["built"], SITE))
+    print("chromium trusts the stand-in's key by --ignore-certificate-errors-spki-list (it does not read the system"
+          " bundle); surf and the client read the bundle")
+    print("window mapped: the X server's MapNotify, stamped on receipt; first script and load: the page's Date.now();"
+          " PSS %.0f s after load" % report["settings"]["settle_s"])
     print()
     print_table(report)
     for name, errors in report["failures"].items():
