@@ -59,6 +59,8 @@ win32_backend::~win32_backend() {
 }
 
 int win32_backend::run_impl(const std::function<void()>& on_started) {
+    // Before anything touches the data folder: a second start hands over and ends.
+    if (!instance_.claim(instance_name(), window_class_name)) return 0;
     // WebView2 lives in a single-threaded apartment on the thread that runs the loop.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(com))

@@ -17,10 +17,14 @@
 
 #include "backend.hpp"
 #include "win32_com.hpp"
+#include "win32_single_instance.hpp"
 
 namespace shell::win32 {
 
 class win32_backend;
+
+// The class of the shell's top-level windows (no class icon; each window sets its own).
+inline constexpr const wchar_t* window_class_name = L"QuillabrontShellWindow";
 
 struct window_entry {
     win32_backend* owner = nullptr;
@@ -73,6 +77,7 @@ protected:
     void run_script_impl(const std::string& webview_label, const std::string& script) override;
 
 private:
+    single_instance instance_;
     // Window and web view creation (win32_window.cpp, win32_webview.cpp).
     result<window_entry*> create_native_window(const window_spec& spec);
     void show_window(window_entry& entry, bool maximized);

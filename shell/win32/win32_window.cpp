@@ -14,7 +14,6 @@
 namespace shell::win32 {
 
 namespace {
-constexpr const wchar_t* window_class_name = L"QuillabrontShellWindow";
 constexpr UINT_PTR subclass_id = 1;
 
 DWORD window_style(bool resizable) {

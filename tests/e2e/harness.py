@@ -69,6 +69,10 @@ class Environment:
         self._bind(hosts, "/etc/hosts")
         # Trusted the way the system trusts its authorities: through the system bundle.
         self._bind(os.path.join(certs, "ca.pem"), "/etc/ssl/certs/ca-certificates.crt")
+        # X sockets of this process's own: the web process's sandbox reaches the display
+        # through the socket file, and another test's X server must not share or remove it.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
 
     @staticmethod
     def _bind(source, target):
