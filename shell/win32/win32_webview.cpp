@@ -5,6 +5,8 @@
 
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_offline_page.hpp"
+#include "win32_outside_links.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -87,6 +89,8 @@ result<void> win32_backend::attach_webview(const std::string& label, const windo
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     listen_to_webview(*entry);
+    show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
+    send_new_windows_to_browser(webview.get());
 
     const HRESULT navigated = webview->Navigate(widen(spec.description.start_url.href()).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + spec.description.start_url.href(), navigated);

@@ -1,0 +1,157 @@
+#include "win32_offline_page.hpp"
+
+#include <map>
+#include <memory>
+
+#include "win32_com_handlers.hpp"
+#include "win32_text.hpp"
+
+namespace shell::win32 {
+
+namespace {
+using navigation_starting_callback =
+    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
+                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+using navigation_completed_callback =
+    com_callback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
+                 ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
+
+class offline_watch;
+// Thread timers carry no data of their own; the loop thread finds its watch by timer id.
+std::map<UINT_PTR, std::weak_ptr<offline_watch>> pending_retries;
+
+class offline_watch : public std::enable_shared_from_this<offline_watch> {
+public:
+    // The web view owns the handlers that own this watch; a reference back would keep both alive.
+    offline_watch(ICoreWebView2* webview, std::string start_address)
+        : webview_(webview), start_address_(std::move(start_address)) {}
+    ~offline_watch() { cancel_retry(); }
+    offline_watch(const offline_watch&) = delete;
+    offline_watch& operator=(const offline_watch&) = delete;
+
+    void navigation_starting() { navigating_ = true; }
+
+    void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+        navigating_ = false;
+        BOOL success = FALSE;
+        args->get_IsSuccess(&success);
+        if (own_navigation_pending_) {
+            own_navigation_pending_ = false;
+            offline_shown_ = success != FALSE;
+            return;
+        }
+        COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+        if (!success) args->get_WebErrorStatus(&status);
+        // A server's answer, error pages included, is shown as sent.
+        int http_status = 0;
+        if (auto with_status =
+                com_ptr<ICoreWebView2NavigationCompletedEventArgs>(args).query<ICoreWebView2NavigationCompletedEventArgs2>(
+                    IID_ICoreWebView2NavigationCompletedEventArgs2))
+            with_status->get_HttpStatusCode(&http_status);
+        if (success || http_status != 0) {
+            offline_shown_ = false;
+            failures_ = 0;
+            cancel_retry();
+            return;
+        }
+        if (is_cancellation(status)) return;
+        if (const auto reason = unreachable_reason_for(status)) failed(*reason);
+    }
+
+    void retry() {
+        retry_timer_ = 0;
+        // A navigation under way (the player pressed Retry) ends in the site or in the next
+        // failure, which plans its own attempt; starting another would cancel it.
+        if (offline_shown_ && !navigating_) webview_->Navigate(widen(start_address_).c_str());
+    }
+
+private:
+    void failed(unreachable_reason reason) {
+        ++failures_;
+        const auto delay = offline_retry_delay(failures_);
+        auto page = render_offline_page(offline_page_template,
+                                        offline_page_facts{reason, start_address_, delay, offline_page_artwork});
+        if (!page) return;
+        // A document navigated to as a string has an opaque origin, like about:blank on Linux.
+        own_navigation_pending_ = true;
+        if (FAILED(webview_->NavigateToString(widen(*page).c_str()))) {
+            own_navigation_pending_ = false;
+            return;
+        }
+        cancel_retry();
+        retry_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(delay.count() * 1000), on_timer);
+        if (retry_timer_) pending_retries[retry_timer_] = weak_from_this();
+    }
+
+    void cancel_retry() {
+        if (!retry_timer_) return;
+        KillTimer(nullptr, retry_timer_);
+        pending_retries.erase(retry_timer_);
+        retry_timer_ = 0;
+    }
+
+    static void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        const auto found = pending_retries.find(id);
+        if (found == pending_retries.end()) return;
+        const auto watch = found->second.lock();
+        pending_retries.erase(found);
+        if (watch) watch->retry();
+    }
+
+    ICoreWebView2* webview_;
+    std::string start_address_;
+    unsigned failures_ = 0;  // failed navigations in a row
+    UINT_PTR retry_timer_ = 0;
+    bool navigating_ = false;
+    bool own_navigation_pending_ = false;  // our page is being shown; its completion is not the site's
+    bool offline_shown_ = false;
+};
+} // namespace
+
+bool is_cancellation(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    return status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+}
+
+std::optional<unreachable_reason> unreachable_reason_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    switch (status) {
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED: return unreachable_reason::name_not_resolved;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT: return unreachable_reason::connection_refused;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID: return unreachable_reason::tls_problem;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED: return unreachable_reason::offline;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR: return unreachable_reason::other;
+        default:
+            // Unknown (a stopped page, among others), cancellations and authentication
+            // requests: nothing the offline page could help with.
+            return std::nullopt;
+    }
+}
+
+void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address) {
+    auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));
+    EventRegistrationToken token{};
+    auto on_starting = make_callback<navigation_starting_callback>(
+        [watch](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+            watch->navigation_starting();
+            return S_OK;
+        });
+    webview->add_NavigationStarting(on_starting.get(), &token);
+    auto on_completed = make_callback<navigation_completed_callback>(
+        [watch](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            watch->navigation_completed(args);
+            return S_OK;
+        });
+    webview->add_NavigationCompleted(on_completed.get(), &token);
+}
+
+} // namespace shell::win32
