@@ -10,7 +10,6 @@ after the flood. Writes bench/results/flood.json. Never passes or fails on time.
 
 import json
 import os
-import subprocess
 import sys
 import threading
 import time
@@ -187,7 +186,4 @@ class Flood(unittest.TestCase):
 
 if __name__ == "__main__":
     harness.enter_sandbox()
-    # A private X socket folder: X servers in other namespaces on this machine replace the
-    # socket files that the engine's sandboxed web process connects through.
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
     unittest.main(argv=[sys.argv[0]], verbosity=1)

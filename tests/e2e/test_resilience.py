@@ -7,7 +7,6 @@ import json
 import os
 import signal
 import socket
-import subprocess
 import time
 import unittest
 
@@ -106,13 +105,6 @@ def socket_name(data_home):
 def abstract_sockets():
     with open("/proc/net/unix") as f:
         return {line.split()[7] for line in f.read().splitlines()[1:] if len(line.split()) > 7}
-
-
-def setUpModule():
-    # The engine's sandboxed web processes reach the X server through its socket file in
-    # /tmp/.X11-unix, which X servers of other namespaces on this machine replace and remove
-    # (each picks display 0 in its own network namespace). A private folder keeps ours ours.
-    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
 
 
 class WebProcessCrash(unittest.TestCase):
