@@ -19,7 +19,8 @@ Cold starts are interleaved across the browsers, each with a fresh home (profile
 data folders) and the file cache dropped first where the kernel allows it. Then the page
 start-up script's costs (bench/site/script_cost.js) in the client and surf, the same in
 headless Chromium (bench/page_script.mjs), binary sizes, and the bridge round trip
-(bench/bridge_roundtrip.py). Prints one table and writes bench/results/run.json.
+(bench/bridge_roundtrip.py). Prints one table and writes bench/results/run.json (and a
+dated copy).
 Figures only: nothing here passes or fails on time.
 """
 
@@ -399,6 +400,9 @@ def inner(arguments):
                     out["script_costs"][browser.name] = script_costs_in(session, site, browser, url, arguments)
     finally:
         cleanups.run()
+        # Certificates, homes and logs of this run; the namespace's mounts go with the process.
+        if harness.Environment._instance is not None:
+            shutil.rmtree(harness.Environment._instance.dir, ignore_errors=True)
     with open(arguments.inner, "w") as f:
         json.dump(out, f)
 
@@ -747,8 +751,10 @@ def outer_measurements(arguments, built):
         report["bridge_round_trip"] = bridge_round_trip(arguments)
 
     os.makedirs(RESULTS, exist_ok=True)
-    with open(os.path.join(RESULTS, "run.json"), "w") as f:
-        json.dump(report, f, indent=2)
+    # run.json is the latest; the dated copy keeps earlier runs for comparison.
+    for name in ("run.json", time.strftime("run-%Y%m%d-%H%M%S.json")):
+        with open(os.path.join(RESULTS, name), "w") as f:
+            json.dump(report, f, indent=2)
 
     versions = report["versions"]
     cache = report["file_cache"] or {}
