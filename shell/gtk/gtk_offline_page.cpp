@@ -41,7 +41,7 @@ public:
         cancel_retry();
     }
 
-    // The web view is going away; nothing may load into it any more.
+    // Drops the planned attempt, if any (also when the web view goes away).
     void cancel_retry() {
         if (retry_source_) g_source_remove(retry_source_);
         retry_source_ = 0;
