@@ -27,7 +27,6 @@ Figures only: nothing here passes or fails on time.
 import argparse
 import json
 import os
-import random
 import shutil
 import statistics
 import subprocess
@@ -167,27 +166,6 @@ class BenchSession(harness.Session):
             if address:
                 self.env["DBUS_SESSION_BUS_ADDRESS"] = address
                 self.bus = address
-
-    def _start_xvfb(self):
-        # A display number far from the low ones that -displayfd hands out to the tests
-        # running beside us: when one of their servers exits just as another starts on
-        # the same number, the socket file /tmp/.X11-unix/Xn can vanish under the new
-        # server. Processes of our namespace still reach it through the abstract socket,
-        # but WebKit's sandboxed web process only gets the file, and fails to start.
-        for number in random.sample(range(100, 1000), 20):
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            read_fd, write_fd = os.pipe()
-            xvfb = harness.Process(["Xvfb", ":%d" % number, "-displayfd", str(write_fd), "-screen", "0",
-                                    "1920x1080x24", "-nolisten", "tcp"], pass_fds=(write_fd,))
-            os.close(write_fd)
-            with os.fdopen(read_fd) as f:
-                answer = f.readline().strip()
-            if answer == str(number):
-                self.processes.append(xvfb)
-                return ":%d" % number
-            xvfb.stop()
-        raise RuntimeError("Xvfb did not start")
 
     def _start_window_manager(self):
         config = os.path.join(self.dir, "openbox-rc.xml")
