@@ -9,6 +9,7 @@ names cannot collide with anything outside. Every process a test starts is
 stopped by its process id.
 """
 
+import atexit
 import json
 import os
 import shutil
@@ -51,6 +52,8 @@ class Environment:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="quillabront-e2e-")
+        # Everything the tests made (profiles, logs, certificates) goes when the process ends.
+        atexit.register(shutil.rmtree, self.dir, True)
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         # getaddrinfo with AI_ADDRCONFIG (as GLib's resolver calls it) finds no IPv4 answer at
         # all while only loopback addresses exist; one documentation-range address on lo
