@@ -20,7 +20,19 @@ std::variant<call, malformed> parse_call(std::string_view body) {
     if (body.size() > max_message_bytes)
         return malformed{std::nullopt, "message of " + std::to_string(body.size()) + " bytes exceeds the limit of " +
                                            std::to_string(max_message_bytes)};
-    nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+    // The parser keeps its own stack, so it survives any depth; the callback drops each
+    // array or object past the limit unbuilt (the rest of the call stays, for its id).
+    bool too_deep = false;
+    const auto depth_guard = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using event_t = nlohmann::json::parse_event_t;
+        if ((event != event_t::object_start && event != event_t::array_start) || depth < max_nesting_depth) return true;
+        too_deep = true;
+        return false;
+    };
+    nlohmann::json message = nlohmann::json::parse(body, depth_guard, false);
+    if (too_deep)
+        return malformed{message.is_discarded() ? std::nullopt : read_id(message),
+                         "message has nesting deeper than " + std::to_string(max_nesting_depth) + " levels"};
     if (message.is_discarded()) return malformed{std::nullopt, "message is not valid JSON"};
     if (!message.is_object()) return malformed{std::nullopt, "message is not a JSON object"};
     const auto id = read_id(message);

@@ -18,6 +18,9 @@ namespace shell::bridge {
 
 // Larger calls are refused unread; the game's calls are a few hundred bytes.
 inline constexpr std::size_t max_message_bytes = 1024 * 1024;
+// Deeper calls are refused too: copying, comparing or serializing a JSON value recurses
+// once per level, so a megabyte of "[" would overflow the stack further down.
+inline constexpr int max_nesting_depth = 128;
 
 struct call {
     std::uint64_t id = 0;

@@ -60,6 +60,8 @@ TEST(BridgeDispatch, MalformedCallsGetAnErrorAndChangeNothing) {
         {R"({"id":5,"cmd":null})", 5, "no string \"cmd\""},
         {"{\"id\":6,\"cmd\":\"echo\",\"args\":\"\xff\xfe\"}", nullptr, "not valid JSON"},
         {std::string(shell::bridge::max_message_bytes + 1, ' '), nullptr, "exceeds the limit"},
+        {std::string(1'000'000, '['), nullptr, "nesting deeper than 128 levels"},
+        {R"({"id":10,"cmd":"echo","args":)" + std::string(128, '[') + std::string(128, ']') + "}", 10, "nesting deeper than"},
     };
     with_app([&](fake_backend& b) {
         for (const auto& r : rows) {
