@@ -30,9 +30,16 @@ std::variant<call, malformed> parse_call(std::string_view body) {
         return false;
     };
     nlohmann::json message = nlohmann::json::parse(body, depth_guard, false);
-    if (too_deep)
-        return malformed{message.is_discarded() ? std::nullopt : read_id(message),
+    if (too_deep) {
+        // For the id, a second pass that keeps only the call's top-level scalars.
+        const auto top_level_only = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            using event_t = nlohmann::json::parse_event_t;
+            return depth == 0 || (event != event_t::object_start && event != event_t::array_start);
+        };
+        const nlohmann::json shallow = nlohmann::json::parse(body, top_level_only, false);
+        return malformed{shallow.is_discarded() ? std::nullopt : read_id(shallow),
                          "message has nesting deeper than " + std::to_string(max_nesting_depth) + " levels"};
+    }
     if (message.is_discarded()) return malformed{std::nullopt, "message is not valid JSON"};
     if (!message.is_object()) return malformed{std::nullopt, "message is not a JSON object"};
     const auto id = read_id(message);

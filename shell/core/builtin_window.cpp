@@ -76,7 +76,10 @@ void add_window_command(builtin_commands& table, const char* name,
 } // namespace
 
 void register_window_commands(builtin_commands& table) {
-    for (const auto& [name, read] : fact_queries) {
+    for (const auto& query : fact_queries) {
+        // Plain copies: clang 14 cannot capture structured bindings.
+        const char* name = query.first;
+        const fact_reader read = query.second;
         table.add("window", name, [name, read](const builtin_call& c) -> result<json> {
             const builtin_args args(name, c.args);
             auto label = addressed_window(c, args);
