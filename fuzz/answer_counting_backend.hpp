@@ -39,7 +39,7 @@ protected:
     }
     void quit_impl(int) override { quit_called_ = true; }
     bool post_impl(std::function<void()> task) override { return windows.post(std::move(task)); }
-    shell::result<void> create_window_impl(const shell::window_spec& spec) override { return windows.create_window(spec); }
+    shell::result<void> create_window_impl(const shell::window_spec& wanted) override { return windows.create_window(wanted); }
     shell::result<bool> is_fullscreen_impl(const std::string& label) override { return windows.is_fullscreen(label); }
     shell::result<void> set_fullscreen_impl(const std::string& label, bool on) override {
         return windows.set_fullscreen(label, on);

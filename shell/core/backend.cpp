@@ -10,12 +10,12 @@ int backend::run(const std::function<void()>& on_started) {
     return status;
 }
 
-result<void> backend::create_window(const window_spec& spec) {
-    const auto& d = spec.description;
+result<void> backend::create_window(const window_spec& wanted) {
+    const auto& d = wanted.description;
     if (d.label.empty()) return make_error(error_code::invalid_input, "a window label must not be empty");
     if (d.inner_size.width <= 0 || d.inner_size.height <= 0)
         return make_error(error_code::invalid_input, "window '" + d.label + "' has an empty inner size");
-    return create_window_impl(spec);
+    return create_window_impl(wanted);
 }
 
 void backend::guarded(const std::function<void()>& body) {

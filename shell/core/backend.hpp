@@ -63,7 +63,7 @@ public:
     // Runs `task` on the event-loop thread; safe from any thread. False if the loop is gone.
     bool post(std::function<void()> task) { return post_impl(std::move(task)); }
     // Creates a window and its web view and shows it.
-    result<void> create_window(const window_spec& spec);
+    result<void> create_window(const window_spec& wanted);
     result<bool> is_fullscreen(const std::string& label) { return is_fullscreen_impl(label); }
     result<void> set_fullscreen(const std::string& label, bool on) { return set_fullscreen_impl(label, on); }
     result<void> set_maximized(const std::string& label, bool on) { return set_maximized_impl(label, on); }
@@ -83,7 +83,7 @@ protected:
     virtual int run_impl(const std::function<void()>& on_started) = 0;
     virtual void quit_impl(int status) = 0;
     virtual bool post_impl(std::function<void()> task) = 0;
-    virtual result<void> create_window_impl(const window_spec& spec) = 0;
+    virtual result<void> create_window_impl(const window_spec& wanted) = 0;
     virtual result<bool> is_fullscreen_impl(const std::string& label) = 0;
     virtual result<void> set_fullscreen_impl(const std::string& label, bool on) = 0;
     virtual result<void> set_maximized_impl(const std::string& label, bool on) = 0;

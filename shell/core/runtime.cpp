@@ -51,9 +51,9 @@ result<int> runtime::run(const setup_routine& setup) {
 result<void> runtime::create_window(const window_description& description) {
     if (has_window(description.label))
         return make_error(error_code::invalid_input, "a window labelled '" + description.label + "' already exists");
-    window_spec spec{description, context_.config.identifier, context_.default_window_icon, {}};
-    if (context_.config.global_api) spec.global_api_scripts = context_.global_api_scripts;
-    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(spec); });
+    window_spec wanted{description, context_.config.identifier, context_.default_window_icon, {}};
+    if (context_.config.global_api) wanted.global_api_scripts = context_.global_api_scripts;
+    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(wanted); });
     if (!created) return created;
     std::lock_guard lock(windows_mutex_);
     windows_.emplace(description.label, description.label);  // one web view per window, same label

@@ -43,7 +43,7 @@ protected:
     int run_impl(const std::function<void()>& on_started) override;
     void quit_impl(int status) override;
     bool post_impl(std::function<void()> task) override;
-    result<void> create_window_impl(const window_spec& spec) override;
+    result<void> create_window_impl(const window_spec& wanted) override;
     result<bool> is_fullscreen_impl(const std::string& label) override;
     result<void> set_fullscreen_impl(const std::string& label, bool on) override;
     result<void> set_maximized_impl(const std::string& label, bool on) override;

@@ -58,13 +58,13 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     return {};
 }
 
-result<void> gtk_backend::create_window_impl(const window_spec& spec) {
-    const auto& d = spec.description;
+result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
+    const auto& d = wanted.description;
     if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
-    if (auto ready = ensure_web_context(spec.identifier); !ready) return ready;
+    if (auto ready = ensure_web_context(wanted.identifier); !ready) return ready;
 
     auto* scripts = webkit_user_content_manager_new();
-    for (const auto& source : spec.global_api_scripts) {
+    for (const auto& source : wanted.global_api_scripts) {
         auto* script = make_user_script(source, script_frames::all_frames);
         webkit_user_content_manager_add_script(scripts, script);
         webkit_user_script_unref(script);
@@ -94,7 +94,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     (void)icons_registered;
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window))),
                                      "/shell/icons");
-    gtk_window_set_icon_name(window, spec.identifier.c_str());
+    gtk_window_set_icon_name(window, wanted.identifier.c_str());
     if (d.maximized) gtk_window_maximize(window);
 
     auto entry = std::make_unique<gtk_window_entry>();

@@ -68,7 +68,7 @@ protected:
     int run_impl(const std::function<void()>& on_started) override;
     void quit_impl(int status) override;
     bool post_impl(std::function<void()> task) override;
-    result<void> create_window_impl(const window_spec& spec) override;
+    result<void> create_window_impl(const window_spec& wanted) override;
     result<bool> is_fullscreen_impl(const std::string& label) override;
     result<void> set_fullscreen_impl(const std::string& label, bool on) override;
     result<void> set_maximized_impl(const std::string& label, bool on) override;
@@ -79,11 +79,11 @@ protected:
 private:
     single_instance instance_;
     // Window and web view creation (win32_window.cpp, win32_webview.cpp).
-    result<window_entry*> create_native_window(const window_spec& spec);
+    result<window_entry*> create_native_window(const window_spec& wanted);
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
-    result<void> attach_webview(const std::string& label, const window_spec& spec);
-    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& spec);
+    result<void> attach_webview(const std::string& label, const window_spec& wanted);
+    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& wanted);
     void listen_to_webview(window_entry& entry);
     void handle_ipc_request(const std::string& label, ICoreWebView2WebResourceRequestedEventArgs* args);
 

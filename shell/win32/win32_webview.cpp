@@ -32,16 +32,16 @@ std::wstring script_text(const document_start_script& script) {
 }
 } // namespace
 
-result<void> win32_backend::create_window_impl(const window_spec& spec) {
-    const auto& d = spec.description;
+result<void> win32_backend::create_window_impl(const window_spec& wanted) {
+    const auto& d = wanted.description;
     if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
-    if (auto ready = ensure_environment(spec.identifier); !ready) return ready;
+    if (auto ready = ensure_environment(wanted.identifier); !ready) return ready;
 
-    auto created = create_native_window(spec);
+    auto created = create_native_window(wanted);
     if (!created) return std::move(created).error_value();
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
-    if (auto attached = attach_webview(d.label, spec); !attached) {
+    if (auto attached = attach_webview(d.label, wanted); !attached) {
         if (auto* entry = find(d.label)) DestroyWindow(entry->hwnd);
         return attached;
     }
@@ -51,7 +51,7 @@ result<void> win32_backend::create_window_impl(const window_spec& spec) {
     return {};
 }
 
-result<void> win32_backend::attach_webview(const std::string& label, const window_spec& spec) {
+result<void> win32_backend::attach_webview(const std::string& label, const window_spec& wanted) {
     auto wait = std::make_shared<controller_wait>();
     auto handler = make_callback<controller_created_callback>([wait](HRESULT code, ICoreWebView2Controller* created) {
         wait->code = code;
@@ -85,24 +85,24 @@ result<void> win32_backend::attach_webview(const std::string& label, const windo
     if (SUCCEEDED(entry->webview->get_Settings(settings.put())) && settings) settings->put_AreDevToolsEnabled(FALSE);
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
-    if (auto added = add_document_scripts(webview.get(), spec); !added) return added;
+    if (auto added = add_document_scripts(webview.get(), wanted); !added) return added;
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     listen_to_webview(*entry);
-    show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
+    show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
     send_new_windows_to_browser(webview.get());
 
-    const HRESULT navigated = webview->Navigate(widen(spec.description.start_url.href()).c_str());
-    if (FAILED(navigated)) return hresult_error("opening " + spec.description.start_url.href(), navigated);
+    const HRESULT navigated = webview->Navigate(widen(wanted.description.start_url.href()).c_str());
+    if (FAILED(navigated)) return hresult_error("opening " + wanted.description.start_url.href(), navigated);
     return {};
 }
 
-result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& spec) {
+result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& wanted) {
     // The host's API first, in every frame; then the window's own scripts, in order.
     std::vector<std::wstring> scripts;
-    for (const auto& source : spec.global_api_scripts)
+    for (const auto& source : wanted.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
-    for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
+    for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {

@@ -102,11 +102,11 @@ bool register_window_class() {
 }
 } // namespace
 
-result<window_entry*> win32_backend::create_native_window(const window_spec& spec) {
-    const auto& d = spec.description;
+result<window_entry*> win32_backend::create_native_window(const window_spec& wanted) {
+    const auto& d = wanted.description;
     if (!register_window_class())
         return hresult_error("registering the window class", HRESULT_FROM_WIN32(GetLastError()));
-    auto icon = icon_from_rgba(spec.icon);
+    auto icon = icon_from_rgba(wanted.icon);
     if (!icon) return std::move(icon).error_value();
 
     auto entry = std::make_unique<window_entry>();

@@ -62,10 +62,10 @@ private:
 };
 
 TEST(Setup, OpensTheMainWindowAsDescribed) {
-    shell::window_spec spec;
-    program_run run([&](fake_backend& b) { spec = b.windows.at("main").spec; });
+    shell::window_spec wanted;
+    program_run run([&](fake_backend& b) { wanted = b.windows.at("main").wanted; });
     ASSERT_TRUE(run.status);
-    const auto& d = spec.description;
+    const auto& d = wanted.description;
     EXPECT_EQ(d.label, "main");
     EXPECT_EQ(d.title, "Quillabront");
     EXPECT_EQ(d.start_url.href(), "https://play.quillabront.com/");
@@ -81,15 +81,15 @@ TEST(Setup, OpensTheMainWindowAsDescribed) {
     EXPECT_EQ(d.scripts[0].source, quillabront::page_start_up_script);
     EXPECT_FALSE(d.scripts[0].source.empty());
     // The host's global API bundle comes first, in every frame.
-    ASSERT_EQ(spec.global_api_scripts.size(), 1u);
-    EXPECT_NE(spec.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
-    EXPECT_EQ(spec.identifier, "com.quillabront.desktop");
-    EXPECT_EQ(spec.icon.width, 16u);
+    ASSERT_EQ(wanted.global_api_scripts.size(), 1u);
+    EXPECT_NE(wanted.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
+    EXPECT_EQ(wanted.identifier, "com.quillabront.desktop");
+    EXPECT_EQ(wanted.icon.width, 16u);
 }
 
 TEST(Setup, WithoutAFrontendUrlStartsAtTheBuiltInAddress) {
     std::string start;
-    program_run run([&](fake_backend& b) { start = b.windows.at("main").spec.description.start_url.href(); }, {},
+    program_run run([&](fake_backend& b) { start = b.windows.at("main").wanted.description.start_url.href(); }, {},
                     shell::frontend_location(shell::frontend_directory{"not a url"}));
     EXPECT_EQ(start, "https://play.quillabront.com/");
 }

@@ -1,5 +1,5 @@
 #pragma once
-// WHATWG URL parsing (https://url.spec.whatwg.org/): special and non-special schemes,
+// URL parsing as the WHATWG URL Standard defines it: special and non-special schemes,
 // IPv4/IPv6/domain/opaque hosts, percent-encoding, dot segments, relative resolution,
 // serialization and origins. Internationalized domains are mapped for a subset of
 // Unicode (Latin-1 and Latin Extended-A, basic Greek and Cyrillic, kana, CJK ideographs,
