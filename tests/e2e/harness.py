@@ -43,6 +43,9 @@ class Environment:
     """Per-process set-up inside the namespace: loopback, names, certificates."""
 
     _instance = None
+    # Tests keep their X sockets to themselves; the demo turns this off to reach the
+    # user's own display.
+    private_x_sockets = True
 
     @classmethod
     def get(cls):
@@ -74,8 +77,9 @@ class Environment:
         self._bind(os.path.join(certs, "ca.pem"), "/etc/ssl/certs/ca-certificates.crt")
         # X sockets of this process's own: the web process's sandbox reaches the display
         # through the socket file, and another test's X server must not share or remove it.
-        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
+        if self.private_x_sockets:
+            os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
 
     @staticmethod
     def _bind(source, target):
