@@ -41,7 +41,8 @@ public:
 
     // Builds the application and runs its event loop on this thread. Returns the
     // loop's exit status; a setup error ends the process itself (status 101), and a
-    // fatal_error raised inside the loop is raised again here.
+    // fatal_error raised inside the loop is raised again here. Each backend's sources
+    // define it with their own backend.
     result<int> run(context ctx);
     // The same with a given backend (tests use a fake one).
     result<int> run_with(context ctx, std::unique_ptr<backend> platform);
