@@ -18,6 +18,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
 
+import process_tree  # noqa: E402  (beside this file)
+
 ARGS = [a for a in sys.argv[1:] if a.isdigit()]
 CALLS = int(ARGS[0]) if ARGS else 100000
 CHUNK = int(ARGS[1]) if len(ARGS) > 1 else 1000
@@ -65,38 +67,9 @@ FLOOD = r"""
 """
 
 
-def process_tree(pid):
-    table = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                with open("/proc/%s/stat" % name) as f:
-                    stat = f.read()
-                table[int(name)] = int(stat[stat.rindex(")") + 2:].split()[1])
-            except (OSError, ValueError):
-                pass
-    found, todo = [pid], [pid]
-    while todo:
-        current = todo.pop()
-        children = [child for child, parent in table.items() if parent == current]
-        found += children
-        todo += children
-    return found
-
-
 def pss_kib(pid):
-    """Proportional set size of pid and everything below it, in KiB."""
-    total = 0
-    for p in process_tree(pid):
-        try:
-            with open("/proc/%d/smaps_rollup" % p) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        break
-        except OSError:
-            pass  # ended meanwhile
-    return total
+    """Proportional set size of pid's whole process tree, in KiB."""
+    return process_tree.tree_pss(pid)[0]
 
 
 class Sampler(threading.Thread):
