@@ -59,13 +59,15 @@ win32_backend::~win32_backend() {
 }
 
 int win32_backend::run_impl(const std::function<void()>& on_started) {
+    // First of all: the awareness holds only for windows made after it, COM's hidden
+    // windows and a first instance's window among them.
+    make_process_dpi_aware();
     // Before anything touches the data folder: a second start hands over and ends.
     if (!instance_.claim(instance_name(), window_class_name)) return 0;
     // WebView2 lives in a single-threaded apartment on the thread that runs the loop.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(com))
         throw fatal_error("error while running application: " + hresult_error("CoInitializeEx", com).debug());
-    make_process_dpi_aware();
     loop_thread_ = std::this_thread::get_id();
     message_window_ = create_message_window(this);
     if (!message_window_) {
@@ -161,8 +163,11 @@ void win32_backend::window_destroyed(HWND hwnd) {
         windows_.erase(it);
         break;
     }
+    if (!windows_.empty()) return;
+    // A start from now on runs on its own rather than handing over to a client that is ending.
+    instance_.release();
     // Closing the last window ends the application normally.
-    if (was_shown && windows_.empty() && !ending_) quit_impl(0);
+    if (was_shown && !ending_) quit_impl(0);
 }
 
 void win32_backend::close_all_windows() {

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "backend.hpp"
+#include "reload_budget.hpp"
 #include "win32_com.hpp"
+#include "win32_page_senders.hpp"
 #include "win32_single_instance.hpp"
 
 namespace shell::win32 {
@@ -35,8 +37,15 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
+    window_spec spec;  // kept to build a new web view after the browser process died
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
+    ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
+    page_senders senders;
+    // The last web address shown, and the automatic reloads after crashes (win32_crash_recovery.cpp).
+    std::string last_address;
+    reload_budget reloads;
+    bool gave_up_reloading = false;
     // Fullscreen is ours to track: Windows has no such state, only a borderless window
     // over the monitor. The windowed style and placement come back when it ends.
     bool fullscreen = false;
@@ -58,7 +67,8 @@ public:
     // Called from the windows' message handling.
     void window_destroyed(HWND hwnd);
     void resize_webview(window_entry& entry);
-    void cover_monitor(window_entry& entry);
+    // Covers the monitor `monitor`, or the one the window is on.
+    void cover_monitor(window_entry& entry, HMONITOR monitor = nullptr);
     // Runs a native callback's body with the shell's fatal-error handling.
     void run_guarded(const std::function<void()>& body) { guarded(body); }
     // The message-only window's tasks and quit requests.
@@ -82,10 +92,20 @@ private:
     result<window_entry*> create_native_window(const window_spec& wanted);
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
-    result<void> attach_webview(const std::string& label, const window_spec& wanted);
+    result<void> attach_webview(const std::string& label, const std::string& address);
     result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& wanted);
-    void listen_to_webview(window_entry& entry);
-    void handle_ipc_request(const std::string& label, ICoreWebView2WebResourceRequestedEventArgs* args);
+    // Page calls (win32_ipc.cpp): from the top-level document and from every frame.
+    void listen_for_page_calls(window_entry& entry);
+    void watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args);
+    frame_sender* find_frame(const std::string& label, std::uint64_t frame_id);
+    void receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
+                           ICoreWebView2WebMessageReceivedEventArgs* args);
+    void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id, std::uint64_t document,
+                          const std::string& answer);
+    // Engine crashes (win32_crash_recovery.cpp): reload the page, or a new web view.
+    void recover_from_process_failures(window_entry& entry);
+    void process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    void replace_webview(const std::string& label);
 
     // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
     // through messages, and window creation must answer synchronously. Fails when the

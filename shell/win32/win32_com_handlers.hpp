@@ -60,9 +60,6 @@ using script_added_callback =
                  IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 using script_executed_callback = com_callback<ICoreWebView2ExecuteScriptCompletedHandler,
                                               IID_ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
-using web_resource_requested_callback =
-    com_callback<ICoreWebView2WebResourceRequestedEventHandler, IID_ICoreWebView2WebResourceRequestedEventHandler,
-                 ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*>;
 using content_loading_callback =
     com_callback<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
                  ICoreWebView2ContentLoadingEventArgs*>;

@@ -9,11 +9,12 @@ namespace {
 constexpr LONG_PTR frame_styles = WS_OVERLAPPEDWINDOW;
 }
 
-void win32_backend::cover_monitor(window_entry& entry) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(entry.hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-    const RECT& area = monitor.rcMonitor;
+void win32_backend::cover_monitor(window_entry& entry, HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!monitor) monitor = MonitorFromWindow(entry.hwnd, MONITOR_DEFAULTTONEAREST);
+    if (!GetMonitorInfoW(monitor, &info)) return;
+    const RECT& area = info.rcMonitor;
     SetWindowPos(entry.hwnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
 }
@@ -33,17 +34,27 @@ result<void> win32_backend::set_fullscreen_impl(const std::string& label, bool o
         placement.length = sizeof placement;
         if (!GetWindowPlacement(entry->hwnd, &placement))
             return make_error(error_code::platform, "the placement of window '" + label + "' cannot be read");
-        // A minimized window comes up first; leaving fullscreen returns to the state it
-        // would have been restored to.
-        if (placement.showCmd == SW_SHOWMINIMIZED || IsIconic(entry->hwnd)) {
+        // Fullscreen covers the monitor the window is on now; a minimized one, the
+        // monitor it would come back on.
+        const HMONITOR monitor = IsIconic(entry->hwnd)
+                                     ? MonitorFromRect(&placement.rcNormalPosition, MONITOR_DEFAULTTONEAREST)
+                                     : MonitorFromWindow(entry->hwnd, MONITOR_DEFAULTTONEAREST);
+        // Leaving fullscreen returns to the state a minimized window would be restored to.
+        if (placement.showCmd == SW_SHOWMINIMIZED || IsIconic(entry->hwnd))
             placement.showCmd = (placement.flags & WPF_RESTORETOMAXIMIZED) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-            ShowWindow(entry->hwnd, SW_RESTORE);
-        }
         entry->windowed_placement = placement;
+        // The window is brought to its normal state first: Windows keeps the taskbar over
+        // a window that is still maximized, and would keep it maximized after fullscreen.
+        if (IsIconic(entry->hwnd) || IsZoomed(entry->hwnd)) {
+            WINDOWPLACEMENT normal = placement;
+            normal.showCmd = SW_SHOWNORMAL;
+            normal.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
+            SetWindowPlacement(entry->hwnd, &normal);
+        }
         entry->windowed_style = GetWindowLongPtrW(entry->hwnd, GWL_STYLE);
         entry->fullscreen = true;
         SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style & ~frame_styles);
-        cover_monitor(*entry);
+        cover_monitor(*entry, monitor);
     } else {
         entry->fullscreen = false;
         SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style);

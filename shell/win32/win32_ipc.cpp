@@ -1,137 +1,213 @@
-// The bridge's transport on WebView2: pages POST each call to
-// http://shell-ipc.localhost/, which the host intercepts and answers itself. The
-// request carries the engine-set Origin of the document that sent it, which page
-// script cannot forge and which names an embedded frame's own origin.
+// The bridge's transport on WebView2: pages send each call as a string with
+// window.chrome.webview.postMessage; the engine hands it to WebMessageReceived on the
+// web view (top-level document) or on the sending frame, with the sending document's
+// address as `Source`. Page policies do not govern this channel, and page script
+// cannot choose the address. The answer goes back as a string to the same document.
+//
+// WebView2 calls made here, in the order they first happen:
+//   ICoreWebView2::add_WebMessageReceived, ICoreWebView2::add_ContentLoading,
+//   QueryInterface(ICoreWebView2_4) and ICoreWebView2_4::add_FrameCreated;
+//   per frame: ICoreWebView2FrameCreatedEventArgs::get_Frame,
+//   QueryInterface(ICoreWebView2Frame2), ICoreWebView2Frame2::add_WebMessageReceived,
+//   ICoreWebView2Frame2::add_ContentLoading, ICoreWebView2Frame::add_Destroyed,
+//   QueryInterface(ICoreWebView2Frame7) and ICoreWebView2Frame7::add_FrameCreated;
+//   per document: ICoreWebView2::get_Source;
+//   per call: ICoreWebView2WebMessageReceivedEventArgs::get_Source, then
+//   ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString, and the answer
+//   with ICoreWebView2::PostWebMessageAsString or ICoreWebView2Frame2::PostWebMessageAsString.
 
-#include <shlwapi.h>
-
-#include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "bridge_protocol.hpp"
+#include "shell/url.hpp"
+#include "web_message_origin.hpp"
 #include "win32_backend.hpp"
+#include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
 
 namespace {
-const wchar_t* reason_phrase(int status) {
-    switch (status) {
-    case 200: return L"OK";
-    case 400: return L"Bad Request";
-    case 405: return L"Method Not Allowed";
-    default: return L"Internal Server Error";
-    }
+using web_message_callback =
+    com_callback<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler,
+                 ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
+using frame_created_callback = com_callback<ICoreWebView2FrameCreatedEventHandler,
+                                            IID_ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                                            ICoreWebView2FrameCreatedEventArgs*>;
+using child_frame_created_callback =
+    com_callback<ICoreWebView2FrameChildFrameCreatedEventHandler, IID_ICoreWebView2FrameChildFrameCreatedEventHandler,
+                 ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs*>;
+using frame_web_message_callback =
+    com_callback<ICoreWebView2FrameWebMessageReceivedEventHandler,
+                 IID_ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
+                 ICoreWebView2WebMessageReceivedEventArgs*>;
+using frame_content_loading_callback =
+    com_callback<ICoreWebView2FrameContentLoadingEventHandler, IID_ICoreWebView2FrameContentLoadingEventHandler,
+                 ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*>;
+using frame_destroyed_callback = com_callback<ICoreWebView2FrameDestroyedEventHandler,
+                                              IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
+
+// The sending document's address as the engine set it; nothing when it has none.
+std::optional<std::string> message_origin(ICoreWebView2WebMessageReceivedEventArgs* args, message_sender sender) {
+    cotask_string source;
+    if (FAILED(args->get_Source(source.put())) || !source) return std::nullopt;
+    return web_message_origin(narrow(source.get()), sender);
 }
 
-// One intercepted request, answered exactly once, on the event-loop thread.
-class ipc_exchange {
-public:
-    ipc_exchange(com_ptr<ICoreWebView2Environment> environment, com_ptr<ICoreWebView2WebResourceRequestedEventArgs> args,
-                 com_ptr<ICoreWebView2Deferral> deferral, std::string origin)
-        : environment_(std::move(environment)),
-          args_(std::move(args)),
-          deferral_(std::move(deferral)),
-          origin_(std::move(origin)) {}
-    ipc_exchange(const ipc_exchange&) = delete;
-    ipc_exchange& operator=(const ipc_exchange&) = delete;
-    // An unanswered call still gets an answer, so the page's promise settles.
-    ~ipc_exchange() { finish(bridge::error_answer(std::nullopt, "the host dropped the call"), 500); }
-
-    void finish(const std::string& body, int status = 200) {
-        if (finished_) return;
-        finished_ = true;
-        com_ptr<IStream> content;
-        content = com_ptr<IStream>::adopt(
-            SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
-        // The answer may be read by the calling document only.
-        const std::wstring headers = L"Content-Type: application/json\r\nAccess-Control-Allow-Origin: " +
-                                     widen(origin_) + L"\r\nCache-Control: no-store";
-        com_ptr<ICoreWebView2WebResourceResponse> response;
-        if (SUCCEEDED(environment_->CreateWebResourceResponse(content.get(), status, reason_phrase(status),
-                                                               headers.c_str(), response.put())))
-            args_->put_Response(response.get());
-        if (deferral_) deferral_->Complete();
-    }
-
-private:
-    com_ptr<ICoreWebView2Environment> environment_;
-    com_ptr<ICoreWebView2WebResourceRequestedEventArgs> args_;
-    com_ptr<ICoreWebView2Deferral> deferral_;
-    std::string origin_;
-    bool finished_ = false;
-};
-
-// The engine's Origin header; "null" when there is none (opaque origins, or a request
-// that is not a page's call), and for anything that is not a plain header value.
-std::string request_origin(ICoreWebView2WebResourceRequest* request) {
-    com_ptr<ICoreWebView2HttpRequestHeaders> headers;
-    BOOL has = FALSE;
-    if (FAILED(request->get_Headers(headers.put())) || !headers || FAILED(headers->Contains(L"Origin", &has)) || !has)
-        return "null";
-    cotask_string value;
-    if (FAILED(headers->GetHeader(L"Origin", value.put())) || !value) return "null";
-    const std::string origin = narrow(value.get());
-    const bool plain = !origin.empty() && std::all_of(origin.begin(), origin.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
-    });
-    return plain ? origin : "null";
+// The call's text. A message that is not a string (postMessage of an object) has none.
+std::optional<std::string> message_text(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    cotask_string text;
+    if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text) return std::nullopt;
+    return narrow(text.get());
 }
 
-// Reads at most limit + 1 bytes, so an oversized call is seen without reading it all.
-std::optional<std::string> read_body(ICoreWebView2WebResourceRequest* request) {
-    com_ptr<IStream> stream;
-    if (FAILED(request->get_Content(stream.put())) || !stream) return std::string();
-    std::string body;
-    char chunk[16384];
-    while (body.size() <= bridge::max_message_bytes) {
-        const std::size_t wanted = std::min(sizeof chunk, bridge::max_message_bytes + 1 - body.size());
-        ULONG got = 0;
-        const HRESULT read = stream->Read(chunk, static_cast<ULONG>(wanted), &got);
-        if (FAILED(read)) return std::nullopt;
-        body.append(chunk, got);
-        if (got == 0 || read == S_FALSE) break;
-    }
-    return body;
+// A web address the web view showed; what a new web view returns to after a crash.
+std::optional<std::string> web_address(ICoreWebView2* webview) {
+    cotask_string source;
+    if (FAILED(webview->get_Source(source.put())) || !source) return std::nullopt;
+    auto address = url::parse(narrow(source.get()));
+    if (!address || (address->scheme() != "https" && address->scheme() != "http")) return std::nullopt;
+    return address->href();
 }
 } // namespace
 
-void win32_backend::handle_ipc_request(const std::string& label, ICoreWebView2WebResourceRequestedEventArgs* args) {
-    guarded([&] {
-        com_ptr<ICoreWebView2WebResourceRequest> request;
-        if (FAILED(args->get_Request(request.put())) || !request) return;
-        const std::string origin = request_origin(request.get());
-        // The answer may come later, from the command's own time.
-        com_ptr<ICoreWebView2Deferral> deferral;
-        args->GetDeferral(deferral.put());
-        // The last reference may go on any thread; the exchange is finished and freed on the loop.
-        auto* raw = new ipc_exchange(environment_, com_ptr<ICoreWebView2WebResourceRequestedEventArgs>(args),
-                                     std::move(deferral), origin);
-        std::shared_ptr<ipc_exchange> exchange(raw, [this](ipc_exchange* e) {
-            if (on_loop_thread())
-                delete e;
-            else
-                post([e] { delete e; });  // once the loop is gone, so is the web view: left to the process's end
-        });
+void win32_backend::listen_for_page_calls(window_entry& entry) {
+    const std::string label = entry.label;
+    EventRegistrationToken token{};
 
-        cotask_string method;
-        if (FAILED(request->get_Method(method.put())) || !method || std::wstring_view(method.get()) != L"POST") {
-            exchange->finish(bridge::error_answer(std::nullopt, "calls must be POST requests"), 405);
-            return;
-        }
-        auto body = read_body(request.get());
-        if (!body) {
-            exchange->finish(bridge::error_answer(std::nullopt, "the call's body could not be read"), 400);
-            return;
-        }
-        events()->on_page_message(page_message{label, origin, std::move(*body)}, [this, exchange](std::string answer) {
-            if (on_loop_thread())
-                exchange->finish(answer);
-            else
-                post([exchange, answer = std::move(answer)] { exchange->finish(answer); });
+    auto on_message = make_callback<web_message_callback>(
+        [this, label](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            const auto* current = find(label);
+            // A web view replaced after a crash may still deliver; nobody answers it.
+            if (current && current->webview.get() == sender) receive_page_call(label, std::nullopt, args);
+            return S_OK;
         });
+    entry.webview->add_WebMessageReceived(on_message.get(), &token);
+
+    // Content loading marks a new top-level document (not same-document navigations);
+    // answers to the one before are dropped from now on.
+    auto on_content = make_callback<content_loading_callback>(
+        [this, label](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+            guarded([&] {
+                auto* current = find(label);
+                if (!current || current->webview.get() != sender) return;
+                ++current->senders.top_document;
+                if (auto address = web_address(sender)) current->last_address = std::move(*address);
+                events()->on_document_started(label);
+            });
+            return S_OK;
+        });
+    entry.webview->add_ContentLoading(on_content.get(), &token);
+
+    // Frames have their own message events, from SDK 1.0.1185 on; without them a frame's
+    // calls reach no handler and are never dispatched.
+    if (auto with_frames = entry.webview.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+        auto on_frame = make_callback<frame_created_callback>(
+            [this, label](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                watch_frame(label, args);
+                return S_OK;
+            });
+        with_frames->add_FrameCreated(on_frame.get(), &token);
+    }
+}
+
+void win32_backend::watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args) {
+    guarded([&] {
+        auto* entry = find(label);
+        com_ptr<ICoreWebView2Frame> created;
+        if (!entry || FAILED(args->get_Frame(created.put())) || !created) return;
+        auto frame = created.query<ICoreWebView2Frame2>(IID_ICoreWebView2Frame2);
+        if (!frame) return;
+        const std::uint64_t id = ++entry->senders.last_frame_id;
+        entry->senders.frames.emplace(id, frame_sender{frame, 0});
+        EventRegistrationToken token{};
+
+        // The handlers name the frame by its id: the frame owns them, and a reference
+        // back to it would keep both alive.
+        auto on_message = make_callback<frame_web_message_callback>(
+            [this, label, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) {
+                receive_page_call(label, id, message);
+                return S_OK;
+            });
+        frame->add_WebMessageReceived(on_message.get(), &token);
+
+        auto on_content = make_callback<frame_content_loading_callback>(
+            [this, label, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                if (auto* sender = find_frame(label, id)) ++sender->document;
+                return S_OK;
+            });
+        frame->add_ContentLoading(on_content.get(), &token);
+
+        auto on_destroyed = make_callback<frame_destroyed_callback>([this, label, id](ICoreWebView2Frame*, IUnknown*) {
+            if (auto* current = find(label)) current->senders.frames.erase(id);
+            return S_OK;
+        });
+        frame->add_Destroyed(on_destroyed.get(), &token);
+
+        // Frames inside frames come through their parent frame, from SDK 1.0.2849 on.
+        if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
+            auto on_child = make_callback<child_frame_created_callback>(
+                [this, label](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
+                    watch_frame(label, child);
+                    return S_OK;
+                });
+            parent->add_FrameCreated(on_child.get(), &token);
+        }
     });
+}
+
+frame_sender* win32_backend::find_frame(const std::string& label, std::uint64_t frame_id) {
+    auto* entry = find(label);
+    if (!entry) return nullptr;
+    const auto it = entry->senders.frames.find(frame_id);
+    return it == entry->senders.frames.end() ? nullptr : &it->second;
+}
+
+void win32_backend::receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
+                                      ICoreWebView2WebMessageReceivedEventArgs* args) {
+    guarded([&] {
+        const auto* entry = find(label);
+        if (!entry) return;
+        std::uint64_t document = entry->senders.top_document;
+        if (frame_id) {
+            const auto* frame = find_frame(label, *frame_id);
+            if (!frame) return;
+            document = frame->document;
+        }
+        reply_sender reply = [this, label, frame_id, document](std::string answer) {
+            if (on_loop_thread())
+                answer_page_call(label, frame_id, document, answer);
+            else
+                post([this, label, frame_id, document, answer = std::move(answer)] {
+                    answer_page_call(label, frame_id, document, answer);
+                });
+        };
+
+        const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
+        if (!origin) {
+            reply(bridge::error_answer(std::nullopt, "the call's sender could not be identified"));
+            return;
+        }
+        auto text = message_text(args);
+        if (!text) {
+            reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
+            return;
+        }
+        events()->on_page_message(page_message{label, *origin, std::move(*text)}, std::move(reply));
+    });
+}
+
+void win32_backend::answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
+                                     std::uint64_t document, const std::string& answer) {
+    const auto* entry = find(label);
+    if (!entry) return;
+    if (!frame_id) {
+        if (entry->webview && entry->senders.top_document == document)
+            entry->webview->PostWebMessageAsString(widen(answer).c_str());
+        return;
+    }
+    const auto* frame = find_frame(label, *frame_id);
+    if (frame && frame->document == document) frame->frame->PostWebMessageAsString(widen(answer).c_str());
 }
 
 } // namespace shell::win32

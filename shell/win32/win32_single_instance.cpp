@@ -4,8 +4,25 @@
 
 namespace shell::win32 {
 
-single_instance::~single_instance() {
+namespace {
+// Long enough for a busy client, short enough that a hung one does not hold up the start.
+constexpr UINT answer_timeout_ms = 2000;
+
+// The running client's window, when it is shown and its thread answers messages.
+HWND answering_window(const wchar_t* window_class) {
+    const HWND running = FindWindowW(window_class, nullptr);
+    // A hidden window is still being set up, and may yet fail.
+    if (!running || !IsWindowVisible(running)) return nullptr;
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, answer_timeout_ms, &ignored))
+        return nullptr;
+    return running;
+}
+} // namespace
+
+void single_instance::release() {
     if (mutex_) CloseHandle(mutex_);
+    mutex_ = nullptr;
 }
 
 bool single_instance::claim(const std::string& name, const wchar_t* window_class) {
@@ -13,13 +30,11 @@ bool single_instance::claim(const std::string& name, const wchar_t* window_class
     // "Local\" keeps the name to this logon session, so other users run their own client.
     mutex_ = CreateMutexW(nullptr, FALSE, widen("Local\\" + name + ".instance").c_str());
     if (!mutex_ || GetLastError() != ERROR_ALREADY_EXISTS) return true;
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
-    // The running one may still be starting and have no window yet; it is in charge either way.
-    if (HWND running = FindWindowW(window_class, nullptr)) {
-        if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
-        SetForegroundWindow(running);
-    }
+    const HWND running = answering_window(window_class);
+    if (!running) return true;  // keeps its handle: the name stays claimed while this one runs
+    release();
+    if (IsIconic(running)) ShowWindowAsync(running, SW_RESTORE);
+    SetForegroundWindow(running);
     return false;
 }
 

@@ -39,9 +39,10 @@ result<void> win32_backend::create_window_impl(const window_spec& wanted) {
 
     auto created = create_native_window(wanted);
     if (!created) return std::move(created).error_value();
+    (*created)->spec = wanted;
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
-    if (auto attached = attach_webview(d.label, wanted); !attached) {
+    if (auto attached = attach_webview(d.label, d.start_url.href()); !attached) {
         if (auto* entry = find(d.label)) DestroyWindow(entry->hwnd);
         return attached;
     }
@@ -51,7 +52,7 @@ result<void> win32_backend::create_window_impl(const window_spec& wanted) {
     return {};
 }
 
-result<void> win32_backend::attach_webview(const std::string& label, const window_spec& wanted) {
+result<void> win32_backend::attach_webview(const std::string& label, const std::string& address) {
     auto wait = std::make_shared<controller_wait>();
     auto handler = make_callback<controller_created_callback>([wait](HRESULT code, ICoreWebView2Controller* created) {
         wait->code = code;
@@ -76,24 +77,32 @@ result<void> win32_backend::attach_webview(const std::string& label, const windo
         return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     }
     entry->controller = std::move(wait->controller);
+    entry->environment = environment_.get();
     if (const HRESULT got = entry->controller->get_CoreWebView2(entry->webview.put()); FAILED(got))
         return hresult_error("reaching the web view of window '" + label + "'", got);
     resize_webview(*entry);
 
     com_ptr<ICoreWebView2Settings> settings;
-    // Like the Linux backend's web views: no developer tools.
-    if (SUCCEEDED(entry->webview->get_Settings(settings.put())) && settings) settings->put_AreDevToolsEnabled(FALSE);
+    // Like the Linux backend's web views: no developer tools. Page calls come as web
+    // messages, which are on by default; said here so that nothing turns them off.
+    if (SUCCEEDED(entry->webview->get_Settings(settings.put())) && settings) {
+        settings->put_AreDevToolsEnabled(FALSE);
+        settings->put_IsWebMessageEnabled(TRUE);
+    }
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
+    const window_spec wanted = entry->spec;
     if (auto added = add_document_scripts(webview.get(), wanted); !added) return added;
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
-    listen_to_webview(*entry);
+    // Every handler is in place before the first navigation.
+    listen_for_page_calls(*entry);
+    recover_from_process_failures(*entry);
     show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
     send_new_windows_to_browser(webview.get());
 
-    const HRESULT navigated = webview->Navigate(widen(wanted.description.start_url.href()).c_str());
-    if (FAILED(navigated)) return hresult_error("opening " + wanted.description.start_url.href(), navigated);
+    const HRESULT navigated = webview->Navigate(widen(address).c_str());
+    if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
     return {};
 }
 
@@ -123,28 +132,6 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
         return pumped;
     if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
     return {};
-}
-
-void win32_backend::listen_to_webview(window_entry& entry) {
-    const std::string label = entry.label;
-    EventRegistrationToken token{};
-
-    // Page calls arrive as requests to this address and are answered by the host.
-    entry.webview->AddWebResourceRequestedFilter(L"http://shell-ipc.localhost/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-    auto on_request = make_callback<web_resource_requested_callback>(
-        [this, label](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            handle_ipc_request(label, args);
-            return S_OK;
-        });
-    entry.webview->add_WebResourceRequested(on_request.get(), &token);
-
-    // Content loading marks a new top-level document (not same-document navigations).
-    auto on_content = make_callback<content_loading_callback>(
-        [this, label](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-            guarded([&] { events()->on_document_started(label); });
-            return S_OK;
-        });
-    entry.webview->add_ContentLoading(on_content.get(), &token);
 }
 
 } // namespace shell::win32

@@ -222,6 +222,14 @@ class HeaderTest(ExecutableTest):
         self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, 0x20B, "PE32+")
         self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2, "Windows GUI subsystem")
 
+    def test_ships_stripped(self):
+        # MinGW keeps symbols in a COFF symbol table and DWARF in sections whose long
+        # names (".debug_info" and the like) it writes as "/<offset>".
+        self.assertEqual(self.pe.FILE_HEADER.PointerToSymbolTable, 0, "COFF symbol table")
+        self.assertEqual(self.pe.FILE_HEADER.NumberOfSymbols, 0, "COFF symbols")
+        names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in self.pe.sections]
+        self.assertEqual([n for n in names if n.startswith(("/", ".debug"))], [], "debug sections")
+
 
 class ResourceInventoryTest(ExecutableTest):
     def test_exactly_the_expected_resources_with_numeric_ids_in_english(self):
