@@ -1,63 +1,125 @@
 // The host's global script API, defined at the start of every document:
 //   window.__SHELL__.core.invoke(cmd, args) -> Promise of the command's result
-// Calls travel as JSON {id, cmd, args}; answers come back as {id, ok, result | error}.
+// Calls travel as JSON text {id, cmd, args}; answers come back as {id, ok, result | error}.
+//
+// Transports, neither of them governed by the page's Content-Security-Policy:
+// - WebView2: chrome.webview.postMessage(call text); answers arrive as the web view's
+//   "message" events whose data is the answer text.
+// - WebKitGTK: a "shell-bridge:call" DOM event on this document carrying the call text,
+//   taken by the shell's script in an isolated world (which alone reaches the host and
+//   adds the document's origin); answers come back as "shell-bridge:answer" events.
 (function () {
   "use strict";
   if (window.__SHELL__) return;
 
-  // WebView2 reaches custom schemes as http://<scheme>.localhost; WebKitGTK by scheme.
-  var endpoint = window.chrome && window.chrome.webview
-    ? "http://shell-ipc.localhost/"
-    : "shell-ipc://localhost/";
-  var nextId = 1;
-  var nativeFetch = window.fetch.bind(window);
+  // Taken now, before any page script runs, so the page's own polyfills or mistakes
+  // cannot break the bridge later.
+  var apply = Reflect.apply;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var create = Object.create;
+  var freeze = Object.freeze;
+  var PromiseType = Promise;
+  var then = Promise.prototype.then;
+  var toString = String;
+  var addListener = EventTarget.prototype.addEventListener;
+
+  var pending = create(null);  // call id -> {resolve, reject}
+  var nextId = 1;
+
+  // Settles the call an answer names, once; anything that is not one of our answers is ignored.
+  function receive(text) {
+    if (typeof text !== "string") return;
+    var answer;
+    try {
+      answer = parse(text);
+    } catch (e) {
+      return;
+    }
+    if (answer === null || typeof answer !== "object" || typeof answer.id !== "number") return;
+    var call = pending[answer.id];
+    if (!call) return;
+    delete pending[answer.id];
+    if (answer.ok === true) call.resolve(answer.result);
+    else call.reject(typeof answer.error === "string" ? answer.error : "the host sent a malformed answer");
+  }
+
+  // send(text) hands one call to the host, or throws why it could not.
+  var send;
+  var webview = window.chrome && window.chrome.webview;
+  if (webview) {
+    var post = webview.postMessage;
+    apply(webview.addEventListener, webview, ["message", function (event) { receive(event.data); }]);
+    send = function (text) { apply(post, webview, [text]); };
+  } else {
+    var doc = document;
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var CustomEventType = CustomEvent;
+    apply(addListener, doc, ["shell-bridge:answer", function (event) { receive(event.detail); }]);
+    send = function (text) {
+      // The isolated side cancels the event to say it took the call; an event nobody
+      // took would leave the call pending for ever.
+      var event = new CustomEventType("shell-bridge:call", { detail: text, cancelable: true });
+      if (apply(dispatch, doc, [event])) throw "the shell's channel is missing in this document";
+    };
+  }
 
   function invoke(cmd, args) {
-    return new Promise(function (resolve, reject) {
-      var body;
+    return new PromiseType(function (resolve, reject) {
+      var id = nextId++;
+      var text;
       try {
-        body = stringify({ id: nextId++, cmd: String(cmd), args: args === undefined ? {} : args });
+        text = stringify({ id: id, cmd: toString(cmd), args: args === undefined ? {} : args });
       } catch (e) {
         reject("arguments cannot be sent: " + e);
         return;
       }
-      nativeFetch(endpoint, { method: "POST", body: body, headers: { "Content-Type": "text/plain" } })
-        .then(function (response) { return response.text(); })
-        .then(function (text) {
-          var answer = parse(text);
-          if (answer.ok) resolve(answer.result);
-          else reject(answer.error);
-        })
-        .catch(function (e) { reject("the host could not be reached: " + e); });
+      pending[id] = { resolve: resolve, reject: reject };
+      try {
+        send(text);
+      } catch (e) {
+        if (pending[id]) {
+          delete pending[id];
+          reject("the host could not be reached: " + e);
+        }
+      }
     });
   }
 
-  // Event listeners: the host delivers events by calling __deliver in the page.
-  var handlers = {};
+  // Event listeners. The host delivers events by calling __deliver in the web view's top
+  // document; the token names the document that registered the listener, so a delivery
+  // meant for a frame or for an earlier document in this web view reaches nobody here.
+  var token = (function () {
+    var words = crypto.getRandomValues(new Uint32Array(4));
+    var text = "";
+    for (var i = 0; i < words.length; i++) text += ("0000000" + words[i].toString(16)).slice(-8);
+    return text;
+  })();
+  var handlers = create(null);  // the page's callback number -> its function
   var nextHandler = 1;
 
   function listen(event, handler) {
     var number = nextHandler++;
     handlers[number] = handler;
-    return invoke("plugin:event|listen", { event: event, handler: number }).then(function (id) {
-      return function unlisten() {
+    return apply(then, invoke("plugin:event|listen", { event: event, handler: number, token: token }), [
+      function (id) {
+        return function unlisten() {
+          delete handlers[number];
+          return invoke("plugin:event|unlisten", { event: event, eventId: id });
+        };
+      },
+      function (e) {
         delete handlers[number];
-        return invoke("plugin:event|unlisten", { event: event, eventId: id });
-      };
-    }, function (e) {
-      delete handlers[number];
-      throw e;
-    });
+        throw e;
+      }
+    ]);
   }
 
   function deliver(message) {
+    if (message === null || typeof message !== "object" || message.token !== token) return;
     var handler = handlers[message.handler];
     if (typeof handler === "function") handler({ event: message.event, id: message.id, payload: message.payload });
   }
-
-  function freeze(object) { return Object.freeze(object); }
 
   Object.defineProperty(window, "__SHELL__", {
     value: freeze({

@@ -21,8 +21,9 @@ result<void> backend::create_window(const window_spec& wanted) {
 void backend::guarded(const std::function<void()>& body) {
     try {
         body();
-    } catch (const fatal_error&) {
-        // Held until the native handler has returned; run() raises it again.
+    } catch (...) {
+        // Held until the native handler has returned (exceptions must not cross the
+        // engine's C frames); run() raises it again. Whatever it is, it ends the program.
         if (!held_fatal_) held_fatal_ = std::current_exception();
         quit_impl(fatal_exit_status);
     }

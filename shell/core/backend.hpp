@@ -54,7 +54,7 @@ public:
     // switches the rule off. Takes effect at run().
     void set_instance_name(std::string name) { instance_name_ = std::move(name); }
     // Runs the event loop on this thread; calls on_started once inside it. Returns the
-    // exit status passed to quit(), or rethrows a fatal_error held from a handler.
+    // exit status passed to quit(), or rethrows the first exception held from a handler.
     // When an instance of the same name already runs for this user and data folder, the
     // backend asks it to come forward and returns 0 without calling on_started.
     int run(const std::function<void()>& on_started);
@@ -77,7 +77,7 @@ protected:
     // Backends call these from their native callbacks.
     backend_events* events() const { return events_; }
     const std::string& instance_name() const { return instance_name_; }
-    // Runs a native callback's body; a fatal_error inside it is held and ends the loop.
+    // Runs a native callback's body; an exception escaping it is held and ends the loop.
     void guarded(const std::function<void()>& body);
 
     virtual int run_impl(const std::function<void()>& on_started) = 0;

@@ -81,7 +81,8 @@ result<json> deliver(const builtin_call& c, const std::string& event, const json
 } // namespace
 
 void register_event_commands(builtin_commands& table) {
-    // A listener lives in the calling page's web view and goes with its document.
+    // A listener lives in the calling page's web view and goes with its document; the
+    // page's token names that document (a listener without one is never delivered to).
     table.add("event", "listen", [](const builtin_call& c) -> result<json> {
         const builtin_args args("listen", c.args);
         auto event = event_name(args);
@@ -94,7 +95,11 @@ void register_event_commands(builtin_commands& table) {
             if (*webviews != std::set<std::string>{c.webview_label})
                 return args.fail("a page listens in its own web view \"" + c.webview_label + "\" only");
         }
-        return json(c.rt.listeners().listen(std::move(*event), c.webview_label, *handler));
+        auto token = args.optional_string("token");
+        if (!token) return std::move(token).error_value();
+        if (*token && !is_valid_document_token(**token))
+            return args.fail("argument \"token\" must be 1 to 64 letters and digits");
+        return json(c.rt.listeners().listen(std::move(*event), c.webview_label, *handler, token->value_or("")));
     });
     // Removing a listener that is already gone is not an error, as in the DOM.
     table.add("event", "unlisten", [](const builtin_call& c) -> result<json> {

@@ -18,12 +18,13 @@ struct event_listener {
     std::string event;
     std::string webview_label;
     std::uint64_t handler = 0;  // the page's callback number
+    std::string token;          // names the registering document; the page's receiver checks it
 };
 
 class event_hub {
 public:
     // Registers a listener of a web view's page; returns its id.
-    std::uint64_t listen(std::string event, std::string webview_label, std::uint64_t handler);
+    std::uint64_t listen(std::string event, std::string webview_label, std::uint64_t handler, std::string token = {});
     // Removes a listener; false when there was none under that id for that event.
     bool unlisten(const std::string& event, std::uint64_t id);
     // A new document in the web view: its old listeners went with the old page.
@@ -41,5 +42,7 @@ private:
 
 // Event names: letters, digits, '-', '/', ':' and '_', as pages name them.
 bool is_valid_event_name(std::string_view name);
+// Document tokens: 1 to 64 letters and digits.
+bool is_valid_document_token(std::string_view token);
 
 } // namespace shell

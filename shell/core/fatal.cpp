@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace shell {
@@ -15,6 +17,20 @@ void fatal(std::string_view message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     std::_Exit(fatal_exit_status);
+}
+
+int run_program(const std::function<int()>& program) {
+    try {
+        return program();
+    } catch (const fatal_error& e) {
+        fatal(e.what());
+    } catch (const std::bad_alloc&) {
+        fatal("error while running application: out of memory");
+    } catch (const std::exception& e) {
+        fatal(std::string("error while running application: ") + e.what());
+    } catch (...) {
+        fatal("error while running application: an exception of unknown type");
+    }
 }
 
 } // namespace shell

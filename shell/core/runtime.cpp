@@ -26,8 +26,9 @@ runtime::runtime(context ctx, std::unique_ptr<backend> platform, command_handler
     : context_(std::move(ctx)),
       backend_(std::move(platform)),
       handler_(std::move(handler)),
-      permissions_(context_.permissions,
-                   origin_context{frontend_url(context_.config), std::string(own_origin), {std::string(own_scheme)}}) {
+      // No served protocols: the shell serves none, and on WebView2 every "<name>.localhost"
+      // is plain loopback, where any local program could answer as the shell.
+      permissions_(context_.permissions, origin_context{frontend_url(context_.config), std::string(own_origin), {}}) {
     backend_->attach(this);
 }
 
@@ -90,13 +91,17 @@ void runtime::dispatch(const std::string& webview_label, const std::string& orig
         return;
     }
 
-    if (command.starts_with("plugin:")) {
+    const bool built_in = command.starts_with("plugin:");
+    // Application commands are checked too once the permission set lists them.
+    if (built_in || permissions_.has_app_command_list()) {
         const auto page = page_address(origin);
         const auto admitted = page ? permissions_.check(command, window_label, webview_label, *page) : std::nullopt;
         if (!admitted) {
             reply(bridge::error_answer(id, acl_refusal_text(command)));
             return;
         }
+    }
+    if (built_in) {
         const auto* function = builtins_.find(command);
         if (!function) {
             reply(bridge::error_answer(id, not_found_text(command)));
@@ -107,7 +112,7 @@ void runtime::dispatch(const std::string& webview_label, const std::string& orig
         return;
     }
 
-    // Application commands go to the handler; no list of them is declared, so no check.
+    // Application commands go to the handler.
     responder answer(command, [id, reply](const nlohmann::json& a) {
         reply(a.at("ok").get<bool>() ? bridge::success_answer(id, a.at("result"))
                                      : bridge::error_answer(id, a.at("error").get<std::string>()));

@@ -20,10 +20,7 @@
 namespace shell {
 
 // The shell's own origin, under which it would serve compiled-in pages.
-inline constexpr std::string_view own_scheme = "shell";
 inline constexpr std::string_view own_origin = "shell://localhost";
-// The scheme the bridge's calls travel on (also addressed as http://shell-ipc.localhost).
-inline constexpr std::string_view ipc_scheme = "shell-ipc";
 
 class runtime : public backend_events, public std::enable_shared_from_this<runtime> {
 public:

@@ -10,8 +10,10 @@ result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std:
 
 gtk_backend::~gtk_backend() {
     instance_.reset();
-    for (auto& [label, entry] : windows_)
+    for (auto& [label, entry] : windows_) {
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
+        if (entry->scripts) g_signal_handlers_disconnect_by_data(entry->scripts, this);
+    }
     if (network_session_) g_object_unref(network_session_);
     if (web_context_) g_object_unref(web_context_);
     if (loop_) g_main_loop_unref(loop_);
@@ -42,7 +44,7 @@ void gtk_backend::quit_impl(int status) {
 bool gtk_backend::post_impl(std::function<void()> task) {
     if (!running_) return false;
     // Tasks still queued when the loop ends are destroyed unrun, which ends their waiters.
-    auto* heap = new std::function<void()>(std::move(task));
+    auto* heap = new std::function<void()>([this, task = std::move(task)] { guarded(task); });
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {

@@ -19,6 +19,7 @@ struct gtk_window_entry {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* webview = nullptr;
+    WebKitUserContentManager* scripts = nullptr;  // the web view's own; tells whose call a message is
     // A fullscreen change the window manager has not confirmed yet; queries answer it so
     // that two quick toggles still flip twice.
     std::optional<bool> requested_fullscreen;
@@ -32,7 +33,9 @@ public:
 
     gtk_window_entry* find_by_webview(WebKitWebView* webview);
     gtk_window_entry* find(const std::string& label);
-    void handle_ipc_request(WebKitURISchemeRequest* request);
+    // Sets up the bridge's isolated world and message handler on a new web view's scripts.
+    void connect_bridge(WebKitUserContentManager* scripts);
+    void handle_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply);
     void document_committed(WebKitWebView* webview);
     void window_destroyed(GtkWindow* window);
     void fullscreen_changed(GtkWindow* window);

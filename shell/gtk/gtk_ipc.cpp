@@ -1,96 +1,110 @@
-// The bridge's transport on WebKitGTK: pages POST each call to shell-ipc://localhost/
-// and read the answer from the response. The request carries the engine-set Origin of
-// the document that sent it, which a page cannot forge and which names the frame's own
-// origin for embedded frames.
-
-#include <libsoup/soup.h>
+// The bridge's transport on WebKitGTK. The message handler lives in an isolated script
+// world, which page scripts cannot see; the shell's script in that world (every frame)
+// takes the page's calls from DOM events and posts {origin, call} here, with the origin
+// read from its own frame. The page's Content-Security-Policy governs none of this.
 
 #include "bridge_protocol.hpp"
 #include "gtk_backend.hpp"
 
 namespace shell {
 
-namespace {
-// Owns one scheme request until it is finished, exactly once.
-class ipc_request {
-public:
-    explicit ipc_request(WebKitURISchemeRequest* request, std::string origin)
-        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), origin_(std::move(origin)) {}
-    ~ipc_request() {
-        if (request_) finish(bridge::error_answer(std::nullopt, "the host dropped the call"), 500);
-    }
-    ipc_request(const ipc_request&) = delete;
-    ipc_request& operator=(const ipc_request&) = delete;
+// The isolated world's script, compiled in by the build.
+extern const std::string_view isolated_world_script;
 
-    void finish(const std::string& body, guint status = 200) {
-        if (!request_) return;
-        auto* bytes = g_bytes_new(body.data(), body.size());
-        auto* stream = g_memory_input_stream_new_from_bytes(bytes);
-        g_bytes_unref(bytes);
-        auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-        g_object_unref(stream);
-        webkit_uri_scheme_response_set_status(response, status, nullptr);
-        webkit_uri_scheme_response_set_content_type(response, "application/json");
-        auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        // The answer may be read by the calling document only.
-        soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin_.c_str());
-        soup_message_headers_append(headers, "Cache-Control", "no-store");
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request_, response);
-        g_object_unref(response);
-        g_object_unref(request_);
-        request_ = nullptr;
+namespace {
+constexpr const char* handler_name = "shell";
+constexpr const char* world_name = "shell-bridge";
+
+// Owns one message's reply until it is sent, exactly once.
+class pending_reply {
+public:
+    pending_reply(JSCValue* message, WebKitScriptMessageReply* reply)
+        : message_(JSC_VALUE(g_object_ref(message))), reply_(webkit_script_message_reply_ref(reply)) {}
+    ~pending_reply() {
+        if (reply_) webkit_script_message_reply_return_error_message(reply_, "the host dropped the call");
+        release();
+    }
+    pending_reply(const pending_reply&) = delete;
+    pending_reply& operator=(const pending_reply&) = delete;
+
+    void finish(const std::string& answer) {
+        if (!reply_) return;
+        // Answers are valid UTF-8 with every control character escaped, so no NUL cuts them short.
+        auto* value = jsc_value_new_string(jsc_value_get_context(message_), answer.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+        release();
     }
 
 private:
-    WebKitURISchemeRequest* request_;
-    std::string origin_;
+    void release() {
+        if (reply_) webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+        if (message_) g_object_unref(std::exchange(message_, nullptr));
+    }
+
+    JSCValue* message_;
+    WebKitScriptMessageReply* reply_;
 };
 
-// Reads at most limit + 1 bytes, so an oversized call is seen without reading it all.
-std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return std::string();
-    std::optional<std::string> body(std::in_place);
-    char chunk[16384];
-    while (body->size() <= bridge::max_message_bytes) {
-        const gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (n < 0) {
-            body.reset();
-            break;
-        }
-        if (n == 0) break;
-        body->append(chunk, static_cast<std::size_t>(n));
+// A string property of the posted object, or nothing when it is absent or not a string.
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
+    if (!jsc_value_is_object(message)) return std::nullopt;
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text.emplace(data ? data : "", size);
+        g_bytes_unref(bytes);
     }
-    g_object_unref(stream);
-    return body;
+    g_object_unref(value);
+    return text;
+}
+
+gboolean on_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer self) {
+    static_cast<gtk_backend*>(self)->handle_script_message(scripts, message, reply);
+    return TRUE;
 }
 } // namespace
 
-void gtk_backend::handle_ipc_request(WebKitURISchemeRequest* request) {
-    guarded([&] {
-        auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-        const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-        const std::string origin = origin_header ? origin_header : "null";
-        auto pending = std::make_shared<ipc_request>(request, origin);
+void gtk_backend::connect_bridge(WebKitUserContentManager* scripts) {
+    auto* world_script = webkit_user_script_new_for_world(
+        std::string(isolated_world_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_name, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, world_script);
+    webkit_user_script_unref(world_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(scripts, handler_name, world_name);
+    g_signal_connect(scripts, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
+                     G_CALLBACK(on_script_message), this);
+}
 
-        const char* method = webkit_uri_scheme_request_get_http_method(request);
-        if (!method || std::string_view(method) != "POST") {
-            pending->finish(bridge::error_answer(std::nullopt, "calls must be POST requests"), 405);
-            return;
-        }
-        auto* entry = find_by_webview(webkit_uri_scheme_request_get_web_view(request));
+void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCValue* message,
+                                        WebKitScriptMessageReply* reply) {
+    guarded([&] {
+        auto pending = std::make_shared<pending_reply>(message, reply);
+        gtk_window_entry* entry = nullptr;
+        for (auto& [label, candidate] : windows_)
+            if (candidate->scripts == scripts) entry = candidate.get();
         if (!entry) {
-            pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"), 403);
+            pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
             return;
         }
-        auto body = read_body(request);
-        if (!body) {
-            pending->finish(bridge::error_answer(std::nullopt, "the call's body could not be read"), 400);
+        auto origin = string_property(message, "origin");
+        auto call = string_property(message, "call");
+        if (!origin || !call) {
+            pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
             return;
         }
-        events()->on_page_message(page_message{entry->label, origin, std::move(*body)},
-                                  [pending](std::string answer) { pending->finish(answer); });
+        events()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call)},
+                                  [this, pending](std::string answer) {
+                                      // Replies belong on the loop's thread, like every WebKit call.
+                                      if (g_main_context_is_owner(g_main_context_default()))
+                                          pending->finish(answer);
+                                      else
+                                          post([pending, answer] { pending->finish(answer); });
+                                  });
     });
 }
 

@@ -13,11 +13,6 @@ extern "C" void shell_icons_register_resource(void);
 namespace shell {
 
 namespace {
-// Keeps scheme requests from this window's pages off others' and finishes them once.
-void on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
-    static_cast<gtk_backend*>(self)->handle_ipc_request(request);
-}
-
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<gtk_backend*>(self)->document_committed(webview);
 }
@@ -42,11 +37,6 @@ WebKitUserScript* make_user_script(std::string_view source, script_frames frames
 result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     if (web_context_) return {};
     web_context_ = webkit_web_context_new();
-    webkit_web_context_register_uri_scheme(web_context_, "shell-ipc", on_ipc_request, this, nullptr);
-    // Secure so https pages may call it, CORS-enabled so the engine sets the caller's Origin.
-    auto* security = webkit_web_context_get_security_manager(web_context_);
-    webkit_security_manager_register_uri_scheme_as_secure(security, "shell-ipc");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "shell-ipc");
 
     const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier;
     const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
@@ -64,6 +54,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     if (auto ready = ensure_web_context(wanted.identifier); !ready) return ready;
 
     auto* scripts = webkit_user_content_manager_new();
+    connect_bridge(scripts);
     for (const auto& source : wanted.global_api_scripts) {
         auto* script = make_user_script(source, script_frames::all_frames);
         webkit_user_content_manager_add_script(scripts, script);
@@ -101,6 +92,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     entry->label = d.label;
     entry->window = window;
     entry->webview = webview;
+    entry->scripts = webkit_web_view_get_user_content_manager(webview);
     entry->serial = ++windows_created_;
     windows_.emplace(d.label, std::move(entry));
 

@@ -6,7 +6,7 @@
 #include "shell/fatal.hpp"
 
 int main() {
-    try {
+    return shell::run_program([] {
         auto builder = shell::app_builder::with_defaults();
         builder.invoke_handler(quillabront::handle_command);
         builder.setup(quillabront::setup);
@@ -14,7 +14,5 @@ int main() {
         const auto status = builder.run(std::move(context));
         if (!status) shell::fatal("error while running application: " + status.error_value().debug());
         return *status;
-    } catch (const shell::fatal_error& e) {
-        shell::fatal(e.what());
-    }
+    });
 }

@@ -17,7 +17,8 @@ using nlohmann::json;
 using shell::testing::fake_backend;
 
 // Runs an application with one window "main" and a handler that knows "echo".
-void with_app(const std::function<void(fake_backend&)>& during) {
+void with_app(const std::function<void(fake_backend&)>& during,
+              const std::function<void(shell::context&)>& tweak = {}) {
     auto fake = std::make_unique<fake_backend>();
     fake->while_running = during;
     auto builder = shell::app_builder::with_defaults();
@@ -35,7 +36,9 @@ void with_app(const std::function<void(fake_backend&)>& during) {
         if (!w) return std::move(w).error_value();
         return {};
     });
-    ASSERT_TRUE(builder.run_with(shell::generate_context(), std::move(fake)));
+    auto ctx = shell::generate_context();
+    if (tweak) tweak(ctx);
+    ASSERT_TRUE(builder.run_with(std::move(ctx), std::move(fake)));
 }
 
 constexpr const char* game = "https://play.quillabront.com";
@@ -102,6 +105,11 @@ TEST(BridgeDispatch, RoutesByNameAndChecksBuiltInsByTheEngineReportedOrigin) {
         {"unknown built-in is refused first", game, "plugin:nothing|here",
          {{"ok", false}, {"error", "Command plugin:nothing|here not allowed by ACL"}}},
         {"granted but not offered", game, "plugin:menu|new", {{"ok", false}, {"error", "Command plugin:menu|new not found"}}},
+        // The shell serves no protocol of its own, so no "<name>.localhost" host is local.
+        {"a loopback name after the shell's scheme", "http://shell.localhost", "plugin:app|name",
+         {{"ok", false}, {"error", "Command plugin:app|name not allowed by ACL"}}},
+        {"a loopback name after the old call scheme", "https://shell-ipc.localhost", "plugin:app|name",
+         {{"ok", false}, {"error", "Command plugin:app|name not allowed by ACL"}}},
     };
     with_app([&](fake_backend& b) {
         for (const auto& r : rows) {
@@ -119,6 +127,29 @@ TEST(BridgeDispatch, RoutesByNameAndChecksBuiltInsByTheEngineReportedOrigin) {
         EXPECT_EQ(stray.at("ok"), false);
         EXPECT_EQ(stray.at("id"), 3);
     });
+}
+
+TEST(BridgeDispatch, ApplicationCommandsAreCheckedWhenThePermissionSetListsThem) {
+    const auto list_echo = [](shell::context& ctx) {
+        ctx.permissions.app_command_list = true;
+        shell::grant g;
+        g.windows.push_back(*shell::glob_pattern::parse("main"));
+        g.origin = shell::origin_kind::local;
+        ctx.permissions.grants["echo"].push_back(g);
+    };
+    with_app(
+        [](fake_backend& b) {
+            const auto admitted = json::parse(b.call("main", game, R"({"id":1,"cmd":"echo"})"));
+            EXPECT_EQ(admitted.at("ok"), true) << admitted.dump();
+            for (const char* origin : {"https://other.example", "null"}) {
+                const auto refused = json::parse(b.call("main", origin, R"({"id":2,"cmd":"echo"})"));
+                EXPECT_EQ(refused, (json{{"id", 2}, {"ok", false}, {"error", "Command echo not allowed by ACL"}})) << origin;
+            }
+            // Listed or not, a name without a grant is refused before the handler sees it.
+            const auto unlisted = json::parse(b.call("main", game, R"({"id":3,"cmd":"other"})"));
+            EXPECT_EQ(unlisted.at("error"), "Command other not allowed by ACL");
+        },
+        list_echo);
 }
 
 TEST(Responder, AnswersOnceAndSettlesWhenNobodyAnswers) {

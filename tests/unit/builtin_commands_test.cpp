@@ -396,8 +396,9 @@ TEST(EventModule, ListenersGetEmittedEventsInTheirOwnWebView) {
                 return out;
             };
             using deliveries = std::vector<std::pair<std::string, json>>;
-            const auto message = [](const char* event, std::uint64_t id, std::uint64_t handler, json payload) {
-                return json{{"event", event}, {"id", id}, {"handler", handler}, {"payload", std::move(payload)}};
+            const auto message = [](const char* event, std::uint64_t id, std::uint64_t handler, json payload,
+                                    const char* token = "") {
+                return json{{"event", event}, {"id", id}, {"handler", handler}, {"token", token}, {"payload", std::move(payload)}};
             };
 
             const auto main_score = listen("main", "score", 3);
@@ -455,6 +456,13 @@ TEST(EventModule, ListenersGetEmittedEventsInTheirOwnWebView) {
             ASSERT_EQ(own.at("ok"), true) << own.dump();
             expect_results(b, {{"plugin:event|emit", {{"event", "own"}}, nullptr}});
             EXPECT_EQ(take_deliveries(), (deliveries{{"main", message("own", own.at("result").get<std::uint64_t>(), 2, nullptr)}}));
+
+            // The registering document's token travels with each delivery, for the page to check.
+            const auto tokened = call(b, "plugin:event|listen", {{"event", "tokened"}, {"handler", 6}, {"token", "a1B2c3"}});
+            ASSERT_EQ(tokened.at("ok"), true) << tokened.dump();
+            expect_results(b, {{"plugin:event|emit", {{"event", "tokened"}, {"payload", 1}}, nullptr}});
+            EXPECT_EQ(take_deliveries(),
+                      (deliveries{{"main", message("tokened", tokened.at("result").get<std::uint64_t>(), 6, 1, "a1B2c3")}}));
         },
         true);
 }
@@ -466,6 +474,7 @@ TEST(EventModule, BadArgumentsAreRefusedAndRegisterNothing) {
                 "argument \"event\" must be a non-empty name of letters, digits, '-', '/', ':' and '_'";
             const std::string target_rule =
                 "argument \"target\" must be a label or {\"kind\": \"window\" | \"webview\", \"label\": <string>}";
+            const std::string token_rule = "argument \"token\" must be 1 to 64 letters and digits";
             expect_errors(b, {
                 {"plugin:event|listen", json::object(), "listen: missing argument \"event\" (a string)"},
                 {"plugin:event|listen", {{"event", "x"}}, "listen: missing argument \"handler\" (a non-negative integer)"},
@@ -484,6 +493,10 @@ TEST(EventModule, BadArgumentsAreRefusedAndRegisterNothing) {
                 {"plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"target", {{"kind", "tab"}, {"label", "main"}}}},
                  "listen: " + target_rule},
                 {"plugin:event|listen", json::array({"x", 1}), "listen: arguments must be an object"},
+                {"plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"token", 7}}, "listen: argument \"token\" must be a string"},
+                {"plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"token", ""}}, "listen: " + token_rule},
+                {"plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"token", "ab\");alert(1);//"}}, "listen: " + token_rule},
+                {"plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"token", std::string(65, 'a')}}, "listen: " + token_rule},
                 {"plugin:event|unlisten", {{"event", "x"}}, "unlisten: missing argument \"eventId\" (a non-negative integer)"},
                 {"plugin:event|unlisten", {{"event", "x"}, {"eventId", "1"}},
                  "unlisten: argument \"eventId\" must be a non-negative integer"},

@@ -40,8 +40,8 @@ public:
     app_builder& setup(setup_routine routine);
 
     // Builds the application and runs its event loop on this thread. Returns the
-    // loop's exit status; a setup error ends the process itself (status 101), and a
-    // fatal_error raised inside the loop is raised again here. Each backend's sources
+    // loop's exit status; a setup error ends the process itself (status 101), and an
+    // exception escaping a handler inside the loop is raised again here. Each backend's sources
     // define it with their own backend.
     result<int> run(context ctx);
     // The same with a given backend (tests use a fake one).

@@ -1,6 +1,7 @@
 #pragma once
 // Fatal errors: one line on stderr, exit status 101.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,5 +19,9 @@ public:
 
 // Writes `message` as one line to stderr and ends the process with status 101.
 [[noreturn]] void fatal(std::string_view message);
+
+// Runs the program and returns its exit status. Any exception that escapes it is a fatal
+// failure: a fatal_error with its own message, anything else as an error while running.
+int run_program(const std::function<int()>& program);
 
 } // namespace shell
