@@ -25,23 +25,32 @@ CALLS = int(ARGS[0]) if ARGS else 100000
 CHUNK = int(ARGS[1]) if len(ARGS) > 1 else 1000
 # The bridge refuses calls above 1 MiB unread; these are twice that.
 OVERSIZED_BYTES = 2 * 1024 * 1024
-OVERSIZED_RAW = 3      # posted straight to the bridge's endpoint
+OVERSIZED_RAW = 3      # raised straight as the channel's DOM event
 OVERSIZED_INVOKES = 2  # sent through invoke with an oversized argument
 
 # Runs in the page. Every call counts as settled once its promise resolves or rejects;
 # the oversized calls go out half way through, among the ordinary ones.
 FLOOD = r"""
 (async function (total, chunk, oversizedBytes, rawCount, invokeCount) {
-  var endpoint = window.chrome && window.chrome.webview ? "http://shell-ipc.localhost/" : "shell-ipc://localhost/";
   var big = "x".repeat(oversizedBytes);
+  // Raw oversized calls go straight onto the channel as its DOM event; the host refuses
+  // them unread, so their answers carry no id and are taken in order.
+  var rawWaiting = [];
+  document.addEventListener("shell-bridge:answer", function (e) {
+    if (JSON.parse(e.detail).id === null && rawWaiting.length) rawWaiting.shift()({ how: "event", answer: e.detail.slice(0, 200) });
+  });
+  function rawOversized() {
+    return new Promise(function (resolve) {
+      rawWaiting.push(resolve);
+      if (document.dispatchEvent(new CustomEvent("shell-bridge:call", { detail: big, cancelable: true })))
+        resolve({ how: "event", error: "not taken" });
+    });
+  }
   var ok = 0, failed = 0, errors = {};
   function count(e) { failed++; var k = String(e).slice(0, 120); errors[k] = (errors[k] || 0) + 1; }
   var oversized = [];
   function sendOversized() {
-    for (var i = 0; i < rawCount; i++)
-      oversized.push(fetch(endpoint, { method: "POST", body: big })
-        .then(function (r) { return r.text().then(function (t) { return { how: "fetch", status: r.status, answer: t.slice(0, 200) }; }); },
-              function (e) { return { how: "fetch", error: String(e).slice(0, 200) }; }));
+    for (var i = 0; i < rawCount; i++) oversized.push(rawOversized());
     for (var j = 0; j < invokeCount; j++)
       oversized.push(window.__SHELL__.core.invoke("plugin:app|version", { padding: big })
         .then(function (r) { return { how: "invoke", result: r }; },

@@ -633,7 +633,8 @@ def print_table(report):
     bridge = report.get("bridge_round_trip") or {}
     table.section("Bridge round trip in the client, ms per call (%s calls)" % bridge.get("calls", "-"))
     for name, label in (("invoke", "invoke of a granted built-in"), ("transport_only", "transport without dispatch"),
-                        ("engine_message", "engine's in-page message")):
+                        ("engine_message", "engine's in-page message"),
+                        ("bare_channel", "bare script message, no shell"), ("scheme_fetch", "earlier scheme fetch")):
         row = (bridge.get("figures") or {}).get(name)
         table.row(label, ["%s / p99 %s" % (fmt(row["median_ms"], 3), fmt(row["p99_ms"], 3)) if row else "-",
                           "", "", "", "", ""])
