@@ -54,6 +54,16 @@ private:
     T* p_ = nullptr;
 };
 
+// True when both pointers reach the same COM object: its IUnknown is its identity,
+// whichever of its interfaces the pointers are.
+inline bool same_object(IUnknown* a, IUnknown* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    com_ptr<IUnknown> identity_a = com_ptr<IUnknown>(a).query<IUnknown>(IID_IUnknown);
+    com_ptr<IUnknown> identity_b = com_ptr<IUnknown>(b).query<IUnknown>(IID_IUnknown);
+    return identity_a && identity_a.get() == identity_b.get();
+}
+
 // A string that a COM call allocated with CoTaskMemAlloc.
 class cotask_string {
 public:

@@ -31,8 +31,8 @@ void win32_backend::recover_from_process_failures(window_entry& entry) {
             guarded([&] {
                 const auto* current = find(label);
                 COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                if (current && current->webview.get() == sender && SUCCEEDED(args->get_ProcessFailedKind(&kind)))
-                    process_failed(label, kind);
+                if (!current || !same_object(current->webview.get(), sender)) return;
+                if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) process_failed(label, kind);
             });
             return S_OK;
         });

@@ -45,7 +45,8 @@ using frame_content_loading_callback =
     com_callback<ICoreWebView2FrameContentLoadingEventHandler, IID_ICoreWebView2FrameContentLoadingEventHandler,
                  ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*>;
 using frame_destroyed_callback = com_callback<ICoreWebView2FrameDestroyedEventHandler,
-                                              IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*, IUnknown*>;
+                                              IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*,
+                                              IUnknown*>;
 
 // The sending document's address as the engine set it; nothing when it has none.
 std::optional<std::string> message_origin(ICoreWebView2WebMessageReceivedEventArgs* args, message_sender sender) {
@@ -79,7 +80,7 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
         [this, label](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
             const auto* current = find(label);
             // A web view replaced after a crash may still deliver; nobody answers it.
-            if (current && current->webview.get() == sender) receive_page_call(label, std::nullopt, args);
+            if (current && same_object(current->webview.get(), sender)) receive_page_call(label, std::nullopt, args);
             return S_OK;
         });
     entry.webview->add_WebMessageReceived(on_message.get(), &token);
@@ -90,7 +91,7 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
         [this, label](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
             guarded([&] {
                 auto* current = find(label);
-                if (!current || current->webview.get() != sender) return;
+                if (!current || !same_object(current->webview.get(), sender)) return;
                 ++current->senders.top_document;
                 if (auto address = web_address(sender)) current->last_address = std::move(*address);
                 events()->on_document_started(label);
