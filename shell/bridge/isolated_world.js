@@ -19,7 +19,7 @@
     doc.dispatchEvent(new CustomEvent("shell-bridge:answer", { detail: text }));
   }
 
-  // The id of a call whose answer never came, so that the page's call still settles.
+  // The id of the call this document sent, for an answer that could not name it.
   function idOf(text) {
     try {
       var call = JSON.parse(text);
@@ -33,7 +33,18 @@
     var text = event.detail;
     if (typeof text !== "string") return;
     event.preventDefault();
-    host.postMessage({ origin: self.origin, call: text }).then(answer, function (e) {
+    // Each reply belongs to exactly this call, so the page's call settles even when the
+    // host could not read the call's id (one over the size limit is refused unread).
+    host.postMessage({ origin: self.origin, call: text }).then(function (reply) {
+      if (typeof reply === "string" && reply.indexOf('"id":null') >= 0) {
+        var parsed = JSON.parse(reply);
+        if (parsed.id === null) {
+          parsed.id = idOf(text);
+          reply = JSON.stringify(parsed);
+        }
+      }
+      answer(reply);
+    }, function (e) {
       answer(JSON.stringify({ id: idOf(text), ok: false, error: "the host could not be reached: " + (e && e.message) }));
     });
   }, true);

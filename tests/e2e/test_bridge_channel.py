@@ -63,6 +63,10 @@ class Channel(unittest.TestCase):
         many = self.run_js(self.site, "Promise.all([1, 2, 3, 4, 5, 6, 7, 8].map(function (n) {"
                            " return window.__SHELL__.core.invoke('plugin:path|basename', {path: '/a/' + n + '.txt'}); }))")
         self.assertEqual(many, ["%d.txt" % n for n in range(1, 9)])
+        # A call over the size limit is refused unread, and still settles as itself.
+        oversized = self.run_js(self.site, INVOKE % (json.dumps(NAME), "{padding: 'x'.repeat(1100000)}"))
+        self.assertIn("exceeds the limit", oversized.get("error", ""), oversized)
+        self.assertEqual(self.run_js(self.site, invoke(NAME)), {"ok": "Quillabront"})
 
     def test_the_game_page_sees_no_handler_and_its_tampering_changes_nothing(self):
         seen = self.run_js(self.site, "({webkit: typeof window.webkit, handlers: typeof (window.webkit &&"
