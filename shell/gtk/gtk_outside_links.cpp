@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "gtk_profile.hpp"
 #include "outside_link.hpp"
 
 namespace shell {
@@ -15,8 +16,11 @@ void open_in_browser(const std::string& address) {
     gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(address.c_str()), nullptr};
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                                 G_SPAWN_STDERR_TO_DEV_NULL);
-    if (g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, nullptr)) return;
-    g_app_info_launch_default_for_uri(address.c_str(), nullptr, nullptr);
+    // The browser may start as our child; it keeps the player's umask, not the profile's.
+    with_player_umask([&] {
+        if (g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, nullptr)) return;
+        g_app_info_launch_default_for_uri(address.c_str(), nullptr, nullptr);
+    });
 }
 
 void hand_over(WebKitNavigationAction* action) {

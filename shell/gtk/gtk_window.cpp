@@ -1,11 +1,10 @@
 // Window and web view creation for the GTK backend.
 
-#include <filesystem>
-
 #include "gtk_backend.hpp"
 #include "gtk_crash_recovery.hpp"
 #include "gtk_offline_page.hpp"
 #include "gtk_outside_links.hpp"
+#include "gtk_profile.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -36,14 +35,15 @@ WebKitUserScript* make_user_script(std::string_view source, script_frames frames
 
 result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     if (web_context_) return {};
+    // Before any engine object: a profile the engine cannot use would make it abort.
+    auto folders = prepare_profile(identifier);
+    if (!folders) return std::move(folders).error_value();
     web_context_ = webkit_web_context_new();
 
-    const auto data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier;
-    const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
-    network_session_ = webkit_network_session_new(data_dir.c_str(), cache_dir.c_str());
+    network_session_ = webkit_network_session_new(folders->data.c_str(), folders->cache.c_str());
     // Without this the engine keeps cookies in memory only, and the backups die with the process.
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(network_session_),
-                                                 (data_dir / "cookies.sqlite").c_str(),
+                                                 folders->cookies.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     return {};
 }

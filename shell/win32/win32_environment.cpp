@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "profile_folder.hpp"
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_missing_runtime.hpp"
@@ -54,6 +55,10 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
         show_missing_runtime_dialog();
         return make_error(error_code::unavailable, std::string(missing_runtime_error));
     }
+
+    // The engine would fail on an unusable folder with no word of which one or why. The
+    // folder keeps the access LocalAppData passes on: the player's own (and the system's).
+    if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready) return ready;
 
     // Shared with the callback, which may come after this function has given up.
     auto wait = std::make_shared<environment_wait>();

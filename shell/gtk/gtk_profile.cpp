@@ -1,0 +1,54 @@
+#include "gtk_profile.hpp"
+
+#include <glib.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "damaged_database.hpp"
+#include "profile_folder.hpp"
+
+namespace shell {
+
+namespace {
+// The umask the client was started with, once the profile's has replaced it.
+std::optional<mode_t> player_umask;
+} // namespace
+
+result<profile_folders> prepare_profile(const std::string& identifier) {
+    const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
+    profile_folders folders{data, std::filesystem::path(g_get_user_cache_dir()) / identifier,
+                            data / "cookies.sqlite"};
+    // Under the player's umask, so that missing parents come out as mkdir -p would make them.
+    if (auto ready = prepare_profile_folder(folders.data, "data folder", folder_access::owner_only); !ready)
+        return std::move(ready).error_value();
+    if (auto ready = prepare_profile_folder(folders.cache, "cache folder", folder_access::owner_only); !ready)
+        return std::move(ready).error_value();
+    // The engine's cookie store fails on every write to a file that is no database, so
+    // the backup cookies would not outlive the run; local storage still holds the keys,
+    // and the page writes their backups again into a fresh file.
+    if (auto moved = set_aside_if_damaged(folders.cookies); !moved)
+        g_printerr("%s; the cookies of this run will not be kept.\n", moved.error_value().message.c_str());
+    else if (*moved)
+        g_printerr("The cookie database %s could not be read; moved it aside and started a new one.\n",
+                   folders.cookies.c_str());
+    // Process-wide and inherited: the engine's web and network processes write the
+    // databases. The client itself writes no other files, its one-instance socket is
+    // abstract, and programs it starts for the player get the player's umask back.
+    if (!player_umask) player_umask = umask(077);
+    return folders;
+}
+
+void with_player_umask(const std::function<void()>& launch) {
+    if (!player_umask) {
+        launch();
+        return;
+    }
+    // Main thread only, as the engine's own helper launches are, so none of them runs
+    // under the wider mask meanwhile.
+    umask(*player_umask);
+    launch();
+    umask(077);
+}
+
+} // namespace shell
