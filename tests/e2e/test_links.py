@@ -48,10 +48,15 @@ class OutsideLinks(unittest.TestCase):
         os.makedirs(bin_dir)
         self.opened_log = os.path.join(self.session.dir, "xdg-open.jsonl")
         opener = os.path.join(bin_dir, "xdg-open")
+        self.opener_umask = os.path.join(self.session.dir, "xdg-open.umask")
         with open(opener, "w") as f:
-            f.write("#!/usr/bin/python3\nimport json, sys\nwith open(%r, 'a') as log:\n"
-                    "    log.write(json.dumps(sys.argv[1:]) + '\\n')\n" % self.opened_log)
+            f.write("#!/usr/bin/python3\nimport json, os, sys\nwith open(%r, 'w') as f:\n"
+                    "    f.write('%%o' %% os.umask(0))\nwith open(%r, 'a') as log:\n"
+                    "    log.write(json.dumps(sys.argv[1:]) + '\\n')\n" % (self.opener_umask, self.opened_log))
         os.chmod(opener, 0o755)
+        # The client's profile is kept under umask 077; what it starts for the player is not.
+        previous = os.umask(0o022)
+        self.addCleanup(os.umask, previous)
         self.session.env["PATH"] = bin_dir + ":" + self.session.env["PATH"]
 
         self.site = self.session.site()
@@ -103,6 +108,8 @@ class OutsideLinks(unittest.TestCase):
                 expected.append([href.replace("HTTPS://Example.ORG", "https://example.org")])
                 self.assertEqual(self.wait_opened(len(expected)), expected, "one call, with the address alone")
                 self.assert_one_window_showing_the_game()
+        with open(self.opener_umask) as f:
+            self.assertEqual(f.read(), "22", "the browser starts under the player's umask")
 
     def test_other_schemes_are_refused(self):
         refused = [

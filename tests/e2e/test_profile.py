@@ -15,12 +15,9 @@ import harness
 
 IDENTIFIER = "com.quillabront.desktop"
 MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
-# What GLib and GTK say about a bare machine (no session bus, no accessibility bus, no
-# settings schemas) before the client gets to its profile; nothing of the client's own.
+# GLib's word about a machine without a session bus, where it has one to say.
 BARE_MACHINE_NOISE = re.compile(
-    r"^\(quillabront:\d+\): [A-Za-z-]+-WARNING \*\*: [\d:.]+: "
-    r"(Unable to acquire session bus|Unable to acquire the address of the accessibility bus|"
-    r"Error retrieving accessibility bus address|Failed to load module)")
+    r"^\(quillabront:\d+\): [A-Za-z-]+-WARNING \*\*: [\d:.]+: Unable to acquire session bus")
 # Mesa's own word when its shader cache, also under XDG_CACHE_HOME, cannot be made: it
 # comes while GTK starts, before any code of the client's runs.
 SHADER_CACHE_NOISE = re.compile(r"^Failed to create \S+ for shader cache \([^)]*\)---disabling\.$")
