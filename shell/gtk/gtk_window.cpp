@@ -39,7 +39,6 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     auto folders = prepare_profile(identifier);
     if (!folders) return std::move(folders).error_value();
     web_context_ = webkit_web_context_new();
-
     network_session_ = webkit_network_session_new(folders->data.c_str(), folders->cache.c_str());
     // Without this the engine keeps cookies in memory only, and the backups die with the process.
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(network_session_),
