@@ -184,6 +184,9 @@ class Session:
         os.makedirs(runtime, mode=0o700)
         self.processes = []
         self.sites = []
+        self.client = None
+        # Registered first, so that Xvfb goes too when the window manager fails to start.
+        test.addCleanup(self.stop)
         self.display = self._start_xvfb()
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -199,8 +202,6 @@ class Session:
             "LANG": "C.UTF-8",
         }
         self._start_window_manager()
-        test.addCleanup(self.stop)
-        self.client = None
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
