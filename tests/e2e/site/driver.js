@@ -26,8 +26,8 @@
   });
 
   // The code's result is its last statement's value, as with eval; but the game page's
-  // policy allows inline scripts and no eval, so the last statement is returned from a
-  // function that an inline script hands to run().
+  // policy allows inline scripts and no eval, so an inline script compiles the code as a
+  // function body that returns its last statement, and hands the function back.
   function asFunctionBody(code) {
     var text = code.replace(/[\s;]+$/, "");
     var depth = 0, last = -1;
