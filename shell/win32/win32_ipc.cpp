@@ -12,11 +12,13 @@
 //   ICoreWebView2Frame2::add_ContentLoading, ICoreWebView2Frame::add_Destroyed,
 //   QueryInterface(ICoreWebView2Frame7) and ICoreWebView2Frame7::add_FrameCreated;
 //   per document: ICoreWebView2::get_Source;
-//   per call: ICoreWebView2WebMessageReceivedEventArgs::get_Source, then
-//   ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString, and the answer
+//   per call: ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString, then
+//   ICoreWebView2WebMessageReceivedEventArgs::get_Source, and the answer
 //   with ICoreWebView2::PostWebMessageAsString or ICoreWebView2Frame2::PostWebMessageAsString.
 
 #include <optional>
+#include <string_view>
+#include <variant>
 
 #include "bridge_protocol.hpp"
 #include "shell/url.hpp"
@@ -60,6 +62,13 @@ std::optional<std::string> message_text(ICoreWebView2WebMessageReceivedEventArgs
     cotask_string text;
     if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text) return std::nullopt;
     return narrow(text.get());
+}
+
+// The id of a call that will not be dispatched, when one can be read.
+std::optional<std::uint64_t> call_id(std::string_view text) {
+    const auto parsed = bridge::parse_call(text);
+    if (const auto* call = std::get_if<bridge::call>(&parsed)) return call->id;
+    return std::get<bridge::malformed>(parsed).id;
 }
 
 // A web address the web view showed; what a new web view returns to after a crash.
@@ -184,14 +193,15 @@ void win32_backend::receive_page_call(const std::string& label, std::optional<st
                 });
         };
 
-        const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
-        if (!origin) {
-            reply(bridge::error_answer(std::nullopt, "the call's sender could not be identified"));
-            return;
-        }
         auto text = message_text(args);
         if (!text) {
             reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
+            return;
+        }
+        const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
+        if (!origin) {
+            // Refused unread, but answered under the call's id so that its promise settles.
+            reply(bridge::error_answer(call_id(*text), "the call's sender could not be identified"));
             return;
         }
         events()->on_page_message(page_message{label, *origin, std::move(*text)}, std::move(reply));
