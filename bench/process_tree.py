@@ -104,3 +104,51 @@ def pss_by_mapping(pid, top=8):
     except OSError:
         return {}
     return dict(sorted(totals.items(), key=lambda item: -item[1])[:top])
+
+
+def cpu_seconds(pid):
+    """User plus system CPU time one process has used so far, or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            data = f.read().decode("utf-8", "replace")
+    except OSError:
+        return None
+    fields = data[data.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class CpuSampler:
+    """Samples the CPU time of a tree (plus extra processes, such as the X server that
+    receives its frames) every interval, in a thread, until stopped."""
+
+    def __init__(self, root_pid, extra_pids=(), interval=0.1):
+        import threading
+        self.root_pid, self.extra_pids, self.interval = root_pid, tuple(extra_pids), interval
+        self.samples = []  # (wall-clock seconds, {pid: cpu seconds})
+        self.names = {}  # pid: command name, of every process seen
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            tree = members(self.root_pid)
+            self.names.update(tree)
+            pids = list(tree) + list(self.extra_pids)
+            times = {pid: cpu_seconds(pid) for pid in pids}
+            self.samples.append((time.time(), {p: t for p, t in times.items() if t is not None}))
+            self._stop.wait(self.interval)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def cpu_between(self, begin, end):
+        """CPU seconds used between two wall-clock times, from the nearest samples inside."""
+        inside = [s for s in self.samples if begin <= s[0] <= end]
+        if len(inside) < 2:
+            return None
+        first, last = inside[0], inside[-1]
+        used = sum(t - first[1].get(pid, 0.0) for pid, t in last[1].items())
+        # Scaled from the sampled span to the whole window.
+        return used * (end - begin) / (last[0] - first[0]) if last[0] > first[0] else None

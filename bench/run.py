@@ -48,6 +48,9 @@ CHROMIUM = "/usr/bin/chromium"
 SITE = "https://%s/" % harness.GAME_HOST
 START_PAGE = SITE + "bench-start.html"
 SCRIPT_PAGE = SITE + "script-bench.html"
+FRAME_RATE_PAGE = SITE + "frame-rate.html"
+# GTK's GL renderer and WebKit's compositing, as the client has them where a GPU is found.
+DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1"}
 SCRIPT_SOURCE = os.path.join(ROOT, "src", "page-start-up-script", "page_start_up_script.js")
 RESULTS = os.path.join(HERE, "results")
 CHROMIUM_FLAGS = ["--no-first-run", "--disable-background-networking", "--disable-component-update",
@@ -76,6 +79,7 @@ def parse_arguments(argv):
                         help="keep the file cache (by default it is dropped before every start)")
     parser.add_argument("--no-bridge", action="store_true", help="skip the bridge round trip")
     parser.add_argument("--no-page-script", action="store_true", help="skip the page start-up script costs")
+    parser.add_argument("--no-frame-rate", action="store_true", help="skip the frame rates")
     parser.add_argument("--inner", metavar="OUT", help=argparse.SUPPRESS)
     arguments = parser.parse_args(argv)
     if arguments.runs is None:
@@ -100,8 +104,10 @@ class Browser:
 def browsers():
     found, missing = [], []
     if os.access(CLIENT, os.X_OK):
+        # On this machine (no GPU) the client picks its GPU-less rendering itself; a player's
+        # own settings win over that choice, which brings back GTK's and WebKit's defaults.
         found.append(Browser("client", "client", [CLIENT]))
-        found.append(Browser("client_cairo", "client, GSK_RENDERER=cairo", [CLIENT], {"GSK_RENDERER": "cairo"}))
+        found.append(Browser("client_defaults", "client, GPU defaults forced", [CLIENT], DEFAULTS_FORCED))
     else:
         missing.append("the client %s is not built (cmake --build build --target quillabront)" % harness.CLIENT)
     if os.access(SURF, os.X_OK):
@@ -154,6 +160,8 @@ class BenchSession(harness.Session):
 
     def __init__(self, test):
         super().__init__(test)
+        # The session's first process is its X server, which pays for every frame shown.
+        self.x_server_pid = self.processes[0].pid
         self.bus = None
         if shutil.which("dbus-daemon"):
             read_fd, write_fd = os.pipe()
@@ -316,6 +324,37 @@ def script_costs_in(session, site, browser, url, arguments):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def frame_rates_in(session, site, spki, browser, url, arguments):
+    """Opens the frame-rate page in one browser and waits for its figures."""
+    home = tempfile.mkdtemp(prefix="%s-frames-" % browser.name, dir=session.dir)
+    reader = ReportReader(site.log)
+    try:
+        popen = subprocess.Popen(browser.args(home, spki, url), env=fresh_env(session, home, browser.env),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    except OSError as error:
+        shutil.rmtree(home, ignore_errors=True)
+        return {"error": "cannot start %s: %s" % (browser.command[0], error)}
+    sampler = process_tree.CpuSampler(popen.pid, [session.x_server_pid])
+    try:
+        deadline = time.monotonic() + arguments.timeout
+        while time.monotonic() < deadline and popen.poll() is None:
+            for report in reader.new_reports():
+                if report.get("event") == "frame_rate":
+                    sampler.stop()
+                    for part in ("canvas", "webgl"):
+                        figures = report.get(part) or {}
+                        if "fps" in figures:
+                            used = sampler.cpu_between(figures["began_ms"] / 1000, figures["ended_ms"] / 1000)
+                            figures["cpu_ms_per_frame"] = None if used is None else used * 1000 / figures["frames"]
+                    return report
+            time.sleep(0.2)
+        return {"error": "no frame rates from the page (exit status %s)" % popen.poll()}
+    finally:
+        sampler.stop()
+        process_tree.stop_tree(popen.pid, popen)
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def install_pages(site, root_page, root_headers=None, quick=False):
     """Copies the benchmark pages into the stand-in's folder; root_page is served at /."""
     for name in os.listdir(os.path.join(HERE, "site")):
@@ -331,6 +370,22 @@ def install_pages(site, root_page, root_headers=None, quick=False):
         shutil.copy(os.path.join(HERE, "site", root_headers), headers)
     elif os.path.exists(headers):
         os.remove(headers)
+
+
+def frame_rate_runs(arguments):
+    return 1 if arguments.quick else 3
+
+
+def frame_rate_line(figures):
+    if "error" in figures:
+        return "FAILED " + figures["error"]
+
+    def part(name):
+        f = figures.get(name) or {}
+        if "fps" not in f:
+            return "%s %s" % (name, f.get("error", "-"))
+        return "%s %.1f fps, %s CPU ms/frame" % (name, f["fps"], fmt(f.get("cpu_ms_per_frame"), 1))
+    return "%s, %s (%sx%s)" % (part("canvas"), part("webgl"), figures.get("inner_width"), figures.get("inner_height"))
 
 
 def inner(arguments):
@@ -368,6 +423,15 @@ def inner(arguments):
                     log("  %-14s run %2d: first script %6.0f ms, mapped %6.0f ms, load %6.0f ms, PSS %6.1f MiB"
                         % (browser.name, round_number + 1, result["first_script_ms"], result["mapped_ms"],
                            result["loaded_ms"], result["pss_kib"] / 1024))
+        if not arguments.no_frame_rate:
+            install_pages(site, "frame-rate.html")
+            out["frame_rates"] = {b.name: [] for b in found}
+            for round_number in range(frame_rate_runs(arguments)):
+                for browser in found[round_number % len(found):] + found[:round_number % len(found)]:
+                    url = SITE if browser.name.startswith("client") else FRAME_RATE_PAGE
+                    figures = frame_rates_in(session, site, spki, browser, url, arguments)
+                    out["frame_rates"][browser.name].append(figures)
+                    log("  %-15s frames %d: %s" % (browser.name, round_number + 1, frame_rate_line(figures)))
         if not arguments.no_page_script:
             install_pages(site, "script-bench.html", "script-bench.html.headers", arguments.quick)
             out["script_costs"] = {}
@@ -477,6 +541,22 @@ def summarize(inner_out):
     return figures
 
 
+def summarize_frame_rates(runs_by_browser):
+    """Per browser: the spread of each part's rate, or the first reason it had none."""
+    figures = {}
+    for name, runs in runs_by_browser.items():
+        figures[name] = {}
+        for part in ("canvas", "webgl"):
+            rates = [r[part]["fps"] for r in runs if "fps" in (r.get(part) or {})]
+            if rates:
+                figures[name][part] = {"median": statistics.median(rates), "min": min(rates), "max": max(rates),
+                                       "runs": len(rates)}
+            else:
+                reasons = [r.get("error") or (r.get(part) or {}).get("error") for r in runs]
+                figures[name][part + "_error"] = next((r for r in reasons if r), "no figures")
+    return figures
+
+
 class Table:
     def __init__(self, columns):
         self.columns = columns
@@ -526,9 +606,12 @@ def median_of(figures, name, key):
     return None if s is None else s["median"]
 
 
+BROWSER_COLUMNS = ("client", "client_defaults", "surf", "chromium")
+
+
 def print_table(report):
     figures = report["cold_starts"]
-    table = Table(["client", "client cairo", "surf", "chromium", "client/surf", "client/chromium"])
+    table = Table(["client", "client defaults", "surf", "chromium", "client/surf", "client/chromium"])
     rows = [("start -> first page script, ms", "first_script_ms", 0),
             ("start -> window mapped, ms", "mapped_ms", 0),
             ("start -> load event, ms", "loaded_ms", 0),
@@ -541,9 +624,23 @@ def print_table(report):
     for label, key, digits in rows:
         client = median_of(figures, "client", key)
         table.row(label, [with_spread(figures.get(n, {}).get(key), digits)
-                          for n in ("client", "client_cairo", "surf", "chromium")]
+                          for n in BROWSER_COLUMNS]
                   + [ratio(client, median_of(figures, "surf", key)),
                      ratio(client, median_of(figures, "chromium", key))])
+
+    frames = report.get("frame_rates") or {}
+    if frames:
+        table.section("Frame rates, requestAnimationFrame per second over 3 s after 1 s, median [min-max]; "
+                      "1280 x 760 canvas in a maximized window")
+        for label, part in (("2D canvas, 400 filled rectangles a frame", "canvas"),
+                            ("WebGL, 1,000 triangles, per-pixel shader", "webgl")):
+            cells = []
+            for name in BROWSER_COLUMNS:
+                s = (frames.get(name) or {}).get(part)
+                cells.append(with_spread(s, 1) if s else (frames.get(name) or {}).get(part + "_error", "-"))
+            client = median_of(frames, "client", part)
+            table.row(label, cells + [ratio(client, median_of(frames, "surf", part)),
+                                      ratio(client, median_of(frames, "chromium", part))])
 
     costs = report.get("script_costs", {})
     client_costs = (costs.get("client") or {}).get("figures")
@@ -712,6 +809,7 @@ def outer_measurements(arguments, built):
         command += ["--quick"] if arguments.quick else []
         command += ["--warm"] if arguments.warm else []
         command += ["--no-page-script"] if arguments.no_page_script else []
+        command += ["--no-frame-rate"] if arguments.no_frame_rate else []
         done = subprocess.run(command, env=env)
         if done.returncode != 0 or not os.path.exists(out):
             raise SystemExit("run.py: the measurements in the namespace failed (status %d)" % done.returncode)
@@ -722,6 +820,8 @@ def outer_measurements(arguments, built):
     report["cold_start_runs"] = inner_out["runs"]
     report["failures"] = inner_out["failures"]
     report["script_costs"] = inner_out.get("script_costs", {})
+    report["frame_rates"] = summarize_frame_rates(inner_out.get("frame_rates", {}))
+    report["frame_rate_runs"] = inner_out.get("frame_rates", {})
     if not arguments.no_page_script:
         log("page start-up script in headless Chromium ...")
         report["chromium_page_script"] = chromium_page_script(arguments)

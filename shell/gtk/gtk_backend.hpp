@@ -12,6 +12,7 @@
 
 #include "backend.hpp"
 #include "gtk_single_instance.hpp"
+#include "rendering_choice.hpp"
 
 namespace shell {
 
@@ -65,6 +66,7 @@ private:
     std::map<std::string, std::unique_ptr<gtk_window_entry>> windows_;
     unsigned windows_created_ = 0;
     std::unique_ptr<single_instance> instance_;
+    rendering_choice rendering_;
 };
 
 } // namespace shell

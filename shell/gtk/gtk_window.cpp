@@ -5,6 +5,7 @@
 #include "gtk_offline_page.hpp"
 #include "gtk_outside_links.hpp"
 #include "gtk_profile.hpp"
+#include "gtk_rendering.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -68,6 +69,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
                                                  network_session_, "user-content-manager", scripts, nullptr));
     g_object_unref(scripts);
+    apply_rendering_settings(rendering_, webkit_web_view_get_settings(webview));
     if (d.min_inner_size)
         gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(d.min_inner_size->width),
                                     static_cast<int>(d.min_inner_size->height));

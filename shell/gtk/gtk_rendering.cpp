@@ -1,0 +1,52 @@
+#include "gtk_rendering.hpp"
+
+#include <glib.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace shell {
+
+namespace {
+bool has_render_node() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end; it.increment(error))
+        if (std::string_view(it->path().filename().c_str()).starts_with("renderD")) return true;
+    return false;
+}
+} // namespace
+
+machine_facts read_machine_facts() {
+    machine_facts facts;
+    facts.has_render_node = has_render_node();
+    std::error_code error;
+    facts.has_nvidia_device = std::filesystem::exists("/dev/nvidiactl", error);
+    gchar** environment = g_get_environ();
+    for (gchar** entry = environment; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals != std::string_view::npos)
+            facts.environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    g_strfreev(environment);
+    return facts;
+}
+
+void apply_rendering_to_process(const rendering_choice& choice) {
+    for (const auto& [name, value] : choice.environment) g_setenv(name.c_str(), value.c_str(), TRUE);
+    if (choice.keep_frame_buffers_in_heap) {
+        // A maximized 1920 x 1080 frame is 8 MiB; up to 32 MiB (glibc's limit) comes from the
+        // heap, and up to 128 MiB freed at its top stays there for the next frames.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    }
+}
+
+void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings) {
+    if (choice.web_view_never_accelerates)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+} // namespace shell

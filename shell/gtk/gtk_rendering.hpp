@@ -1,0 +1,20 @@
+#pragma once
+// The machine's side of the rendering choice: what it offers, read before GTK starts,
+// and the choice put into effect.
+
+#include <webkit/webkit.h>
+
+#include "rendering_choice.hpp"
+
+namespace shell {
+
+// Device nodes and environment only: no GL context is made to find out.
+machine_facts read_machine_facts();
+
+// Sets the choice's variables and allocator tuning; before gtk_init, since GTK and
+// WebKit read the variables as they start.
+void apply_rendering_to_process(const rendering_choice& choice);
+
+void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings);
+
+} // namespace shell

@@ -1,0 +1,68 @@
+#include "rendering_choice.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace shell {
+
+namespace {
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// An empty value reads as unset, as GLib's and Mesa's own checks of these variables do.
+const std::string* variable(const machine_facts& machine, const std::string& name) {
+    const auto it = machine.environment.find(name);
+    return it == machine.environment.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+// Mesa's reading of a boolean variable.
+bool truthy(const std::string* value) {
+    if (!value) return false;
+    const auto v = lowercase(*value);
+    return v == "1" || v == "true" || v == "yes" || v == "y";
+}
+
+bool software_rasterizer_forced(const machine_facts& machine) {
+    if (truthy(variable(machine, "LIBGL_ALWAYS_SOFTWARE"))) return true;
+    const auto* gallium = variable(machine, "GALLIUM_DRIVER");
+    if (!gallium) return false;
+    const auto driver = lowercase(*gallium);
+    return driver == "llvmpipe" || driver == "softpipe" || driver == "swr";
+}
+
+// The player's own tuning of the C library's allocator.
+bool player_tuned_allocator(const machine_facts& machine) {
+    const auto* tunables = variable(machine, "GLIBC_TUNABLES");
+    return (tunables && tunables->find("glibc.malloc.") != std::string::npos) ||
+           variable(machine, "MALLOC_MMAP_THRESHOLD_") || variable(machine, "MALLOC_TRIM_THRESHOLD_");
+}
+
+// The variables by which a player picks WebKit's compositing themselves.
+bool player_chose_compositing(const machine_facts& machine) {
+    return variable(machine, "WEBKIT_DISABLE_COMPOSITING_MODE") || variable(machine, "WEBKIT_FORCE_COMPOSITING_MODE");
+}
+
+} // namespace
+
+rendering_choice choose_rendering(const machine_facts& machine) {
+    rendering_choice choice;
+    const bool hardware = machine.has_render_node || machine.has_nvidia_device;
+    choice.gpu_less = !hardware || software_rasterizer_forced(machine);
+    if (!choice.gpu_less) return choice;
+
+    const std::array<std::pair<std::string, std::string>, 1> wanted{{
+        {"GSK_RENDERER", "cairo"},
+    }};
+    for (const auto& [name, value] : wanted)
+        if (!variable(machine, name)) choice.environment.emplace_back(name, value);
+    choice.web_view_never_accelerates = !player_chose_compositing(machine);
+    choice.keep_frame_buffers_in_heap = !player_tuned_allocator(machine);
+    return choice;
+}
+
+} // namespace shell
