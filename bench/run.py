@@ -8,7 +8,8 @@ window), inside the end-to-end tests' private namespace where the game site's na
 to the local stand-in with a throwaway authority in the system bundle:
 
 - the client: the release build itself, which reaches the stand-in under the real game
-  site's name (no test build is needed); once more with GSK_RENDERER=cairo;
+  site's name (no test build is needed), drawing as it chooses for this machine; once
+  more with GTK's and WebKit's defaults forced back by the player's own variables;
 - surf (Debian's, on WebKitGTK's GTK 3 port webkit2gtk-4.1, the same WebKit release as
   the client's webkitgtk-6.0): trusts the same system bundle;
 - Chromium (Debian's, a real window with --app=...): verifies certificates through its
@@ -16,7 +17,8 @@ to the local stand-in with a throwaway authority in the system bundle:
   --ignore-certificate-errors-spki-list; it runs without its sandbox, as root must.
 
 Cold starts are interleaved across the browsers, each with a fresh home (profile, cache,
-data folders) and the file cache dropped first where the kernel allows it. Then the page
+data folders) and the file cache dropped first where the kernel allows it. Then frame
+rates of a busy 2D canvas and a WebGL scene (bench/site/frame_rate.js) in each. Then the page
 start-up script's costs (bench/site/script_cost.js) in the client and surf, the same in
 headless Chromium (bench/page_script.mjs), binary sizes, and the bridge round trip
 (bench/bridge_roundtrip.py). Prints one table and writes bench/results/run.json (and a
@@ -547,10 +549,11 @@ def summarize_frame_rates(runs_by_browser):
     for name, runs in runs_by_browser.items():
         figures[name] = {}
         for part in ("canvas", "webgl"):
-            rates = [r[part]["fps"] for r in runs if "fps" in (r.get(part) or {})]
-            if rates:
-                figures[name][part] = {"median": statistics.median(rates), "min": min(rates), "max": max(rates),
-                                       "runs": len(rates)}
+            measured = [r[part] for r in runs if "fps" in (r.get(part) or {})]
+            if measured:
+                figures[name][part] = spread(measured, "fps")
+                figures[name][part + "_cpu"] = spread([m for m in measured if m.get("cpu_ms_per_frame") is not None],
+                                                      "cpu_ms_per_frame")
             else:
                 reasons = [r.get("error") or (r.get(part) or {}).get("error") for r in runs]
                 figures[name][part + "_error"] = next((r for r in reasons if r), "no figures")
@@ -641,6 +644,12 @@ def print_table(report):
             client = median_of(frames, "client", part)
             table.row(label, cells + [ratio(client, median_of(frames, "surf", part)),
                                       ratio(client, median_of(frames, "chromium", part))])
+            key = part + "_cpu"
+            client = median_of(frames, "client", key)
+            table.row("  CPU ms a frame (browser's processes + X server)",
+                      [with_spread((frames.get(name) or {}).get(key), 1) for name in BROWSER_COLUMNS]
+                      + [ratio(client, median_of(frames, "surf", key)),
+                         ratio(client, median_of(frames, "chromium", key))])
 
     costs = report.get("script_costs", {})
     client_costs = (costs.get("client") or {}).get("figures")
