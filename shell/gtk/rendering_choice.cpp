@@ -1,7 +1,6 @@
 #include "rendering_choice.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -55,11 +54,7 @@ rendering_choice choose_rendering(const machine_facts& machine) {
     choice.gpu_less = !hardware || software_rasterizer_forced(machine);
     if (!choice.gpu_less) return choice;
 
-    const std::array<std::pair<std::string, std::string>, 1> wanted{{
-        {"GSK_RENDERER", "cairo"},
-    }};
-    for (const auto& [name, value] : wanted)
-        if (!variable(machine, name)) choice.environment.emplace_back(name, value);
+    if (!variable(machine, "GSK_RENDERER")) choice.environment.emplace_back("GSK_RENDERER", "cairo");
     choice.web_view_never_accelerates = !player_chose_compositing(machine);
     choice.keep_frame_buffers_in_heap = !player_tuned_allocator(machine);
     return choice;
