@@ -19,61 +19,20 @@ budget=${TIMEOUT:-90}
 expected_line='Failed to setup app: error encountered during setup hook: the WebView2 Runtime is not installed for this user'
 expected_status=101
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+. "$(dirname "$0")/wine_session.sh"
 
 [ -f "$exe" ] || fail "$exe does not exist"
 [ -f "$(dirname "$exe")/WebView2Loader.dll" ] || fail "WebView2Loader.dll is not beside $exe"
-for tool in Xvfb xdotool wineserver; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-# The 64-bit loader itself; Debian's wine wrapper would look for wine32 first.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine) || fail "wine is not installed"
 
-deadline=$((SECONDS + budget))
-in_time() { [ "$SECONDS" -lt "$deadline" ]; }
-# Seconds left for a timeout(1) limit; never 0, which would mean no limit at all.
-left() {
-    local n=$((deadline - SECONDS))
-    [ "$n" -gt 0 ] && echo "$n" || echo 1
-}
-
-work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
+    wine_session_stop
 }
 trap cleanup EXIT
+wine_session_start
 
-# A display of our own: Xvfb picks a free number and writes it to the given descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-while [ ! -s "$work/display" ]; do
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    in_time || fail "Xvfb did not report its display in time"
-    sleep 0.2
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-# No Mono or Gecko installer prompts while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-# Make the prefix first, so its set-up noise stays out of the program's output.
-timeout "$(left)" "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
-    fail "the Wine prefix could not be made in time: $(tail -n 5 "$work/wineboot.log")"
-timeout "$(left)" wineserver -w
-
-timeout "$(left)" "$wine" "$exe" >"$work/stdout" 2>"$work/stderr" &
+timeout "$(left)" "$WINE" "$exe" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
 # The dialog appears a few seconds after start; Return presses its OK button.

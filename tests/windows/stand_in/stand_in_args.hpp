@@ -1,0 +1,102 @@
+#pragma once
+// The event arguments that the stand-in hands to the host's handlers.
+
+#include <optional>
+#include <string>
+
+#include "stand_in_com.hpp"
+
+namespace stand_in {
+
+class navigation_starting_args final : public com_object<navigation_starting_args, ICoreWebView2NavigationStartingEventArgs> {
+public:
+    navigation_starting_args(std::wstring uri, UINT64 navigation_id);
+    static bool answers(REFIID iid);
+    bool cancelled() const { return cancel_; }
+
+private:
+    static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri);
+    static HRESULT STDMETHODCALLTYPE get_false(ICoreWebView2NavigationStartingEventArgs* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel);
+    static HRESULT STDMETHODCALLTYPE put_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel);
+    static HRESULT STDMETHODCALLTYPE get_id(ICoreWebView2NavigationStartingEventArgs* self, UINT64* id);
+    std::wstring uri_;
+    UINT64 id_;
+    bool cancel_ = false;
+};
+
+class content_loading_args final : public com_object<content_loading_args, ICoreWebView2ContentLoadingEventArgs> {
+public:
+    explicit content_loading_args(UINT64 navigation_id);
+    static bool answers(REFIID iid);
+
+private:
+    static HRESULT STDMETHODCALLTYPE get_is_error_page(ICoreWebView2ContentLoadingEventArgs* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE get_id(ICoreWebView2ContentLoadingEventArgs* self, UINT64* id);
+    UINT64 id_;
+};
+
+class navigation_completed_args final
+    : public com_object<navigation_completed_args, ICoreWebView2NavigationCompletedEventArgs2> {
+public:
+    navigation_completed_args(UINT64 navigation_id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status);
+    static bool answers(REFIID iid);
+
+private:
+    using self_type = ICoreWebView2NavigationCompletedEventArgs2;
+    static HRESULT STDMETHODCALLTYPE get_is_success(self_type* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE get_status(self_type* self, COREWEBVIEW2_WEB_ERROR_STATUS* value);
+    static HRESULT STDMETHODCALLTYPE get_id(self_type* self, UINT64* id);
+    static HRESULT STDMETHODCALLTYPE get_http_status(self_type* self, int* value);
+    UINT64 id_;
+    bool success_;
+    COREWEBVIEW2_WEB_ERROR_STATUS status_;
+    int http_status_;
+};
+
+// A page's message: its sender's Source (none when the engine cannot name one) and
+// the text posted, or JSON when the page posted something other than a string.
+struct page_message {
+    std::optional<std::string> source;
+    std::string body;
+    bool is_string = true;
+};
+
+class web_message_args final : public com_object<web_message_args, ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    explicit web_message_args(page_message message);
+    static bool answers(REFIID iid);
+
+private:
+    using self_type = ICoreWebView2WebMessageReceivedEventArgs;
+    static HRESULT STDMETHODCALLTYPE get_source(self_type* self, LPWSTR* value);
+    static HRESULT STDMETHODCALLTYPE get_json(self_type* self, LPWSTR* value);
+    static HRESULT STDMETHODCALLTYPE try_get_string(self_type* self, LPWSTR* value);
+    page_message message_;
+};
+
+class process_failed_args final : public com_object<process_failed_args, ICoreWebView2ProcessFailedEventArgs2> {
+public:
+    explicit process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    static bool answers(REFIID iid);
+
+private:
+    using self_type = ICoreWebView2ProcessFailedEventArgs2;
+    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_PROCESS_FAILED_KIND* value);
+    static HRESULT STDMETHODCALLTYPE get_reason(self_type* self, COREWEBVIEW2_PROCESS_FAILED_REASON* value);
+    static HRESULT STDMETHODCALLTYPE get_exit_code(self_type* self, int* value);
+    static HRESULT STDMETHODCALLTYPE get_description(self_type* self, LPWSTR* value);
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
+class frame_created_args final : public com_object<frame_created_args, ICoreWebView2FrameCreatedEventArgs> {
+public:
+    explicit frame_created_args(ICoreWebView2Frame* frame);
+    static bool answers(REFIID iid);
+
+private:
+    static HRESULT STDMETHODCALLTYPE get_frame(ICoreWebView2FrameCreatedEventArgs* self, ICoreWebView2Frame** value);
+    held<ICoreWebView2Frame> frame_;
+};
+
+} // namespace stand_in

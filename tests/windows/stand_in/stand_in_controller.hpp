@@ -1,0 +1,51 @@
+#pragma once
+// The controller and the web view's window: a real child window of the host's window
+// that follows put_Bounds, takes the focus on MoveFocus, turns F11 and Alt+Enter into
+// the page's call, and takes the driver's scripted commands (WM_COPYDATA).
+
+#include "stand_in_webview.hpp"
+
+namespace stand_in {
+
+// The child window's class, by which the driver's probe finds it.
+inline constexpr const wchar_t* view_class_name = L"QuillabrontStandInWebView";
+
+class controller final : public com_object<controller, ICoreWebView2Controller4> {
+public:
+    // Fails when `parent` is no window to hold a child.
+    static HRESULT create(HWND parent, held<controller>& out);
+    static bool answers(REFIID iid);
+    webview& view() { return *webview_; }
+    HWND window() const { return window_; }
+    // The window is gone: the controller is closed from the engine's side.
+    void window_destroyed() { window_ = nullptr; }
+    // A browser process dies under the web view (its window goes with it) or a renderer does.
+    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+
+private:
+    using self_type = ICoreWebView2Controller4;
+    controller(HWND parent, HWND window);
+    ~controller();
+    friend class com_object<controller, ICoreWebView2Controller4>;
+
+    static HRESULT STDMETHODCALLTYPE get_visible(self_type* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE put_visible(self_type* self, BOOL value);
+    static HRESULT STDMETHODCALLTYPE get_bounds(self_type* self, RECT* value);
+    static HRESULT STDMETHODCALLTYPE put_bounds(self_type* self, RECT value);
+    static HRESULT STDMETHODCALLTYPE move_focus(self_type* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason);
+    static HRESULT STDMETHODCALLTYPE get_parent(self_type* self, HWND* value);
+    static HRESULT STDMETHODCALLTYPE put_parent(self_type* self, HWND value);
+    static HRESULT STDMETHODCALLTYPE notify_position(self_type* self);
+    static HRESULT STDMETHODCALLTYPE close(self_type* self);
+    static HRESULT STDMETHODCALLTYPE get_webview(self_type* self, ICoreWebView2** value);
+
+    bool usable() const { return window_ && !webview_->closed(); }
+
+    HWND parent_;
+    HWND window_;
+    RECT bounds_{};
+    bool visible_ = true;
+    held<webview> webview_;
+};
+
+} // namespace stand_in

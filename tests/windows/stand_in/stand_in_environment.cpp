@@ -1,0 +1,124 @@
+// The loader's exports and the environment: what the executable reaches first.
+
+#include <windows.h>
+
+#include "stand_in_controller.hpp"
+#include "stand_in_log.hpp"
+#include "stand_in_loop.hpp"
+#include "stand_in_switches.hpp"
+
+namespace stand_in {
+
+namespace {
+struct environment_tag { static constexpr const char* name = "ICoreWebView2Environment15"; };
+
+constexpr const wchar_t* stand_in_version = L"0.0.0.0 stand-in";
+
+using controller_handler = ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+using environment_handler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+// The real runtime refuses callers outside a single-threaded apartment.
+bool in_single_threaded_apartment() {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) && (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
+}
+
+class environment final : public com_object<environment, ICoreWebView2Environment15> {
+public:
+    environment() {
+        static const auto table = [] {
+            auto t = not_implemented_vtable<ICoreWebView2Environment15Vtbl, environment_tag>();
+            set_unknown(t);
+            t.CreateCoreWebView2Controller = create_controller;
+            t.get_BrowserVersionString = get_version;
+            return t;
+        }();
+        set_vtable(&table);
+    }
+    ~environment() { log("environment released"); }
+
+    static bool answers(REFIID iid) {
+        for (const IID* known :
+             {&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2, &IID_ICoreWebView2Environment3,
+              &IID_ICoreWebView2Environment4, &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
+              &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8, &IID_ICoreWebView2Environment9,
+              &IID_ICoreWebView2Environment10, &IID_ICoreWebView2Environment11, &IID_ICoreWebView2Environment12,
+              &IID_ICoreWebView2Environment13, &IID_ICoreWebView2Environment14, &IID_ICoreWebView2Environment15})
+            if (IsEqualIID(iid, *known)) return true;
+        return false;
+    }
+
+private:
+    using self_type = ICoreWebView2Environment15;
+
+    static HRESULT STDMETHODCALLTYPE create_controller(self_type*, HWND parent, controller_handler* handler) {
+        const bool fail = current_switches().fail_controller;
+        log("CreateCoreWebView2Controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}, {"fail", fail}});
+        if (!handler) return E_POINTER;
+        held<controller_handler> done(handler);
+        post([done, parent, fail] {
+            held<controller> created;
+            HRESULT code = fail ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : controller::create(parent, created);
+            log("CreateCoreWebView2Controller completed", {{"code", static_cast<unsigned long>(code)}});
+            done->lpVtbl->Invoke(done.get(), code,
+                                 created ? reinterpret_cast<ICoreWebView2Controller*>(created.get()) : nullptr);
+        });
+        return S_OK;
+    }
+
+    static HRESULT STDMETHODCALLTYPE get_version(self_type*, LPWSTR* value) {
+        if (!value) return E_POINTER;
+        *value = cotask_copy(stand_in_version);
+        return S_OK;
+    }
+};
+} // namespace
+
+} // namespace stand_in
+
+using namespace stand_in;
+
+extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR folder, LPWSTR* version) {
+    log("GetAvailableCoreWebView2BrowserVersionString", {{"folder", narrow(folder)}});
+    if (!version) return E_POINTER;
+    *version = cotask_copy(stand_in_version);
+    return S_OK;
+}
+
+extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWSTR folder, PCWSTR user_data_folder,
+                                                                          ICoreWebView2EnvironmentOptions* options,
+                                                                          environment_handler* handler) {
+    const bool fail = current_switches().fail_environment;
+    log("CreateCoreWebView2EnvironmentWithOptions", {{"folder", narrow(folder)},
+                                                     {"user_data_folder", narrow(user_data_folder)},
+                                                     {"options", options != nullptr},
+                                                     {"apartment_sta", in_single_threaded_apartment()},
+                                                     {"fail", fail}});
+    if (!handler) return E_POINTER;
+    if (!in_single_threaded_apartment()) return RPC_E_CHANGED_MODE;
+    held<environment_handler> done(handler);
+    post([done, fail] {
+        auto created = fail ? held<environment>() : held<environment>::adopt(new environment);
+        const HRESULT code = fail ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
+        log("CreateCoreWebView2EnvironmentWithOptions completed", {{"code", static_cast<unsigned long>(code)}});
+        done->lpVtbl->Invoke(done.get(), code,
+                             created ? reinterpret_cast<ICoreWebView2Environment*>(created.get()) : nullptr);
+    });
+    return S_OK;
+}
+
+extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2Environment(environment_handler* handler) {
+    return CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ending) {
+    if (reason == DLL_PROCESS_ATTACH) log("loaded");
+    // A process that ends with its browser still shutting down keeps running a while
+    // after its window is gone.
+    if (reason == DLL_PROCESS_DETACH && process_ending) {
+        log("process ending", {{"linger_ms", current_switches().slow_exit_ms}});
+        if (current_switches().slow_exit_ms) Sleep(current_switches().slow_exit_ms);
+    }
+    return TRUE;
+}

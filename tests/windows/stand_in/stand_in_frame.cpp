@@ -1,0 +1,91 @@
+#include "stand_in_frame.hpp"
+
+#include "stand_in_log.hpp"
+
+namespace stand_in {
+
+namespace {
+struct frame_tag { static constexpr const char* name = "ICoreWebView2Frame8"; };
+} // namespace
+
+frame::frame(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {
+    static const auto table = [] {
+        auto t = not_implemented_vtable<ICoreWebView2Frame8Vtbl, frame_tag>();
+        set_unknown(t);
+        t.get_Name = get_name;
+        t.add_Destroyed = add_destroyed;
+        t.remove_Destroyed = remove_destroyed;
+        t.IsDestroyed = is_destroyed;
+        t.add_WebMessageReceived = add_message;
+        t.remove_WebMessageReceived = remove_message;
+        t.PostWebMessageAsString = post_string;
+        t.PostWebMessageAsJson = post_json;
+        return t;
+    }();
+    set_vtable(&table);
+}
+
+bool frame::answers(REFIID iid) {
+    for (const IID* known : {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2, &IID_ICoreWebView2Frame3,
+                             &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5, &IID_ICoreWebView2Frame6,
+                             &IID_ICoreWebView2Frame7, &IID_ICoreWebView2Frame8})
+        if (IsEqualIID(iid, *known)) return true;
+    return false;
+}
+
+void frame::deliver(page_message message) {
+    log("frame message", {{"frame", name_}, {"handlers", !message_handlers_.empty()}});
+    if (destroyed_) return;
+    auto args = held<web_message_args>::adopt(new web_message_args(std::move(message)));
+    message_handlers_.raise(get(), args->get());
+}
+
+void frame::destroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    log("frame destroyed", {{"frame", name_}});
+    held<ICoreWebView2Frame8> keep(get());
+    destroyed_handlers_.raise(get(), nullptr);
+    destroyed_handlers_.clear();
+    message_handlers_.clear();
+}
+
+HRESULT frame::get_name(self_type* self, LPWSTR* value) {
+    if (!value) return E_POINTER;
+    *value = cotask_copy(widen(from(self)->name_).c_str());
+    return S_OK;
+}
+HRESULT frame::add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
+                             EventRegistrationToken* token) {
+    log("frame.add_Destroyed", {{"frame", from(self)->name_}});
+    return from(self)->destroyed_handlers_.add(handler, token);
+}
+HRESULT frame::remove_destroyed(self_type* self, EventRegistrationToken token) {
+    return from(self)->destroyed_handlers_.remove(token);
+}
+HRESULT frame::is_destroyed(self_type* self, BOOL* value) {
+    if (!value) return E_POINTER;
+    *value = from(self)->destroyed_;
+    return S_OK;
+}
+HRESULT frame::add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+                           EventRegistrationToken* token) {
+    log("frame.add_WebMessageReceived", {{"frame", from(self)->name_}});
+    return from(self)->message_handlers_.add(handler, token);
+}
+HRESULT frame::remove_message(self_type* self, EventRegistrationToken token) {
+    return from(self)->message_handlers_.remove(token);
+}
+HRESULT frame::post_string(self_type* self, LPCWSTR text) {
+    frame* f = from(self);
+    log("answer", {{"to", "frame"}, {"frame", f->name_}, {"source", f->source_}, {"text", narrow(text)},
+                   {"delivered", !f->destroyed_}});
+    return f->destroyed_ ? invalid_state : S_OK;
+}
+HRESULT frame::post_json(self_type* self, LPCWSTR json) {
+    frame* f = from(self);
+    log("answer as JSON", {{"to", "frame"}, {"frame", f->name_}, {"json", narrow(json)}});
+    return f->destroyed_ ? invalid_state : S_OK;
+}
+
+} // namespace stand_in

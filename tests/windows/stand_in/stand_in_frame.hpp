@@ -1,0 +1,42 @@
+#pragma once
+// An embedded frame of the page, with a document of its own whose Source the driver names.
+
+#include <string>
+
+#include "stand_in_args.hpp"
+#include "stand_in_events.hpp"
+
+namespace stand_in {
+
+class frame final : public com_object<frame, ICoreWebView2Frame8> {
+public:
+    frame(std::string name, std::string source);
+    static bool answers(REFIID iid);
+
+    const std::string& name() const { return name_; }
+    // The frame's document posts a message; the host's frame handlers receive it.
+    void deliver(page_message message);
+    // The frame leaves the page: Destroyed is raised, and it takes no more calls.
+    void destroy();
+
+private:
+    using self_type = ICoreWebView2Frame8;
+    static HRESULT STDMETHODCALLTYPE get_name(self_type* self, LPWSTR* value);
+    static HRESULT STDMETHODCALLTYPE add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
+                                                   EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE remove_destroyed(self_type* self, EventRegistrationToken token);
+    static HRESULT STDMETHODCALLTYPE is_destroyed(self_type* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+                                                 EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE remove_message(self_type* self, EventRegistrationToken token);
+    static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
+    static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
+
+    std::string name_;
+    std::string source_;
+    bool destroyed_ = false;
+    event_list destroyed_handlers_;
+    event_list message_handlers_;
+};
+
+} // namespace stand_in

@@ -1,0 +1,41 @@
+#include "stand_in_loop.hpp"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace stand_in {
+
+namespace {
+constexpr UINT run_task = WM_APP + 7;
+
+LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == run_task) {
+        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+        (*task)();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+HWND task_window() {
+    static const HWND window = [] {
+        WNDCLASSEXW window_class{};
+        window_class.cbSize = sizeof window_class;
+        window_class.lpfnWndProc = task_window_proc;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"QuillabrontStandInTasks";
+        RegisterClassExW(&window_class);
+        return CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }();
+    return window;
+}
+} // namespace
+
+void post(std::function<void()> task) {
+    auto* heap = new std::function<void()>(std::move(task));
+    if (!PostMessageW(task_window(), run_task, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
+}
+
+} // namespace stand_in

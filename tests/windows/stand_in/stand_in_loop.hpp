@@ -1,0 +1,12 @@
+#pragma once
+// Asynchronous completion the way the real runtime does it: work queued here runs when
+// the host's thread next dispatches messages, never inside the call that queued it.
+
+#include <functional>
+
+namespace stand_in {
+
+// Queues `task` for the calling thread's message loop (the host's UI thread).
+void post(std::function<void()> task);
+
+} // namespace stand_in

@@ -1,0 +1,38 @@
+#include "stand_in_switches.hpp"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace stand_in {
+
+namespace {
+std::string variable(const char* name) {
+    char value[256];
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+switches read_switches() {
+    switches s;
+    std::istringstream failures(variable("QUILLABRONT_STANDIN_FAIL"));
+    for (std::string item; std::getline(failures, item, ',');) {
+        if (item == "environment") s.fail_environment = true;
+        if (item == "controller") s.fail_controller = true;
+        if (item == "navigate") s.fail_navigate = true;
+    }
+    s.offline = variable("QUILLABRONT_STANDIN_OFFLINE") == "1";
+    const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
+    if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
+    return s;
+}
+} // namespace
+
+switches& current_switches() {
+    static switches s = read_switches();
+    return s;
+}
+
+} // namespace stand_in

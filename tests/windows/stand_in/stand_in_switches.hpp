@@ -1,0 +1,20 @@
+#pragma once
+// What the driver asks of the stand-in through its environment, and, for `offline`,
+// later through a scripted command.
+//   QUILLABRONT_STANDIN_FAIL       comma-separated: environment, controller, navigate
+//   QUILLABRONT_STANDIN_OFFLINE    1: navigations find no server until told otherwise
+//   QUILLABRONT_STANDIN_SLOW_EXIT  milliseconds the process lingers after its last window
+
+namespace stand_in {
+
+struct switches {
+    bool fail_environment = false;
+    bool fail_controller = false;
+    bool fail_navigate = false;
+    bool offline = false;
+    unsigned slow_exit_ms = 0;
+};
+
+switches& current_switches();
+
+} // namespace stand_in

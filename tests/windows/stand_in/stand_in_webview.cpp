@@ -1,0 +1,341 @@
+#include "stand_in_webview.hpp"
+
+#include "stand_in_log.hpp"
+#include "stand_in_loop.hpp"
+#include "stand_in_switches.hpp"
+
+namespace stand_in {
+
+namespace {
+struct webview_tag { static constexpr const char* name = "ICoreWebView2_29"; };
+
+constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)> event_names = {
+    "NavigationStarting",     "ContentLoading",           "SourceChanged",      "HistoryChanged",
+    "NavigationCompleted",    "FrameNavigationStarting",  "FrameNavigationCompleted",
+    "ScriptDialogOpening",    "PermissionRequested",      "ProcessFailed",      "WebMessageReceived",
+    "NewWindowRequested",     "DocumentTitleChanged",     "ContainsFullScreenElementChanged",
+    "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested"};
+
+const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
+
+using completed_script = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
+} // namespace
+
+webview::webview() : settings_(held<settings>::adopt(new settings)) {
+    static const auto table = [] {
+        auto t = not_implemented_vtable<ICoreWebView2_29Vtbl, webview_tag>();
+        set_unknown(t);
+        t.get_Settings = get_settings;
+        t.get_Source = get_source;
+        t.Navigate = navigate;
+        t.NavigateToString = navigate_to_string;
+        t.Reload = reload;
+        t.Stop = stop;
+        t.AddScriptToExecuteOnDocumentCreated = add_script;
+        t.RemoveScriptToExecuteOnDocumentCreated = remove_script;
+        t.ExecuteScript = execute_script;
+        t.PostWebMessageAsString = post_string;
+        t.PostWebMessageAsJson = post_json;
+        t.get_BrowserProcessId = get_browser_process_id;
+        t.get_ContainsFullScreenElement = get_contains_full_screen_element;
+        using e = webview_event;
+        t.add_NavigationStarting = add_event<e::navigation_starting>;
+        t.remove_NavigationStarting = remove_event<e::navigation_starting>;
+        t.add_ContentLoading = add_event<e::content_loading>;
+        t.remove_ContentLoading = remove_event<e::content_loading>;
+        t.add_SourceChanged = add_event<e::source_changed>;
+        t.remove_SourceChanged = remove_event<e::source_changed>;
+        t.add_HistoryChanged = add_event<e::history_changed>;
+        t.remove_HistoryChanged = remove_event<e::history_changed>;
+        t.add_NavigationCompleted = add_event<e::navigation_completed>;
+        t.remove_NavigationCompleted = remove_event<e::navigation_completed>;
+        t.add_FrameNavigationStarting = add_event<e::frame_navigation_starting>;
+        t.remove_FrameNavigationStarting = remove_event<e::frame_navigation_starting>;
+        t.add_FrameNavigationCompleted = add_event<e::frame_navigation_completed>;
+        t.remove_FrameNavigationCompleted = remove_event<e::frame_navigation_completed>;
+        t.add_ScriptDialogOpening = add_event<e::script_dialog_opening>;
+        t.remove_ScriptDialogOpening = remove_event<e::script_dialog_opening>;
+        t.add_PermissionRequested = add_event<e::permission_requested>;
+        t.remove_PermissionRequested = remove_event<e::permission_requested>;
+        t.add_ProcessFailed = add_event<e::process_failed>;
+        t.remove_ProcessFailed = remove_event<e::process_failed>;
+        t.add_WebMessageReceived = add_event<e::web_message_received>;
+        t.remove_WebMessageReceived = remove_event<e::web_message_received>;
+        t.add_NewWindowRequested = add_event<e::new_window_requested>;
+        t.remove_NewWindowRequested = remove_event<e::new_window_requested>;
+        t.add_DocumentTitleChanged = add_event<e::document_title_changed>;
+        t.remove_DocumentTitleChanged = remove_event<e::document_title_changed>;
+        t.add_ContainsFullScreenElementChanged = add_event<e::contains_full_screen_element_changed>;
+        t.remove_ContainsFullScreenElementChanged = remove_event<e::contains_full_screen_element_changed>;
+        t.add_WebResourceRequested = add_event<e::web_resource_requested>;
+        t.remove_WebResourceRequested = remove_event<e::web_resource_requested>;
+        t.add_WindowCloseRequested = add_event<e::window_close_requested>;
+        t.remove_WindowCloseRequested = remove_event<e::window_close_requested>;
+        t.add_FrameCreated = add_event<e::frame_created>;
+        t.remove_FrameCreated = remove_event<e::frame_created>;
+        t.add_ContextMenuRequested = add_event<e::context_menu_requested>;
+        t.remove_ContextMenuRequested = remove_event<e::context_menu_requested>;
+        return t;
+    }();
+    set_vtable(&table);
+}
+
+bool webview::answers(REFIID iid) {
+    for (const IID* known :
+         {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+          &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
+          &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+          &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+          &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
+          &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
+          &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27, &IID_ICoreWebView2_28,
+          &IID_ICoreWebView2_29})
+        if (IsEqualIID(iid, *known)) return true;
+    return false;
+}
+
+void webview::close() {
+    if (closed_) return;
+    closed_ = true;
+    view_ = nullptr;
+    for (auto& [name, f] : frames_) f->destroy();
+    frames_.clear();
+    // Dropping the host's handlers also drops what they hold, as the engine does.
+    for (auto& list : events_) list.clear();
+}
+
+void webview::raise(webview_event which, void* args) {
+    if (closed_) return;
+    events_[static_cast<std::size_t>(which)].raise(get(), args);
+}
+
+template <webview_event Which, typename Handler>
+HRESULT webview::add_event(self_type* self, Handler* handler, EventRegistrationToken* token) {
+    webview* w = from(self);
+    log(std::string("add_") + name_of(Which));
+    if (w->closed_) return invalid_state;
+    return w->events_[static_cast<std::size_t>(Which)].add(handler, token);
+}
+
+template <webview_event Which>
+HRESULT webview::remove_event(self_type* self, EventRegistrationToken token) {
+    return from(self)->events_[static_cast<std::size_t>(Which)].remove(token);
+}
+
+HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
+    if (!value) return E_POINTER;
+    webview* w = from(self);
+    *value = nullptr;
+    if (w->closed_) return invalid_state;
+    *value = reinterpret_cast<ICoreWebView2Settings*>(w->settings_.share());
+    return S_OK;
+}
+
+HRESULT webview::get_source(self_type* self, LPWSTR* value) {
+    if (!value) return E_POINTER;
+    *value = cotask_copy(widen(from(self)->source_).c_str());
+    return S_OK;
+}
+
+HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
+    webview* w = from(self);
+    const std::string address = narrow(uri);
+    log("Navigate", {{"uri", address}, {"refused", w->closed_ || current_switches().fail_navigate}});
+    if (w->closed_) return invalid_state;
+    if (!uri || address.empty()) return E_INVALIDARG;
+    if (current_switches().fail_navigate) return E_FAIL;
+    w->start_navigation(address);
+    return S_OK;
+}
+
+HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
+    webview* w = from(self);
+    const std::string text = narrow(html);
+    log("NavigateToString", {{"html", text}});
+    if (w->closed_) return invalid_state;
+    if (!html) return E_INVALIDARG;
+    w->start_navigation({});
+    return S_OK;
+}
+
+HRESULT webview::reload(self_type* self) {
+    webview* w = from(self);
+    log("Reload", {{"uri", w->source_}});
+    if (w->closed_) return invalid_state;
+    if (!w->source_.empty()) w->start_navigation(w->source_);
+    return S_OK;
+}
+
+HRESULT webview::stop(self_type* self) {
+    log("Stop");
+    return from(self)->closed_ ? invalid_state : S_OK;
+}
+
+HRESULT webview::add_script(self_type* self, LPCWSTR script, completed_script* handler) {
+    webview* w = from(self);
+    if (w->closed_) return invalid_state;
+    if (!script) return E_INVALIDARG;
+    const std::wstring id = std::to_wstring(w->next_script_++);
+    w->scripts_.push_back({id, narrow(script)});
+    log("AddScriptToExecuteOnDocumentCreated", {{"id", narrow(id.c_str())}, {"text", w->scripts_.back().text}});
+    held<completed_script> done(handler);
+    post([done, id] {
+        log("AddScriptToExecuteOnDocumentCreated completed", {{"id", narrow(id.c_str())}});
+        if (done) done->lpVtbl->Invoke(done.get(), S_OK, id.c_str());
+    });
+    return S_OK;
+}
+
+HRESULT webview::remove_script(self_type* self, LPCWSTR id) {
+    webview* w = from(self);
+    log("RemoveScriptToExecuteOnDocumentCreated", {{"id", narrow(id)}});
+    std::erase_if(w->scripts_, [id](const document_script& s) { return id && s.id == id; });
+    return S_OK;
+}
+
+HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script* handler) {
+    webview* w = from(self);
+    log("ExecuteScript", {{"text", narrow(script)}});
+    if (w->closed_) return invalid_state;
+    held<executed_script> done(handler);
+    post([done] {
+        if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
+    });
+    return S_OK;
+}
+
+HRESULT webview::post_string(self_type* self, LPCWSTR text) {
+    webview* w = from(self);
+    log("answer", {{"to", "top"}, {"source", w->source_}, {"text", narrow(text)}});
+    return w->closed_ ? invalid_state : S_OK;
+}
+
+HRESULT webview::post_json(self_type* self, LPCWSTR json) {
+    webview* w = from(self);
+    log("answer as JSON", {{"to", "top"}, {"source", w->source_}, {"json", narrow(json)}});
+    return w->closed_ ? invalid_state : S_OK;
+}
+
+HRESULT webview::get_browser_process_id(self_type* self, UINT32* value) {
+    if (!value) return E_POINTER;
+    *value = GetCurrentProcessId();
+    return from(self)->closed_ ? invalid_state : S_OK;
+}
+
+HRESULT webview::get_contains_full_screen_element(self_type*, BOOL* value) {
+    if (!value) return E_POINTER;
+    *value = FALSE;
+    return S_OK;
+}
+
+void webview::start_navigation(const std::string& uri) {
+    const UINT64 id = ++last_navigation_;
+    const bool from_string = uri.empty();
+    // A document made from a string has no address of its own.
+    const std::string target = from_string ? std::string("about:blank") : uri;
+    held<ICoreWebView2_29> keep(get());
+    post([this, keep, id, target, from_string] {
+        if (closed_ || id != last_navigation_) return;  // a later navigation replaced this one
+        auto starting = held<navigation_starting_args>::adopt(new navigation_starting_args(widen(target), id));
+        raise(webview_event::navigation_starting, starting->get());
+        if (closed_ || id != last_navigation_) return;
+        if (starting->cancelled()) {
+            log("navigation cancelled", {{"uri", target}});
+            auto completed = held<navigation_completed_args>::adopt(
+                new navigation_completed_args(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0));
+            raise(webview_event::navigation_completed, completed->get());
+            return;
+        }
+        post([this, keep, id, target, from_string] {
+            if (closed_ || id != last_navigation_) return;
+            if (!from_string && current_switches().offline) {
+                log("navigation failed", {{"uri", target}});
+                auto completed = held<navigation_completed_args>::adopt(
+                    new navigation_completed_args(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0));
+                raise(webview_event::navigation_completed, completed->get());
+                return;
+            }
+            source_ = target;
+            for (auto& [name, f] : frames_) f->destroy();
+            frames_.clear();
+            std::vector<std::string> ran;
+            for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
+            log("document", {{"uri", target}, {"scripts", ran}});
+            if (view_) InvalidateRect(view_, nullptr, TRUE);
+            raise(webview_event::source_changed, nullptr);
+            auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
+            raise(webview_event::content_loading, loading->get());
+            auto completed = held<navigation_completed_args>::adopt(
+                new navigation_completed_args(id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, from_string ? 0 : 200));
+            raise(webview_event::navigation_completed, completed->get());
+        });
+    });
+}
+
+void webview::deliver(page_message message) {
+    held<ICoreWebView2_29> keep(get());
+    post([this, keep, message = std::move(message)]() mutable {
+        const bool enabled = settings_->is_on(setting::web_message);
+        log("page message", {{"source", message.source ? nlohmann::json(*message.source) : nlohmann::json()},
+                             {"body", message.body},
+                             {"is_string", message.is_string},
+                             {"web_messages_enabled", enabled},
+                             {"closed", closed_}});
+        if (!enabled || closed_) return;
+        auto args = held<web_message_args>::adopt(new web_message_args(std::move(message)));
+        raise(webview_event::web_message_received, args->get());
+    });
+}
+
+void webview::page_key(const char* key) {
+    // The page start-up script is what reacts to the key; without it nothing is sent.
+    bool script_listens = false;
+    for (const auto& script : scripts_)
+        if (script.text.find("toggle_fullscreen") != std::string::npos) script_listens = true;
+    const unsigned id = next_key_call_++;
+    log("key", {{"key", key}, {"id", id}, {"sent", script_listens}});
+    if (!script_listens) return;
+    const std::string call = nlohmann::json{{"id", id}, {"cmd", "toggle_fullscreen"}, {"args", nlohmann::json::object()}}.dump();
+    deliver(page_message{source_, call, true});
+}
+
+void webview::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    log("process failed", {{"kind", static_cast<int>(kind)}});
+    auto args = held<process_failed_args>::adopt(new process_failed_args(kind));
+    held<ICoreWebView2_29> keep(get());
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        // The web view is gone with its browser process; the host learns it through the
+        // event and must make a new one.
+        auto handlers = events_[static_cast<std::size_t>(webview_event::process_failed)];
+        close();
+        handlers.raise(get(), args->get());
+    } else {
+        // A renderer died: the page stays blank until the host reloads it.
+        raise(webview_event::process_failed, args->get());
+    }
+}
+
+void webview::add_frame(const std::string& name, const std::string& source) {
+    auto created = held<frame>::adopt(new frame(name, source));
+    frames_[name] = created;
+    log("frame", {{"frame", name}, {"source", source}});
+    auto args = held<frame_created_args>::adopt(
+        new frame_created_args(reinterpret_cast<ICoreWebView2Frame*>(created->get())));
+    raise(webview_event::frame_created, args->get());
+}
+
+void webview::remove_frame(const std::string& name) {
+    if (auto it = frames_.find(name); it != frames_.end()) {
+        held<frame> gone = it->second;
+        frames_.erase(it);
+        gone->destroy();
+    }
+}
+
+frame* webview::find_frame(const std::string& name) {
+    const auto it = frames_.find(name);
+    return it == frames_.end() ? nullptr : it->second.get();
+}
+
+} // namespace stand_in

@@ -1,0 +1,108 @@
+#pragma once
+// The web view: document scripts, navigations with their events, the page's messages
+// and the host's answers, and the failures the driver asks for. There is no engine:
+// a "document" is the Source the stand-in says it shows.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stand_in_args.hpp"
+#include "stand_in_events.hpp"
+#include "stand_in_frame.hpp"
+#include "stand_in_settings.hpp"
+
+namespace stand_in {
+
+enum class webview_event : std::size_t {
+    navigation_starting,
+    content_loading,
+    source_changed,
+    history_changed,
+    navigation_completed,
+    frame_navigation_starting,
+    frame_navigation_completed,
+    script_dialog_opening,
+    permission_requested,
+    process_failed,
+    web_message_received,
+    new_window_requested,
+    document_title_changed,
+    contains_full_screen_element_changed,
+    web_resource_requested,
+    window_close_requested,
+    frame_created,
+    context_menu_requested,
+    count
+};
+
+class webview final : public com_object<webview, ICoreWebView2_29> {
+public:
+    webview();
+    static bool answers(REFIID iid);
+
+    // The child window that shows it, for painting its Source.
+    void set_view(HWND view) { view_ = view; }
+    const std::string& source() const { return source_; }
+    bool closed() const { return closed_; }
+    // The controller was closed: the web view takes no more calls.
+    void close();
+
+    // The top document posts a message (on the next loop turn, as the engine would).
+    void deliver(page_message message);
+    // A key pressed in the page: its start-up script sends "toggle_fullscreen", if the
+    // host gave it one.
+    void page_key(const char* key);
+    // A browser or renderer process dies under the web view.
+    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    // Frames of the top document, named by the driver.
+    void add_frame(const std::string& name, const std::string& source);
+    void remove_frame(const std::string& name);
+    frame* find_frame(const std::string& name);
+
+private:
+    using self_type = ICoreWebView2_29;
+    struct document_script {
+        std::wstring id;
+        std::string text;
+    };
+
+    template <webview_event Which, typename Handler>
+    static HRESULT STDMETHODCALLTYPE add_event(self_type* self, Handler* handler, EventRegistrationToken* token);
+    template <webview_event Which>
+    static HRESULT STDMETHODCALLTYPE remove_event(self_type* self, EventRegistrationToken token);
+    static HRESULT STDMETHODCALLTYPE get_settings(self_type* self, ICoreWebView2Settings** value);
+    static HRESULT STDMETHODCALLTYPE get_source(self_type* self, LPWSTR* value);
+    static HRESULT STDMETHODCALLTYPE navigate(self_type* self, LPCWSTR uri);
+    static HRESULT STDMETHODCALLTYPE navigate_to_string(self_type* self, LPCWSTR html);
+    static HRESULT STDMETHODCALLTYPE reload(self_type* self);
+    static HRESULT STDMETHODCALLTYPE stop(self_type* self);
+    static HRESULT STDMETHODCALLTYPE add_script(self_type* self, LPCWSTR script,
+                                                ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler);
+    static HRESULT STDMETHODCALLTYPE remove_script(self_type* self, LPCWSTR id);
+    static HRESULT STDMETHODCALLTYPE execute_script(self_type* self, LPCWSTR script,
+                                                    ICoreWebView2ExecuteScriptCompletedHandler* handler);
+    static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
+    static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
+    static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
+    static HRESULT STDMETHODCALLTYPE get_contains_full_screen_element(self_type* self, BOOL* value);
+
+    // Runs one navigation's events on later loop turns; `uri` empty for a string document.
+    void start_navigation(const std::string& uri);
+    void raise(webview_event which, void* args);
+
+    std::array<event_list, static_cast<std::size_t>(webview_event::count)> events_;
+    held<settings> settings_;
+    std::vector<document_script> scripts_;
+    std::map<std::string, held<frame>> frames_;
+    std::string source_;
+    HWND view_ = nullptr;
+    UINT64 last_navigation_ = 0;
+    unsigned next_script_ = 1;
+    unsigned next_key_call_ = 1000000;
+    bool closed_ = false;
+};
+
+} // namespace stand_in
