@@ -170,8 +170,10 @@ class StandInSession(unittest.TestCase):
         shutil.copy(PROBE, os.path.join(cls.folder, "window_probe.exe"))
         # No window manager runs here; unmanaged, Wine keeps its windows' states itself,
         # as Windows does, instead of waiting for a manager's answer.
+        # (No pipes: the prefix's background processes would inherit and hold them.)
         subprocess.run([os.environ["WINE"], "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                        "/t", "REG_SZ", "/d", "N", "/f"], check=True, capture_output=True, timeout=60)
+                        "/t", "REG_SZ", "/d", "N", "/f"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
         cls.probe = Probe(cls.folder)
 
     @classmethod
@@ -284,21 +286,33 @@ class StandInSession(unittest.TestCase):
         document = client.entries("document")[0]
         self.assertEqual(document["uri"], GAME)
         self.assertEqual(document["scripts"], [s["id"] for s in scripts], "the first document gets every script")
+        self.assertEqual(client.entries("not implemented"), [], "the stand-in covers what the client calls")
+        self.close(client, hwnd)
+
+    def test_dpi_awareness_comes_before_com_and_any_window(self):
+        client, hwnd = self.start_shown()
+        log = client.log()
+        watched = next(e for e in log if e["what"] == "watching imports")
+        self.assertTrue(all(watched[f] for f in ("SetProcessDpiAwarenessContext", "CoInitializeEx",
+                                                 "CreateWindowExW")), watched)
+        first = {e["function"]: e["n"] for e in log if e["what"] == "first call"}
+        self.assertLess(first["SetProcessDpiAwarenessContext"], first["CoInitializeEx"])
+        self.assertLess(first["SetProcessDpiAwarenessContext"], first["CreateWindowExW"])
         self.close(client, hwnd)
 
     # ------------------------------------------------------------- fullscreen
 
-    def press(self, key):
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillabront$"],
-                                capture_output=True, text=True).stdout.split()
-        self.assertTrue(window, "the window is on the X display")
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], capture_output=True, timeout=10)
-        subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+    def press(self, hwnd, key):
+        # As a click on the window would: it comes to the front and its web view takes the keys.
+        self.probe.ask(op="foreground", hwnd=hwnd)
+        wait_until(lambda: self.probe.state(hwnd)["view"]["focused"], "the web view to have the focus")
+        # Through Windows' own keyboard input (SendInput), which goes where the focus is.
+        self.assertTrue(self.probe.ask(op="keys", keys=key)["ok"])
 
     def toggle(self, client, hwnd, key):
         """Presses `key`, checks the page's call was answered null, returns the new state."""
         after = client.last_n()
-        self.press(key)
+        self.press(hwnd, key)
         sent = client.wait_entry("key", after=after)
         self.assertTrue(sent["sent"], "the page start-up script sends the call")
         answer = client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") == sent["id"], after=after)
@@ -313,7 +327,7 @@ class StandInSession(unittest.TestCase):
 
     def test_f11_and_alt_enter_from_maximized_and_from_restored(self):
         client, hwnd = self.start_shown()
-        for key in ("F11", "alt+Return"):
+        for key in ("F11", "Alt+Enter"):
             with self.subTest(key=key, start="maximized"):
                 before = self.view_follows_client(hwnd)
                 self.assertTrue(before["maximized"])
@@ -323,7 +337,7 @@ class StandInSession(unittest.TestCase):
                 self.assertEqual(after["style"], before["style"])
                 self.assertEqual(after["window_rect"], before["window_rect"])
         self.probe.ask(op="show", hwnd=hwnd, how="restore")
-        for key in ("F11", "alt+Return"):
+        for key in ("F11", "Alt+Enter"):
             with self.subTest(key=key, start="restored"):
                 before = self.view_follows_client(hwnd)
                 self.assertFalse(before["maximized"])
@@ -366,7 +380,6 @@ class StandInSession(unittest.TestCase):
             ("https://play.quillabront.com.evil.example/", False),
             ("about:blank", False),
             ("data:text/html,hello", False),
-            ("", False),
         ]
         for number, (source, admitted) in enumerate(cases, start=1):
             with self.subTest(source=source):
@@ -378,25 +391,79 @@ class StandInSession(unittest.TestCase):
             answers = self.call(client, hwnd, "https://evil.example/", {"id": 50, "cmd": "nope", "args": {}})
             self.assertEqual(answers, [{"id": 50, "ok": False, "error": "Command nope not found",
                                         "to": "top", "frame": None}])
-        with self.subTest("a sender the engine does not name is refused"):
-            answers = self.call(client, hwnd, None, dict(version, id=51))
-            self.assertFalse(any(a["ok"] for a in answers), answers)
+        for number, source in ((51, None), (53, ""), (54, "not a URL")):
+            with self.subTest("a sender the engine does not name is refused", source=source):
+                answers = self.call(client, hwnd, source, dict(version, id=number))
+                self.assertTrue(answers, "an error answer")
+                self.assertFalse(any(a["ok"] for a in answers), answers)
         with self.subTest("a message that is not a string is never dispatched"):
             answers = self.call(client, hwnd, GAME, dict(version, id=52), as_json=True)
-            self.assertFalse(any(a["ok"] for a in answers), answers)
+            self.assertTrue(answers, "an error answer")
+        self.assertFalse(any(a["ok"] for a in answers), answers)
         self.close(client, hwnd)
 
-    def test_frames_are_answered_alone_and_judged_by_their_own_source(self):
+    def test_frames_are_answered_alone_and_get_no_built_in_command(self):
+        # The engine names a frame's address, not its origin, and hides whether it is
+        # sandboxed: every frame is judged "null", the game's own included.
         client, hwnd = self.start_shown()
-        frame_handlers = client.entries("frame.add_WebMessageReceived")
-        self.probe.send(hwnd, op="frame", name="foreign", source="https://evil.example/frame.html")
-        client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == "foreign",
-                          after=frame_handlers[-1]["n"] if frame_handlers else 0)
-        answers = self.call(client, hwnd, "https://evil.example/frame.html",
-                            {"id": 7, "cmd": "plugin:app|version", "args": {}}, frame="foreign")
-        self.assertEqual(answers, [{"id": 7, "ok": False, "error": "Command plugin:app|version not allowed by ACL",
-                                    "to": "frame", "frame": "foreign"}], "answered to that frame only")
+        refused = "Command plugin:app|version not allowed by ACL"
+        cases = [("foreign", "https://evil.example/frame.html"), ("game", GAME + "frame.html")]
+        for number, (name, source) in enumerate(cases, start=1):
+            with self.subTest(frame=name):
+                after = client.last_n()
+                self.probe.send(hwnd, op="frame", name=name, source=source)
+                client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == name, after=after)
+                answers = self.call(client, hwnd, source, {"id": number, "cmd": "plugin:app|version", "args": {}},
+                                    frame=name)
+                self.assertEqual(answers, [{"id": number, "ok": False, "error": refused, "to": "frame",
+                                            "frame": name}], "answered to that frame only")
+        with self.subTest("the frame's own application command"):
+            answers = self.call(client, hwnd, GAME, {"id": 9, "cmd": "nope", "args": {}}, frame="game")
+            self.assertEqual(answers, [{"id": 9, "ok": False, "error": "Command nope not found", "to": "frame",
+                                        "frame": "game"}])
         self.close(client, hwnd)
+
+    # ------------------------------------------------------- process failures
+
+    def test_a_dead_renderer_reloads_the_page(self):
+        client, hwnd = self.start_shown()
+        after = client.last_n()
+        self.probe.send(hwnd, op="process_failed", kind="renderer")
+        reloaded = client.wait_entry("Reload", after=after)
+        client.wait_entry("document", lambda e: e["uri"] == GAME, after=reloaded["n"])
+        self.close(client, hwnd)
+
+    def rebuilt_after_browser_failure(self, client, hwnd):
+        """Kills the browser process; returns the log entries of the web view built after it."""
+        after = client.last_n()
+        self.probe.send(hwnd, op="process_failed", kind="browser")
+        document = client.wait_entry("document", after=after)
+        return [e for e in client.log() if after < e["n"] <= document["n"]]
+
+    def test_a_dead_browser_process_gets_a_new_web_view_until_it_keeps_dying(self):
+        client, hwnd = self.start_shown()
+        for restart in (1, 2, 3):
+            with self.subTest(restart=restart):
+                rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                steps = [e["what"] for e in rebuilt]
+                for step in ("CreateCoreWebView2EnvironmentWithOptions", "CreateCoreWebView2Controller",
+                             "add_WebMessageReceived", "Navigate"):
+                    self.assertIn(step, steps)
+                scripts = [e for e in rebuilt if e["what"] == "AddScriptToExecuteOnDocumentCreated"]
+                self.assertEqual(len(scripts), 2)
+                self.assertIn("__bak_", scripts[1]["text"], "the page start-up script restores the keys")
+                self.assertLess(steps.index("add_WebMessageReceived"), steps.index("Navigate"))
+                self.assertEqual(rebuilt[-1]["uri"], GAME, "the page it showed")
+                self.assertEqual(self.probe.client_windows(), [hwnd], "in the same window")
+                self.view_follows_client(hwnd)
+                answers = self.call(client, hwnd, GAME, {"id": restart, "cmd": "plugin:app|version", "args": {}})
+                self.assertEqual(answers, [{"id": restart, "ok": True, "result": "0.7.6", "to": "top",
+                                            "frame": None}], "the new web view's bridge answers")
+        self.probe.send(hwnd, op="process_failed", kind="browser")
+        status, lines = client.wait_exit()
+        self.assertEqual(status, 101, "a browser process that keeps dying ends the client")
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("browser process", lines[0])
 
     # ----------------------------------------------------------- offline page
 

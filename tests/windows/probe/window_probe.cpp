@@ -6,6 +6,7 @@
 //   {"op": "resize", "hwnd": N, "width": W, "height": H}
 //   {"op": "foreground", "hwnd": N}
 //   {"op": "close", "hwnd": N}                        posts WM_CLOSE
+//   {"op": "keys", "keys": "F11" | "Alt+Enter"}       pressed on the keyboard, for the foreground window
 //   {"op": "send", "hwnd": N, "command": {...}}       a scripted command for the stand-in web view
 // Every answer has "ok"; a failed request says why in "error". (Icons are read inside the
 // client by the stand-in: Wine answers WM_GETICON from another process with no icon.)
@@ -110,6 +111,28 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM list) {
     return TRUE;
 }
 
+INPUT key(WORD code, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = code;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// Presses the keys as the keyboard would: into the input of the foreground window.
+bool press(const std::string& keys) {
+    if (keys == "F11") {
+        INPUT inputs[] = {key(VK_F11, false), key(VK_F11, true)};
+        return SendInput(2, inputs, sizeof(INPUT)) == 2;
+    }
+    if (keys == "Alt+Enter") {
+        INPUT inputs[] = {key(VK_MENU, false), key(VK_RETURN, false), key(VK_RETURN, true), key(VK_MENU, true)};
+        return SendInput(4, inputs, sizeof(INPUT)) == 4;
+    }
+    return false;
+}
+
 json handle(const json& request) {
     const std::string op = request.value("op", "");
     if (op == "windows") {
@@ -117,6 +140,7 @@ json handle(const json& request) {
         EnumWindows(collect, reinterpret_cast<LPARAM>(&list));
         return {{"ok", true}, {"windows", list}};
     }
+    if (op == "keys") return {{"ok", press(request.value("keys", ""))}};
     const HWND hwnd = reinterpret_cast<HWND>(request.value("hwnd", std::uintptr_t{0}));
     if (!IsWindow(hwnd)) return {{"ok", false}, {"error", "no such window"}};
     if (op == "state") return {{"ok", true}, {"state", state(hwnd)}};

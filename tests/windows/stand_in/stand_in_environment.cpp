@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "stand_in_controller.hpp"
+#include "stand_in_import_watch.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_loop.hpp"
 #include "stand_in_switches.hpp"
@@ -113,7 +114,11 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2Environment(environment_hand
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID process_ending) {
-    if (reason == DLL_PROCESS_ATTACH) log("loaded");
+    if (reason == DLL_PROCESS_ATTACH) {
+        log("loaded");
+        // The executable's imports are bound before any of its DLLs is initialized.
+        watch_set_up_order();
+    }
     // A process that ends with its browser still shutting down keeps running a while
     // after its window is gone.
     if (reason == DLL_PROCESS_DETACH && process_ending) {

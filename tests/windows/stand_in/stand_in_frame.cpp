@@ -18,6 +18,8 @@ frame::frame(std::string name, std::string source) : name_(std::move(name)), sou
         t.IsDestroyed = is_destroyed;
         t.add_WebMessageReceived = add_message;
         t.remove_WebMessageReceived = remove_message;
+        t.add_ContentLoading = add_content_loading;
+        t.remove_ContentLoading = remove_content_loading;
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         return t;
@@ -48,6 +50,7 @@ void frame::destroy() {
     destroyed_handlers_.raise(get(), nullptr);
     destroyed_handlers_.clear();
     message_handlers_.clear();
+    content_loading_handlers_.clear();
 }
 
 HRESULT frame::get_name(self_type* self, LPWSTR* value) {
@@ -75,6 +78,13 @@ HRESULT frame::add_message(self_type* self, ICoreWebView2FrameWebMessageReceived
 }
 HRESULT frame::remove_message(self_type* self, EventRegistrationToken token) {
     return from(self)->message_handlers_.remove(token);
+}
+HRESULT frame::add_content_loading(self_type* self, ICoreWebView2FrameContentLoadingEventHandler* handler,
+                                   EventRegistrationToken* token) {
+    return from(self)->content_loading_handlers_.add(handler, token);
+}
+HRESULT frame::remove_content_loading(self_type* self, EventRegistrationToken token) {
+    return from(self)->content_loading_handlers_.remove(token);
 }
 HRESULT frame::post_string(self_type* self, LPCWSTR text) {
     frame* f = from(self);

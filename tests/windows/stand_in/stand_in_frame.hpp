@@ -29,6 +29,10 @@ private:
     static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                                                  EventRegistrationToken* token);
     static HRESULT STDMETHODCALLTYPE remove_message(self_type* self, EventRegistrationToken token);
+    static HRESULT STDMETHODCALLTYPE add_content_loading(self_type* self,
+                                                         ICoreWebView2FrameContentLoadingEventHandler* handler,
+                                                         EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE remove_content_loading(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
 
@@ -37,6 +41,7 @@ private:
     bool destroyed_ = false;
     event_list destroyed_handlers_;
     event_list message_handlers_;
+    event_list content_loading_handlers_;  // the frame's document never changes here
 };
 
 } // namespace stand_in
