@@ -37,7 +37,7 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
-    window_spec spec;  // kept to build a new web view after the browser process died
+    window_spec wanted;  // kept to build a new web view after the browser process died
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only

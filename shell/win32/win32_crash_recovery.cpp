@@ -79,9 +79,9 @@ void win32_backend::replace_webview(const std::string& label) {
     // Answers still owed to the dead web view's documents go nowhere.
     ++entry->senders.top_document;
     entry->senders.frames.clear();
-    const std::string address = entry->last_address.empty() ? entry->spec.description.start_url.href()
+    const std::string address = entry->last_address.empty() ? entry->wanted.description.start_url.href()
                                                             : entry->last_address;
-    const std::string identifier = entry->spec.identifier;
+    const std::string identifier = entry->wanted.identifier;
 
     auto rebuilt = ensure_environment(identifier);
     if (rebuilt) rebuilt = attach_webview(label, address);

@@ -39,7 +39,7 @@ result<void> win32_backend::create_window_impl(const window_spec& wanted) {
 
     auto created = create_native_window(wanted);
     if (!created) return std::move(created).error_value();
-    (*created)->spec = wanted;
+    (*created)->wanted = wanted;
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
     if (auto attached = attach_webview(d.label, d.start_url.href()); !attached) {
@@ -91,7 +91,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     }
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
-    const window_spec wanted = entry->spec;
+    const window_spec wanted = entry->wanted;
     if (auto added = add_document_scripts(webview.get(), wanted); !added) return added;
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
