@@ -7,7 +7,6 @@
 
 namespace shell {
 
-namespace {
 // xdg-open first: it is the desktop's own way to the default browser and honours desktops
 // whose choice GIO's MIME database does not know. Spawned without a shell; the address is
 // a parsed and re-serialized http(s) URL, one argument. GIO is the fallback where
@@ -23,6 +22,7 @@ void open_in_browser(const std::string& address) {
     });
 }
 
+namespace {
 void hand_over(WebKitNavigationAction* action) {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const auto outcome = decide_outside_link(uri ? uri : "");

@@ -5,7 +5,12 @@
 
 #include <webkit/webkit.h>
 
+#include <string>
+
 namespace shell {
+
+// Hands a checked http(s) address to the player's default browser.
+void open_in_browser(const std::string& address);
 
 // Handles the web view's new-window requests for as long as it lives.
 void send_new_windows_to_browser(WebKitWebView* webview);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Outside links: a page's request for a new window hands http and https addresses to the
 player's default browser (xdg-open) and refuses every other scheme; the client keeps its one
-window, and the window's own navigations stay in it."""
+window. A link to another site that the player clicks in the window goes to the browser too,
+while what the site drives itself (redirects, scripts, form posts) stays in the window."""
 
 import json
 import os
@@ -12,11 +13,19 @@ import harness
 
 # A control covering the whole page, so that a real click anywhere on the window is the
 # user's gesture that new windows need. kind: "link" (an <a> with the given target),
-# "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>).
+# "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>),
+# "script" (a button whose handler sets location.href), "submit" (a POST form's button).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
   var control = document.createElement(kind === "link" ? "a" : "button");
+  var holder = control;
+  if (kind === "submit") {
+    holder = document.createElement("form");
+    holder.method = "post";
+    holder.action = href;
+    holder.appendChild(control);
+  }
   control.id = "overlay";
   control.textContent = kind + " " + href;
   control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
@@ -26,6 +35,10 @@ OVERLAY = """(function (kind, href, target) {
     if (target) control.target = target;
   } else if (kind === "open") {
     control.onclick = function () { window.open(href); };
+  } else if (kind === "script") {
+    control.onclick = function () { location.href = href; };
+  } else if (kind === "submit") {
+    control.type = "submit";
   } else {
     control.onclick = function () {
       var link = document.createElement("a");
@@ -35,7 +48,7 @@ OVERLAY = """(function (kind, href, target) {
       link.click();
     };
   }
-  document.body.appendChild(control);
+  document.body.appendChild(holder);
   return true;
 })(%s, %s, %s)"""
 
@@ -132,15 +145,52 @@ class OutsideLinks(unittest.TestCase):
         self.assert_one_window_showing_the_game()
         self.assertEqual(self.opened(), [["https://example.org/after-refusals"]])
 
-    def test_the_windows_own_navigations_stay_in_it(self):
-        def loaded(href):
-            return lambda: any(body["href"] == href for body in self.site.reports("load"))
+    def loaded(self, href):
+        return lambda: any(body["href"] == href for body in self.site.reports("load"))
 
-        self.click("link", "https://other.example/?followed", target="", arrived=loaded("https://other.example/?followed"))
+    def test_a_clicked_link_to_another_site_goes_to_the_browser_and_the_game_stays(self):
+        for count, target in enumerate(["", "_self", "_top"], 1):
+            with self.subTest(target=target):
+                href = "https://other.example/?clicked=" + target
+                self.click("link", href, target=target)
+                self.assertEqual(self.wait_opened(count)[count - 1], [href])
+                self.assert_one_window_showing_the_game()
+        self.assertEqual(len(self.opened()), 3, "one browser call per click")
+        self.assertFalse(any(r["host"] == "other.example" for r in self.site.records() if r["type"] == "request"),
+                         "the window never asked the other site for anything")
+
+    def test_links_within_the_game_site_stay_in_the_window(self):
+        self.click("link", "https://play.quillabront.com/?next", target="",
+                   arrived=self.loaded("https://play.quillabront.com/?next"))
         self.click("link", "https://play.quillabront.com/?back", target="_self",
-                   arrived=loaded("https://play.quillabront.com/?back"))
+                   arrived=self.loaded("https://play.quillabront.com/?back"))
         self.assert_one_window_showing_the_game("https://play.quillabront.com/?back")
-        self.assertEqual(self.opened(), [], "the opener is only for new windows")
+        self.assertEqual(self.opened(), [], "the opener is only for other sites")
+
+    def test_what_the_site_drives_through_another_host_comes_back(self):
+        home = "https://play.quillabront.com/?signed-in=%s"
+        bounce = "https://other.example/bounce.html?to=" + home
+        redirect = "https://other.example/__redirect?to=" + home
+        # (how the round trip starts, the address it starts with, the page it should end on)
+        trips = [
+            ("script in the player's click", "script", bounce % "script-click"),
+            ("player's POST form", "submit", redirect % "form-post"),
+            ("script", None, bounce % "script"),
+            ("server redirect", None, redirect % "redirect"),
+        ]
+        for what, kind, start in trips:
+            with self.subTest(what):
+                back = start.split("to=", 1)[1]
+                seen = len(self.site.records())
+                if kind:
+                    self.click(kind, start, target="", arrived=self.loaded(back))
+                else:
+                    self.site.run_js("location.href = %s; true" % json.dumps(start))
+                    self.session.wait_until(self.loaded(back), timeout=30, what="the window to come back to " + back)
+                self.assertTrue(any(r["host"] == "other.example" for r in self.site.records()[seen:]
+                                    if r["type"] == "request"), "the window went through the other host")
+                self.assert_one_window_showing_the_game(back)
+        self.assertEqual(self.opened(), [], "nothing the site drove went to the browser")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ and a POST to /__report whose body is JSON adds
   {"type": "report", "path", "referer", "origin", "body", "time"}
 ("time" is seconds since the epoch; absent headers are null). /__report
 answers 204 and allows any origin, so pages of other origins can report too.
+GET or POST /__redirect?to=URL answers 302 (303 for POST) with Location: URL, for
+redirects through another host.
 
 A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 "Header: value" per line; such files are never served themselves.
@@ -35,6 +37,7 @@ from http import HTTPStatus
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 REPORT_PATH = "/__report"
+REDIRECT_PATH = "/__redirect"
 HEADERS_SUFFIX = ".headers"
 MAX_REPORT_BYTES = 1 << 20
 IDLE_TIMEOUT_SECONDS = 30
@@ -220,9 +223,22 @@ class Handler(BaseHTTPRequestHandler):
             pass  # trailer fields
         return bytes(body)
 
+    def _redirect(self, status):
+        """Answers a /__redirect request; False for any other path."""
+        parts = urllib.parse.urlsplit(self.path)
+        if parts.path != REDIRECT_PATH:
+            return False
+        target = urllib.parse.parse_qs(parts.query).get("to", [""])[0]
+        if not target:
+            self._send_text(HTTPStatus.BAD_REQUEST, "to= is missing\n")
+        else:
+            self._send(status, extra_headers=[("Location", target)])
+        return True
+
     def do_GET(self):
         self._record_request()
-        self._serve_file(head_only=False)
+        if not self._redirect(HTTPStatus.FOUND):
+            self._serve_file(head_only=False)
 
     def do_HEAD(self):
         self._record_request()
@@ -238,7 +254,8 @@ class Handler(BaseHTTPRequestHandler):
             # Drain the body so the connection stays usable.
             if self._read_body() is None:
                 self.close_connection = True
-            self._send_text(HTTPStatus.NOT_FOUND, "not found\n")
+            if not self._redirect(HTTPStatus.SEE_OTHER):
+                self._send_text(HTTPStatus.NOT_FOUND, "not found\n")
             return
         raw = self._read_body()
         if raw is None:

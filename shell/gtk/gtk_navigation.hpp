@@ -1,0 +1,15 @@
+#pragma once
+// Top-level navigations on WebKitGTK: a link the player clicks to another site opens in
+// the default browser and the game stays; what the site drives itself stays in the window;
+// local files (a dropped file) never open.
+
+#include <webkit/webkit.h>
+
+#include "shell/url.hpp"
+
+namespace shell {
+
+// Decides the web view's own navigations for as long as it lives.
+void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site);
+
+} // namespace shell
