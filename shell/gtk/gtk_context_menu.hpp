@@ -1,0 +1,14 @@
+#pragma once
+// The web view's own context menu without browser items: no Back, Forward, Stop, Reload,
+// Open in New Window, Download or Inspect, which strand the player or do nothing in a
+// window without an address bar. Editing and copying stay; a page that handles
+// "contextmenu" itself never reaches this menu.
+
+#include <webkit/webkit.h>
+
+namespace shell {
+
+// Trims every context menu the web view shows for as long as it lives.
+void trim_context_menus(WebKitWebView* webview);
+
+} // namespace shell
