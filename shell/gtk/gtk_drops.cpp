@@ -1,0 +1,20 @@
+#include "gtk_drops.hpp"
+
+#include <string>
+
+#include "drop_guard.hpp"
+
+namespace shell {
+
+void guard_drops(WebKitUserContentManager* scripts) {
+    const std::string source(drop_guard_script);
+    // An isolated world: the page can neither see nor remove the listeners, and its own
+    // globals are untouched.
+    auto* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "shell-drops",
+                                                    nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, script);
+    webkit_user_script_unref(script);
+}
+
+} // namespace shell

@@ -1,0 +1,13 @@
+#pragma once
+// Drops on WebKitGTK: nothing dropped on the window replaces the game; the page's own drop
+// handlers still get it. Local file addresses are also refused as navigations
+// (gtk_navigation), for drops the page stopped before the guard saw them.
+
+#include <webkit/webkit.h>
+
+namespace shell {
+
+// Adds the drop guard to every frame of the web views that use `scripts`.
+void guard_drops(WebKitUserContentManager* scripts);
+
+} // namespace shell
