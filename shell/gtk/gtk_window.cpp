@@ -1,7 +1,10 @@
 // Window and web view creation for the GTK backend.
 
 #include "gtk_backend.hpp"
+#include "gtk_context_menu.hpp"
 #include "gtk_crash_recovery.hpp"
+#include "gtk_drops.hpp"
+#include "gtk_navigation.hpp"
 #include "gtk_offline_page.hpp"
 #include "gtk_outside_links.hpp"
 #include "gtk_profile.hpp"
@@ -65,6 +68,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
         webkit_user_content_manager_add_script(scripts, script);
         webkit_user_script_unref(script);
     }
+    guard_drops(scripts);
 
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
                                                  network_session_, "user-content-manager", scripts, nullptr));
@@ -103,6 +107,8 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     recover_from_web_process_crashes(webview);
     show_offline_page_on_failure(webview, d.start_url.href());
     send_new_windows_to_browser(webview);
+    keep_navigations_on_the_game(webview, d.start_url);
+    trim_context_menus(webview);
 
     webkit_web_view_load_uri(webview, d.start_url.href().c_str());
     gtk_window_present(window);
