@@ -2,6 +2,7 @@
 // fullscreen puts back the frame and the windowed placement, maximized or not.
 
 #include "win32_backend.hpp"
+#include "win32_page_fullscreen.hpp"
 
 namespace shell::win32 {
 
@@ -56,6 +57,8 @@ result<void> win32_backend::set_fullscreen_impl(const std::string& label, bool o
         SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style & ~frame_styles);
         cover_monitor(*entry, monitor);
     } else {
+        // The page's own fullscreen ends with the window's.
+        leave_page_fullscreen(entry->webview.get());
         entry->fullscreen = false;
         SetWindowLongPtrW(entry->hwnd, GWL_STYLE, entry->windowed_style);
         SetWindowPlacement(entry->hwnd, &entry->windowed_placement);

@@ -4,9 +4,13 @@
 #include <memory>
 
 #include "win32_backend.hpp"
+#include "drop_guard.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_context_menu.hpp"
+#include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
+#include "win32_page_fullscreen.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -100,6 +104,9 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     recover_from_process_failures(*entry);
     show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
     send_new_windows_to_browser(webview.get());
+    keep_navigations_on_the_game(webview.get(), wanted.description.start_url);
+    trim_context_menus(webview.get());
+    follow_page_fullscreen(webview.get(), *this, label);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
@@ -112,6 +119,8 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     for (const auto& source : wanted.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
     for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
+    // Keeps drops from replacing the game (there are no isolated script worlds here).
+    scripts.push_back(script_text({drop_guard_script, script_frames::all_frames}));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {

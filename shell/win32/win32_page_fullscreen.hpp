@@ -1,0 +1,23 @@
+#pragma once
+// Page-driven fullscreen on WebView2. The engine only fills the controller's bounds when a
+// page calls requestFullscreen(); the window follows here, and leaving the window's
+// fullscreen (F11, Alt+Enter) ends the page's too, so the two always agree.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <string>
+
+#include "backend.hpp"
+
+namespace shell::win32 {
+
+// Makes the window `label` of `shell` fullscreen while its web view's page holds a
+// fullscreen element, and puts it back as it was before when the page lets go.
+void follow_page_fullscreen(ICoreWebView2* webview, backend& shell, const std::string& label);
+
+// Asks the page to leave its own fullscreen, if it is in it (the window is leaving fullscreen).
+void leave_page_fullscreen(ICoreWebView2* webview);
+
+} // namespace shell::win32
