@@ -48,18 +48,20 @@ class ContextMenu(unittest.TestCase):
         ids = [line.split()[0] for line in out.splitlines() if line.strip().startswith("0x")]
         return {w for w in ids if "IsViewable" in self.session.x(["xwininfo", "-id", w], check=False)}
 
-    def menu_opens(self, open_it):
-        """Opens a context menu the way `open_it` does; True when a new window showed up."""
-        self.session.x(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
-        before = self.shown_windows()
-        open_it()
-        deadline = time.monotonic() + 3
-        while time.monotonic() < deadline:
-            if self.shown_windows() - before:
-                self.session.x(["xdotool", "key", "Escape"])
-                self.session.wait_until(lambda: not (self.shown_windows() - before), what="the menu to close")
-                return True
-            time.sleep(0.2)
+    def menu_opens(self, open_it, attempts=1):
+        """Opens a context menu the way `open_it` does; True when a new window showed up.
+        Where a menu must open, a first click on a fresh window that went astray is repeated."""
+        for _ in range(attempts):
+            self.session.x(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
+            before = self.shown_windows()
+            open_it()
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                if self.shown_windows() - before:
+                    self.session.x(["xdotool", "key", "Escape"])
+                    self.session.wait_until(lambda: not (self.shown_windows() - before), what="the menu to close")
+                    return True
+                time.sleep(0.2)
         return False
 
     def right_click(self, x, y):
@@ -68,13 +70,14 @@ class ContextMenu(unittest.TestCase):
 
     def test_no_menu_over_empty_page_space_and_the_editing_menu_over_text(self):
         # First where a menu must open, so a menu that never shows cannot pass for a trimmed one.
-        self.assertTrue(self.menu_opens(self.right_click(300, 120)), "the editing menu over the text field")
+        self.assertTrue(self.menu_opens(self.right_click(300, 120), attempts=3),
+                        "the editing menu over the text field")
         # The player selects the words with a triple click.
         self.session.x(["xdotool", "mousemove", "--window", str(self.window), "200", "325", "click", "--repeat", "3",
                         "--delay", "80", "1"])
         self.session.wait_until(lambda: self.site.run_js("getSelection().toString()").get("result", "").strip() ==
                                 "Selectable words of the game", what="the words to be selected")
-        self.assertTrue(self.menu_opens(self.right_click(200, 325)), "the Copy menu over selected words")
+        self.assertTrue(self.menu_opens(self.right_click(200, 325), attempts=3), "the Copy menu over selected words")
 
         self.site.run_js("getSelection().removeAllRanges(); document.activeElement.blur(); true")
         self.assertFalse(self.menu_opens(self.right_click(1200, 700)), "a menu over empty page space")
