@@ -78,7 +78,7 @@ class PageFullscreen(unittest.TestCase):
                                 what="the window to be maximized as before")
 
     def test_the_page_enters_and_the_players_keys_leave(self):
-        for keys in ["F11", "alt+Return", "Escape"]:
+        for keys in ["Escape", "F11", "alt+Return"]:
             with self.subTest(keys=keys):
                 before = len(self.changes())
                 self.ask_for_fullscreen()
