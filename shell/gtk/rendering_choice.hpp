@@ -1,9 +1,9 @@
 #pragma once
 // How the GTK backend draws, picked from what the machine offers. Without a hardware GPU,
 // GTK's GL renderer and WebKit's compositing run on Mesa's software rasterizer, which
-// makes start-up slower, memory heavier and games choppier than drawing on the CPU in
-// the first place: GTK's cairo renderer and a web view that never composites. Machines
-// with a GPU keep GTK's and WebKit's defaults. Pure, so that it is tested without GTK.
+// makes start-up slower and memory heavier than drawing on the CPU in the first place:
+// GTK's cairo renderer and a web view that never composites. Machines with a GPU keep
+// GTK's and WebKit's defaults. Pure, so that it is tested without GTK.
 
 #include <map>
 #include <string>
