@@ -257,6 +257,17 @@ class Session:
             time.sleep(0.1)
         raise AssertionError("the client's window did not appear")
 
+    def open_game(self):
+        """Serves the game site, starts the client and waits until its window is maximized
+        and the page has loaded. Answers the site and the window."""
+        site = self.site()
+        self.start_client()
+        window = self.main_window(timeout=60)
+        site.wait_load(timeout=60)
+        self.wait_until(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.wm_state(window),
+                        what="the window to open maximized")
+        return site, window
+
     def title(self, window):
         return self.x(["xdotool", "getwindowname", str(window)], check=False).strip()
 

@@ -34,12 +34,7 @@ PAGE = """(function () {
 class ContextMenu(unittest.TestCase):
     def setUp(self):
         self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.session.start_client()
-        self.window = self.session.main_window(timeout=60)
-        self.site.wait_load(timeout=60)
-        self.session.wait_until(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.session.wm_state(self.window),
-                                what="the window to open maximized")
+        self.site, self.window = self.session.open_game()
         self.assertEqual(self.site.run_js(PAGE).get("result"), True)
 
     def shown_windows(self):

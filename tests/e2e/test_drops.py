@@ -32,12 +32,7 @@ DROP_ZONE = """(function () {
 class Drops(unittest.TestCase):
     def setUp(self):
         self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.session.start_client()
-        self.window = self.session.main_window(timeout=60)
-        self.site.wait_load(timeout=60)
-        self.session.wait_until(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.session.wm_state(self.window),
-                                what="the window to open maximized")
+        self.site, self.window = self.session.open_game()
         self.assertEqual(self.site.run_js(DROP_ZONE).get("result"), True)
         self.dropped_file = os.path.join(self.session.dir, "notes.txt")
         with open(self.dropped_file, "w") as f:
