@@ -277,10 +277,11 @@ class StandInSession(unittest.TestCase):
         before = [e for e in log if e["n"] < first_navigation["n"]]
         scripts = [e for e in before if e["what"] == "AddScriptToExecuteOnDocumentCreated"]
         completed = {e["id"] for e in before if e["what"] == "AddScriptToExecuteOnDocumentCreated completed"}
-        self.assertEqual(len(scripts), 2, "the bridge and the page start-up script")
+        self.assertEqual(len(scripts), 3, "the bridge, the page start-up script and the drop guard")
         self.assertEqual({s["id"] for s in scripts}, completed, "each script confirmed before navigating")
         self.assertIn("__SHELL__", scripts[0]["text"], "the bridge comes first")
         self.assertIn("__bak_", scripts[1]["text"], "then the page start-up script")
+        self.assertIn("dataTransfer", scripts[2]["text"], "then the drop guard")
         self.assertIn("add_WebMessageReceived", [e["what"] for e in before])
         self.assertNotIn("add_WebResourceRequested", [e["what"] for e in log], "no request-based bridge")
         document = client.entries("document")[0]
@@ -450,7 +451,7 @@ class StandInSession(unittest.TestCase):
                              "add_WebMessageReceived", "Navigate"):
                     self.assertIn(step, steps)
                 scripts = [e for e in rebuilt if e["what"] == "AddScriptToExecuteOnDocumentCreated"]
-                self.assertEqual(len(scripts), 2)
+                self.assertEqual(len(scripts), 3)
                 self.assertIn("__bak_", scripts[1]["text"], "the page start-up script restores the keys")
                 self.assertLess(steps.index("add_WebMessageReceived"), steps.index("Navigate"))
                 self.assertEqual(rebuilt[-1]["uri"], GAME, "the page it showed")
@@ -477,7 +478,7 @@ class StandInSession(unittest.TestCase):
         retry = client.wait_entry("Navigate", lambda e: e["uri"] == GAME, after=shown["n"], timeout=10)
         self.probe.send(hwnd, op="offline", on=False)
         document = client.wait_entry("document", lambda e: e["uri"] == GAME, after=retry["n"], timeout=20)
-        self.assertEqual(document["scripts"], ["1", "2"])
+        self.assertEqual(document["scripts"], ["1", "2", "3"])
         self.close(client, hwnd)
 
     # ------------------------------------------------------ exits and failures
