@@ -172,6 +172,26 @@ class Site:
         self.process.stop()
 
 
+# The six local-storage keys the page start-up script keeps in "__bak_" cookies.
+MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+
+
+def values_for(tag):
+    """One distinct value per mirrored key, with characters that need encoding in a cookie."""
+    return {key: "%s %s; = \"é\" %d" % (tag, key, i) for i, key in enumerate(MIRRORED)}
+
+
+def backup_cookies(cookie_header):
+    """{key: value} of the mirrored keys' backup cookies in a document.cookie string."""
+    from urllib.parse import unquote
+    found = {}
+    for part in cookie_header.split("; "):
+        name, _, value = part.partition("=")
+        if name.startswith("__bak_"):
+            found[name[len("__bak_"):]] = unquote(value)
+    return found
+
+
 class Session:
     """Xvfb, a window manager, stand-in sites and the client, for one test."""
 

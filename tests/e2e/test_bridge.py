@@ -6,7 +6,7 @@ import unittest
 
 import harness
 
-MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+from harness import MIRRORED
 
 # Settles a call and reports how it ended, so rejections are results too.
 INVOKE = ("window.__SHELL__.core.invoke(%s).then(function (r) { return {ok: r}; },"

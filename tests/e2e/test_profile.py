@@ -14,7 +14,7 @@ import unittest
 import harness
 
 IDENTIFIER = "com.quillabront.desktop"
-MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+from harness import MIRRORED, backup_cookies, values_for
 # GLib's word about a machine without a session bus, where it has one to say.
 BARE_MACHINE_NOISE = re.compile(
     r"^\(quillabront:\d+\): [A-Za-z-]+-WARNING \*\*: [\d:.]+: Unable to acquire session bus")
@@ -26,21 +26,6 @@ GARBAGE = b"\x9c not a database \xff\xfe" * 512
 
 def js(value):
     return json.dumps(value)
-
-
-def values_for(tag):
-    return {key: "%s %s; = \"é\" %d" % (tag, key, i) for i, key in enumerate(MIRRORED)}
-
-
-def backup_cookies(cookie_header):
-    """{key: value} of the mirrored keys' backup cookies in a document.cookie string."""
-    from urllib.parse import unquote
-    found = {}
-    for part in cookie_header.split("; "):
-        name, _, value = part.partition("=")
-        if name.startswith("__bak_"):
-            found[name[len("__bak_"):]] = unquote(value)
-    return found
 
 
 def mirrored(storage):

@@ -12,7 +12,7 @@ import unittest
 
 import harness
 
-MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+from harness import MIRRORED, backup_cookies, values_for
 IDENTIFIER = "com.quillabront.desktop"
 # Automatic reloads the client allows within a minute before it leaves a crashing page be.
 MAX_AUTOMATIC_RELOADS = 3
@@ -71,11 +71,6 @@ def js(value):
     return json.dumps(value)
 
 
-def values_for(tag):
-    """One distinct value per mirrored key, with characters that need encoding in a cookie."""
-    return {key: "%s %s; = \"é\" %d" % (tag, key, i) for i, key in enumerate(MIRRORED)}
-
-
 def write_state(site, values):
     """Writes the mirrored keys, another local-storage entry and a cookie through the page."""
     code = "".join("localStorage.setItem(%s, %s);" % (js(k), js(v)) for k, v in values.items())
@@ -84,17 +79,6 @@ def write_state(site, values):
     # The driver may run its last command again in a fresh document; make that one harmless,
     # so nothing the test checks afterwards can have been written again after the event.
     site.run_js("true")
-
-
-def backup_cookies(cookie_header):
-    """{key: value} of the mirrored keys' backup cookies in a document.cookie string."""
-    from urllib.parse import unquote
-    found = {}
-    for part in cookie_header.split("; "):
-        name, _, value = part.partition("=")
-        if name.startswith("__bak_"):
-            found[name[len("__bak_"):]] = unquote(value)
-    return found
 
 
 def socket_name(data_home):

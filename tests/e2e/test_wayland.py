@@ -10,7 +10,7 @@ import unittest
 import harness
 import wayland
 
-MIRRORED = ["playerId", "roomCode", "reconnectSecret", "authToken", "aa", "lowperf"]
+from harness import MIRRORED
 FRAME = "https://other.example:8443/frame.html"
 INVOKE = ("window.__SHELL__.core.invoke(%s, %s).then(function (r) { return {ok: r}; },"
           " function (e) { return {error: String(e)}; })")
