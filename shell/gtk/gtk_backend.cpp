@@ -13,7 +13,8 @@ gtk_backend::~gtk_backend() {
     instance_.reset();
     for (auto& [label, entry] : windows_) {
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
-        if (entry->scripts) g_signal_handlers_disconnect_by_data(entry->scripts, this);
+        if (entry->webview)
+            g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(entry->webview), this);
     }
     if (network_session_) g_object_unref(network_session_);
     if (web_context_) g_object_unref(web_context_);

@@ -20,7 +20,6 @@ struct gtk_window_entry {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* webview = nullptr;
-    WebKitUserContentManager* scripts = nullptr;  // the web view's own; tells whose call a message is
     // A fullscreen change the window manager has not confirmed yet; queries answer it so
     // that two quick toggles still flip twice.
     std::optional<bool> requested_fullscreen;

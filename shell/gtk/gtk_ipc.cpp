@@ -86,7 +86,7 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
         auto pending = std::make_shared<pending_reply>(message, reply);
         gtk_window_entry* entry = nullptr;
         for (auto& [label, candidate] : windows_)
-            if (candidate->scripts == scripts) entry = candidate.get();
+            if (webkit_web_view_get_user_content_manager(candidate->webview) == scripts) entry = candidate.get();
         if (!entry) {
             pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
             return;

@@ -28,12 +28,14 @@ void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
     static_cast<gtk_backend*>(self)->fullscreen_changed(GTK_WINDOW(window));
 }
 
-WebKitUserScript* make_user_script(std::string_view source, script_frames frames) {
+void add_user_script(WebKitUserContentManager* scripts, std::string_view source, script_frames frames) {
     const std::string text(source);
-    return webkit_user_script_new(text.c_str(),
-                                  frames == script_frames::all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                                      : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    auto* script = webkit_user_script_new(text.c_str(),
+                                          frames == script_frames::all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                                              : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, script);
+    webkit_user_script_unref(script);
 }
 } // namespace
 
@@ -58,16 +60,8 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
 
     auto* scripts = webkit_user_content_manager_new();
     connect_bridge(scripts);
-    for (const auto& source : wanted.global_api_scripts) {
-        auto* script = make_user_script(source, script_frames::all_frames);
-        webkit_user_content_manager_add_script(scripts, script);
-        webkit_user_script_unref(script);
-    }
-    for (const auto& s : d.scripts) {
-        auto* script = make_user_script(s.source, s.frames);
-        webkit_user_content_manager_add_script(scripts, script);
-        webkit_user_script_unref(script);
-    }
+    for (const auto& source : wanted.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
+    for (const auto& s : d.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
@@ -97,7 +91,6 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     entry->label = d.label;
     entry->window = window;
     entry->webview = webview;
-    entry->scripts = webkit_web_view_get_user_content_manager(webview);
     entry->serial = ++windows_created_;
     windows_.emplace(d.label, std::move(entry));
 
