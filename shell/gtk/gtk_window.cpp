@@ -6,6 +6,7 @@
 #include "gtk_drops.hpp"
 #include "gtk_navigation.hpp"
 #include "gtk_offline_page.hpp"
+#include "gtk_page_fullscreen.hpp"
 #include "gtk_outside_links.hpp"
 #include "gtk_profile.hpp"
 #include "gtk_rendering.hpp"
@@ -102,6 +103,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     send_new_windows_to_browser(webview);
     keep_navigations_on_the_game(webview, d.start_url);
     trim_context_menus(webview);
+    end_page_fullscreen_with_window(webview, window);
 
     webkit_web_view_load_uri(webview, d.start_url.href().c_str());
     gtk_window_present(window);

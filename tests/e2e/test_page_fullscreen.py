@@ -73,8 +73,10 @@ class PageFullscreen(unittest.TestCase):
                                 what="the window to be maximized as before")
 
     def test_the_page_enters_and_the_players_keys_leave(self):
-        for keys in ["Escape", "F11", "alt+Return"]:
-            with self.subTest(keys=keys):
+        # Twice round, on a page that paints nothing between rounds: with compositing off the
+        # engine itself dropped about a third of these exits, and the next entry then failed.
+        for round, keys in enumerate(["Escape", "F11", "alt+Return"] * 2):
+            with self.subTest(round=round, keys=keys):
                 before = len(self.changes())
                 self.ask_for_fullscreen()
                 self.wait_both(True, "requestFullscreen() to enter")
