@@ -101,10 +101,18 @@ class Session:
             if sockets and displays:
                 self.env["SWAYSOCK"] = sockets[0]
                 self.env["WAYLAND_DISPLAY"] = os.path.basename(displays[0])
+                self._hold_a_keyboard()
                 return
             time.sleep(0.1)
         with open(self.sway_log) as f:
             raise RuntimeError("sway did not start: " + f.read()[-2000:])
+
+    def _hold_a_keyboard(self):
+        # Headless sway has no keyboard of its own, and each wtype brings one and takes it away
+        # again. A seat that gains its first keyboard tells clients so, and they ask for key
+        # events only then, so the keys wtype sends at once were lost. A keyboard held for the
+        # whole session (a wtype that only waits) keeps the seat's keyboard in place.
+        self.processes.append(self._as_user(["wtype", "-s", "86400000"], self.env))
 
     def site(self, port=443, name="game"):
         site = harness.Site(self, port, name)
