@@ -236,14 +236,24 @@ class Session:
         return ":" + number
 
     def _start_window_manager(self):
-        self.processes.append(Process(["openbox", "--sm-disable"], env=self.env))
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
-            if "window id" in out:
-                return
-            time.sleep(0.1)
-        raise RuntimeError("the window manager did not start")
+        # Once in a long run openbox went without a word; one that exits is started again,
+        # and a failure says what it printed.
+        log = os.path.join(self.dir, "openbox.log")
+        for attempt in range(3):
+            with open(log, "w") as f:
+                openbox = Process(["openbox", "--sm-disable"], env=self.env, stderr=f)
+            self.processes.append(openbox)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and openbox.popen.poll() is None:
+                out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+                if "window id" in out:
+                    return
+                time.sleep(0.1)
+            if openbox.popen.poll() is None:
+                break
+        with open(log) as f:
+            raise RuntimeError("the window manager did not start (exit status %s): %s"
+                               % (openbox.popen.poll(), f.read()[-2000:]))
 
     def x(self, args, check=True):
         done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=20)
