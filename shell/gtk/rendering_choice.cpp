@@ -54,7 +54,15 @@ rendering_choice choose_rendering(const machine_facts& machine) {
     choice.gpu_less = !hardware || software_rasterizer_forced(machine);
     if (!choice.gpu_less) return choice;
 
-    if (!variable(machine, "GSK_RENDERER")) choice.environment.emplace_back("GSK_RENDERER", "cairo");
+    const auto* renderer = variable(machine, "GSK_RENDERER");
+    if (!renderer) choice.environment.emplace_back("GSK_RENDERER", "cairo");
+    // GTK's cairo renderer on X11 paints each frame into a fresh window-sized pixmap in the
+    // X server, which allocates, composites and copies it again every frame: most of a
+    // frame's cost without a GPU. With XRender hidden from cairo, the frame is painted in
+    // the client's memory and sent once as an image. Other displays ignore the variable.
+    const bool cairo_renderer = !renderer || lowercase(*renderer) == "cairo";
+    if (cairo_renderer && !variable(machine, "CAIRO_DEBUG"))
+        choice.environment.emplace_back("CAIRO_DEBUG", "xrender-version=-1");
     choice.web_view_never_accelerates = !player_chose_compositing(machine);
     choice.keep_frame_buffers_in_heap = !player_tuned_allocator(machine);
     return choice;

@@ -2,8 +2,9 @@
 // How the GTK backend draws, picked from what the machine offers. Without a hardware GPU,
 // GTK's GL renderer and WebKit's compositing run on Mesa's software rasterizer, which
 // makes start-up slower and memory heavier than drawing on the CPU in the first place:
-// GTK's cairo renderer and a web view that never composites. Machines with a GPU keep
-// GTK's and WebKit's defaults. Pure, so that it is tested without GTK.
+// GTK's cairo renderer, painting frames in the client's memory rather than through
+// XRender, and a web view that never composites. Machines with a GPU keep GTK's and
+// WebKit's defaults. Pure, so that it is tested without GTK.
 
 #include <map>
 #include <string>

@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -344,9 +345,22 @@ def main():
     unittest.main(module="__main__", verbosity=2)
 
 
+def screenshot(session, window):
+    """(width, height, bytes per line, pixel bytes, (r, g, b) byte offsets) of the window's content."""
+    data = subprocess.run(["xwd", "-id", str(window), "-silent"], env=session.env, capture_output=True,
+                          check=True, timeout=30).stdout
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, red_mask, colours = \
+        fields[7], fields[11], fields[12], fields[14], fields[19]
+    if bits_per_pixel != 32 or red_mask != 0xFF0000:
+        raise AssertionError("unexpected screen format: %d bits per pixel, red mask %#x" % (bits_per_pixel, red_mask))
+    offsets = (2, 1, 0) if byte_order == 0 else (1, 2, 3)  # least significant byte first: B G R X
+    return width, height, bytes_per_line, data[header_size + colours * 12:], offsets
+
+
 def png_rgba(path):
     """(width, height, bytes) of an 8-bit RGBA, non-interlaced PNG, as our artwork is."""
-    import struct
     import zlib
     with open(path, "rb") as f:
         data = f.read()

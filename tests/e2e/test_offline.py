@@ -6,7 +6,6 @@ origin, as the offline page has, gets no built-in command."""
 
 import os
 import re
-import struct
 import subprocess
 import sys
 import unittest
@@ -14,20 +13,6 @@ import unittest
 import harness
 
 ARTWORK = os.path.join(harness.ROOT, "icons", "128x128.png")
-
-
-def screenshot(session, window):
-    """(width, height, bytes per line, pixel bytes, (r, g, b) byte offsets) of the window's content."""
-    data = subprocess.run(["xwd", "-id", str(window), "-silent"], env=session.env, capture_output=True,
-                          check=True, timeout=30).stdout
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line, red_mask, colours = \
-        fields[7], fields[11], fields[12], fields[14], fields[19]
-    if bits_per_pixel != 32 or red_mask != 0xFF0000:
-        raise AssertionError("unexpected screen format: %d bits per pixel, red mask %#x" % (bits_per_pixel, red_mask))
-    offsets = (2, 1, 0) if byte_order == 0 else (1, 2, 3)  # least significant byte first: B G R X
-    return width, height, bytes_per_line, data[header_size + colours * 12:], offsets
 
 
 class Artwork:
@@ -51,7 +36,7 @@ class Artwork:
 
     def find(self, session, window):
         """The artwork's top-left corner on the window, or None when it is not shown."""
-        width, height, stride, pixels, (r, g, b) = screenshot(session, window)
+        width, height, stride, pixels, (r, g, b) = harness.screenshot(session, window)
 
         def pattern_pixel(rgb):
             cell = [b"."] * 4

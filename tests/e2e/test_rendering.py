@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The rendering the client picks from the machine: GTK's cairo renderer and a web view
-that never composites where there is no GPU (as under Xvfb here, unless the machine has
-a render node), the player's own settings winning, and WebGL working either way."""
+"""The rendering the client picks from the machine: GTK's cairo renderer, painting frames
+without XRender, and a web view that never composites where there is no GPU (as under Xvfb
+here, unless the machine has a render node), the player's own settings winning, frames
+reaching the screen, and WebGL working either way."""
 
 import glob
 import os
@@ -21,6 +22,14 @@ WEBGL_DRAWS = """(function () {
   gl.readPixels(10, 10, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
   return {context: true, pixel: Array.from(pixel), error: gl.getError()};
 })()"""
+
+# Covers the page with one colour, above anything the page shows.
+COVER = """(function (colour) {
+  var cover = document.getElementById("rendering-cover") || document.body.appendChild(document.createElement("div"));
+  cover.id = "rendering-cover";
+  cover.style.cssText = "position: fixed; inset: 0; z-index: 2147483647; background: " + colour;
+  return true;
+})("%s")"""
 
 
 def machine_has_gpu():
@@ -54,10 +63,17 @@ class Rendering(unittest.TestCase):
         session.env.update(variables)
         site = session.site()
         client = session.start_client()
-        session.main_window()
+        window = session.main_window()
         site.wait_load()
         environment = session.wait_until(lambda: web_process_environment(client.pid), what="the web process")
+        self.session, self.window = session, window
         return site, environment
+
+    def shown_colour(self):
+        """The colour in the middle of the window, as the X server has it."""
+        width, height, stride, pixels, (r, g, b) = harness.screenshot(self.session, self.window)
+        at = (height // 2) * stride + (width // 2) * 4
+        return pixels[at + r], pixels[at + g], pixels[at + b]
 
     def assert_webgl_draws(self, site):
         answer = site.run_js(WEBGL_DRAWS)
@@ -71,19 +87,30 @@ class Rendering(unittest.TestCase):
         site, environment = self.start()
         if machine_has_gpu():
             self.assertNotIn("GSK_RENDERER", environment)
+            self.assertNotIn("CAIRO_DEBUG", environment)
         else:
             self.assertEqual(environment.get("GSK_RENDERER"), "cairo")
+            self.assertEqual(environment.get("CAIRO_DEBUG"), "xrender-version=-1")
         self.assert_webgl_draws(site)
+
+    def test_every_new_frame_reaches_the_screen(self):
+        site, _ = self.start()
+        for colour in ((200, 30, 60), (20, 180, 90), (250, 250, 250)):
+            answer = site.run_js(COVER % ("rgb(%d, %d, %d)" % colour))
+            self.assertNotIn("error", answer, answer)
+            self.session.wait_until(lambda: self.shown_colour() == colour, what="rgb%s on the screen" % (colour,))
 
     def test_the_players_own_settings_win(self):
         site, environment = self.start(GSK_RENDERER="opengl", WEBKIT_FORCE_COMPOSITING_MODE="1")
         self.assertEqual(environment.get("GSK_RENDERER"), "opengl")
         self.assertEqual(environment.get("WEBKIT_FORCE_COMPOSITING_MODE"), "1")
+        self.assertNotIn("CAIRO_DEBUG", environment)
         self.assert_webgl_draws(site)
 
     def test_software_opengl_counts_as_no_gpu(self):
         site, environment = self.start(LIBGL_ALWAYS_SOFTWARE="1")
         self.assertEqual(environment.get("GSK_RENDERER"), "cairo")
+        self.assertEqual(environment.get("CAIRO_DEBUG"), "xrender-version=-1")
         self.assert_webgl_draws(site)
 
 

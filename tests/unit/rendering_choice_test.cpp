@@ -23,7 +23,9 @@ struct machine_row {
     bool heap_frames = never_accelerates;  // frame buffers kept in the heap
 };
 
-const settings cairo{{"GSK_RENDERER", "cairo"}};
+const settings cairo{{"GSK_RENDERER", "cairo"}, {"CAIRO_DEBUG", "xrender-version=-1"}};
+// The renderer the player named is cairo: only its frames leave XRender aside.
+const settings frames_without_xrender{{"CAIRO_DEBUG", "xrender-version=-1"}};
 
 TEST(RenderingChoice, TableOfMachines) {
     const machine_row rows[] = {
@@ -46,7 +48,14 @@ TEST(RenderingChoice, TableOfMachines) {
         {"GPU, GALLIUM_DRIVER=zink", true, false, {{"GALLIUM_DRIVER", "zink"}}, false, {}, false},
         // The player's own settings win, each over its own part.
         {"no GPU, player's GSK_RENDERER", false, false, {{"GSK_RENDERER", "opengl"}}, true, {}, true},
-        {"no GPU, player's GSK_RENDERER=cairo", false, false, {{"GSK_RENDERER", "cairo"}}, true, {}, true},
+        {"no GPU, player's GSK_RENDERER=cairo", false, false, {{"GSK_RENDERER", "cairo"}}, true, frames_without_xrender,
+         true},
+        {"no GPU, player's GSK_RENDERER=Cairo", false, false, {{"GSK_RENDERER", "Cairo"}}, true, frames_without_xrender,
+         true},
+        {"no GPU, player's GSK_RENDERER=ngl", false, false, {{"GSK_RENDERER", "ngl"}}, true, {}, true},
+        {"no GPU, player's CAIRO_DEBUG", false, false, {{"CAIRO_DEBUG", "xrender-version=0.9"}}, true,
+         {{"GSK_RENDERER", "cairo"}}, true},
+        {"no GPU, empty CAIRO_DEBUG", false, false, {{"CAIRO_DEBUG", ""}}, true, cairo, true},
         {"no GPU, empty GSK_RENDERER", false, false, {{"GSK_RENDERER", ""}}, true, cairo, true},
         {"no GPU, player forces WebKit's compositing", false, false, {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}}, true,
          cairo, false, true},
