@@ -1,10 +1,12 @@
 #pragma once
 // How the GTK backend draws, picked from what the machine offers. Without a hardware GPU,
-// GTK's GL renderer and WebKit's compositing run on Mesa's software rasterizer, which
-// makes start-up slower and memory heavier than drawing on the CPU in the first place:
-// GTK's cairo renderer, painting frames in the client's memory rather than through
-// XRender, and a web view that never composites. Machines with a GPU keep GTK's and
-// WebKit's defaults. Pure, so that it is tested without GTK.
+// GTK's GL renderer runs on Mesa's software rasterizer, which makes start-up slower and
+// memory heavier than drawing on the CPU in the first place: GTK's cairo renderer,
+// painting frames in the client's memory rather than through XRender. The web view keeps
+// compositing, which hands GTK finished frames; without it every frame of a game is
+// painted into fresh shared memory and blended once more in the UI process, at about
+// two thirds of the frame rate. Machines with a GPU keep GTK's and WebKit's defaults.
+// Pure, so that it is tested without GTK.
 
 #include <map>
 #include <string>
@@ -24,8 +26,10 @@ struct rendering_choice {
     bool gpu_less = false;
     // Variables to set before GTK starts: never one the player set.
     std::vector<std::pair<std::string, std::string>> environment;
-    // The web view's hardware-acceleration policy becomes "never".
-    bool web_view_never_accelerates = false;
+    // The web view composites always (WebKit would give up compositing without a GPU), draws
+    // 2D canvases on the CPU, where the software rasterizer is slower, and composites only
+    // what changed in a frame.
+    bool web_view_composites_damage_on_cpu = false;
     // Drawing on the CPU allocates a window-sized buffer every frame; kept in the heap
     // instead of fresh pages from the kernel, a frame costs far fewer page faults.
     bool keep_frame_buffers_in_heap = false;

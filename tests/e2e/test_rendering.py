@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The rendering the client picks from the machine: GTK's cairo renderer, painting frames
-without XRender, and a web view that never composites where there is no GPU (as under Xvfb
-here, unless the machine has a render node), the player's own settings winning, frames
+without XRender, and a web view compositing on the CPU where there is no GPU (as under Xvfb
+here, unless the machine has a render node), the player's own settings winning, changes
 reaching the screen, and WebGL working either way."""
 
 import glob
@@ -23,14 +23,20 @@ WEBGL_DRAWS = """(function () {
   return {context: true, pixel: Array.from(pixel), error: gl.getError()};
 })()"""
 
-# Covers the page with one colour, above anything the page shows.
-COVER = """(function (colour) {
-  var cover = document.getElementById("rendering-cover") || document.body.appendChild(document.createElement("div"));
+# Covers the page with one colour, above anything the page shows, with a box of another
+# colour over the given horizontal stretch (fractions of the width) of the middle fifth.
+COVER = """(function (colour, box, left, right) {
+  function layer(id) {
+    return document.getElementById(id) || document.body.appendChild(document.createElement("div"));
+  }
+  var cover = layer("rendering-cover"), mark = layer("rendering-box");
   cover.id = "rendering-cover";
-  cover.style.cssText = "position: fixed; inset: 0; z-index: 2147483647; background: " + colour;
+  cover.style.cssText = "position: fixed; inset: 0; z-index: 2147483646; background: " + colour;
+  mark.id = "rendering-box";
+  mark.style.cssText = "position: fixed; z-index: 2147483647; top: 40%%; height: 20%%; left: " + left * 100 +
+    "%%; width: " + (right - left) * 100 + "%%; background: " + box;
   return true;
-})("%s")"""
-
+})("rgb%s", "rgb%s", %s, %s)"""
 
 def machine_has_gpu():
     return bool(glob.glob("/dev/dri/renderD*")) or os.path.exists("/dev/nvidiactl")
@@ -69,11 +75,14 @@ class Rendering(unittest.TestCase):
         self.session, self.window = session, window
         return site, environment
 
-    def shown_colour(self):
-        """The colour in the middle of the window, as the X server has it."""
+    def shown_colours(self, *points):
+        """The colours at points of the window (fractions of its width and height), as the X server has them."""
         width, height, stride, pixels, (r, g, b) = harness.screenshot(self.session, self.window)
-        at = (height // 2) * stride + (width // 2) * 4
-        return pixels[at + r], pixels[at + g], pixels[at + b]
+        colours = []
+        for x, y in points:
+            at = int(height * y) * stride + int(width * x) * 4
+            colours.append((pixels[at + r], pixels[at + g], pixels[at + b]))
+        return colours
 
     def assert_webgl_draws(self, site):
         answer = site.run_js(WEBGL_DRAWS)
@@ -88,23 +97,40 @@ class Rendering(unittest.TestCase):
         if machine_has_gpu():
             self.assertNotIn("GSK_RENDERER", environment)
             self.assertNotIn("CAIRO_DEBUG", environment)
+            self.assertNotIn("WEBKIT_SKIA_ENABLE_CPU_RENDERING", environment)
         else:
             self.assertEqual(environment.get("GSK_RENDERER"), "cairo")
             self.assertEqual(environment.get("CAIRO_DEBUG"), "xrender-version=-1")
+            self.assertEqual(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1")
         self.assert_webgl_draws(site)
 
-    def test_every_new_frame_reaches_the_screen(self):
+    def test_every_change_reaches_the_screen(self):
+        # A box moving over a still background: what changed must be drawn, and what the
+        # box left must be drawn again, whether frames are composited whole or in parts.
         site, _ = self.start()
-        for colour in ((200, 30, 60), (20, 180, 90), (250, 250, 250)):
-            answer = site.run_js(COVER % ("rgb(%d, %d, %d)" % colour))
+        left, middle, right = (0.2, 0.5), (0.5, 0.5), (0.8, 0.5)
+        red, green, white, blue = (200, 30, 60), (20, 180, 90), (250, 250, 250), (10, 40, 220)
+        steps = (
+            (red, green, (0.1, 0.3), {left: green, middle: red, right: red}),
+            (red, green, (0.7, 0.9), {left: red, middle: red, right: green}),
+            (white, blue, (0.4, 0.6), {left: white, middle: blue, right: white}),
+        )
+        for background, box, (start, end), expected in steps:
+            answer = site.run_js(COVER % (background, box, start, end))
             self.assertNotIn("error", answer, answer)
-            self.session.wait_until(lambda: self.shown_colour() == colour, what="rgb%s on the screen" % (colour,))
+            points = list(expected)
+            try:
+                self.session.wait_until(lambda: self.shown_colours(*points) == list(expected.values()),
+                                        what="the screen to show %s" % expected)
+            except AssertionError as error:
+                raise AssertionError("%s; it shows %s" % (error, self.shown_colours(*points))) from None
 
     def test_the_players_own_settings_win(self):
         site, environment = self.start(GSK_RENDERER="opengl", WEBKIT_FORCE_COMPOSITING_MODE="1")
         self.assertEqual(environment.get("GSK_RENDERER"), "opengl")
         self.assertEqual(environment.get("WEBKIT_FORCE_COMPOSITING_MODE"), "1")
         self.assertNotIn("CAIRO_DEBUG", environment)
+        self.assertNotIn("WEBKIT_SKIA_ENABLE_CPU_RENDERING", environment)
         self.assert_webgl_draws(site)
 
     def test_software_opengl_counts_as_no_gpu(self):
