@@ -56,8 +56,7 @@ void apply_rendering_to_process(const rendering_choice& choice) {
 }
 
 void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings) {
-    if (!choice.web_view_composites_damage_on_cpu) return;
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    if (!choice.web_view_tuned_for_cpu) return;
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
     enable_feature(settings, "UseDamagingInformationForCompositing");
 }

@@ -63,8 +63,8 @@ rendering_choice choose_rendering(const machine_facts& machine) {
     const bool cairo_renderer = !renderer || lowercase(*renderer) == "cairo";
     if (cairo_renderer && !variable(machine, "CAIRO_DEBUG"))
         choice.environment.emplace_back("CAIRO_DEBUG", "xrender-version=-1");
-    choice.web_view_composites_damage_on_cpu = !player_chose_compositing(machine);
-    if (choice.web_view_composites_damage_on_cpu && !variable(machine, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"))
+    choice.web_view_tuned_for_cpu = !player_chose_compositing(machine);
+    if (choice.web_view_tuned_for_cpu && !variable(machine, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"))
         choice.environment.emplace_back("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
     choice.keep_frame_buffers_in_heap = !player_tuned_allocator(machine);
     return choice;

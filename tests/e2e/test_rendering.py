@@ -104,10 +104,9 @@ class Rendering(unittest.TestCase):
             self.assertEqual(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1")
         self.assert_webgl_draws(site)
 
-    def test_every_change_reaches_the_screen(self):
-        # A box moving over a still background: what changed must be drawn, and what the
-        # box left must be drawn again, whether frames are composited whole or in parts.
-        site, _ = self.start()
+    def assert_changes_reach_the_screen(self, site):
+        """A box moving over a still background: what changed must be drawn, and what the
+        box left must be drawn again, whether frames are composited whole or in parts."""
         left, middle, right = (0.2, 0.5), (0.5, 0.5), (0.8, 0.5)
         red, green, white, blue = (200, 30, 60), (20, 180, 90), (250, 250, 250), (10, 40, 220)
         steps = (
@@ -124,6 +123,17 @@ class Rendering(unittest.TestCase):
                                         what="the screen to show %s" % expected)
             except AssertionError as error:
                 raise AssertionError("%s; it shows %s" % (error, self.shown_colours(*points))) from None
+
+    def test_every_change_reaches_the_screen(self):
+        site, _ = self.start()
+        self.assert_changes_reach_the_screen(site)
+
+    def test_without_any_opengl_the_page_still_draws(self):
+        # Where GTK has no OpenGL, WebKit's own default is to paint without compositing; the
+        # client's settings for the web view must draw that way too.
+        site, environment = self.start(GDK_DEBUG="gl-disable")
+        self.assertEqual(environment.get("GDK_DEBUG"), "gl-disable")
+        self.assert_changes_reach_the_screen(site)
 
     def test_the_players_own_settings_win(self):
         site, environment = self.start(GSK_RENDERER="opengl", WEBKIT_FORCE_COMPOSITING_MODE="1")

@@ -18,8 +18,8 @@ struct machine_row {
     environment variables;
     bool gpu_less;
     environment set;  // the variables the client sets before GTK starts
-    bool cpu_compositing;
-    bool heap_frames = cpu_compositing;  // frame buffers kept in the heap
+    bool tuned_for_cpu;
+    bool heap_frames = tuned_for_cpu;  // frame buffers kept in the heap
 };
 
 const std::pair<const std::string, std::string> cairo{"GSK_RENDERER", "cairo"};
@@ -83,7 +83,7 @@ TEST(RenderingChoice, TableOfMachines) {
         const environment set(choice.environment.begin(), choice.environment.end());
         EXPECT_EQ(set.size(), choice.environment.size()) << r.machine << ": a variable set twice";
         EXPECT_EQ(set, r.set) << r.machine;
-        EXPECT_EQ(choice.web_view_composites_damage_on_cpu, r.cpu_compositing) << r.machine;
+        EXPECT_EQ(choice.web_view_tuned_for_cpu, r.tuned_for_cpu) << r.machine;
         EXPECT_EQ(choice.keep_frame_buffers_in_heap, r.heap_frames) << r.machine;
     }
 }
