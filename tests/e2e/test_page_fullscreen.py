@@ -35,9 +35,16 @@ IS_FULLSCREEN = ("window.__SHELL__.core.invoke('plugin:window|is_fullscreen')"
                  ".then(function (r) { return {ok: r}; }, function (e) { return {error: String(e)}; })")
 
 
+# The client's own choice, and compositing switched off as a player may (and as WebKit does
+# where it finds no OpenGL): without compositing, the engine itself dropped about a third of
+# the exits below on a page that paints nothing, and the next entry then failed.
+MODES = {"default": {}, "compositing off": {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}}
+
+
 class PageFullscreen(unittest.TestCase):
-    def setUp(self):
+    def open_game(self, variables):
         self.session = harness.Session(self)
+        self.session.env.update(variables)
         self.site, self.window = self.session.open_game()
         self.assertEqual(self.site.run_js(BUTTON).get("result"), True)
 
@@ -73,21 +80,27 @@ class PageFullscreen(unittest.TestCase):
                                 what="the window to be maximized as before")
 
     def test_the_page_enters_and_the_players_keys_leave(self):
-        # Twice round, on a page that paints nothing between rounds: with compositing off the
-        # engine itself dropped about a third of these exits, and the next entry then failed.
-        for round, keys in enumerate(["Escape", "F11", "alt+Return"] * 2):
-            with self.subTest(round=round, keys=keys):
-                before = len(self.changes())
-                self.ask_for_fullscreen()
-                self.wait_both(True, "requestFullscreen() to enter")
-                self.session.key(self.window, keys)
-                self.wait_both(False, "%s to leave" % keys)
-                self.session.wait_until(lambda: self.changes()[before:] == [True, False],
-                                        what="the page to see both fullscreenchange events")
-                self.assert_windowed_as_before()
-        self.assertIsNone(self.site.run_js("window.__fullscreenError || null").get("result"))
+        for mode, variables in MODES.items():
+            self.open_game(variables)
+            # Twice round, on a page that paints nothing between rounds.
+            for round, keys in enumerate(["Escape", "F11", "alt+Return"] * 2):
+                with self.subTest(mode=mode, round=round, keys=keys):
+                    self.enter_and_leave(keys)
+            self.assertIsNone(self.site.run_js("window.__fullscreenError || null").get("result"), mode)
+            self.session.stop()
+
+    def enter_and_leave(self, keys):
+        before = len(self.changes())
+        self.ask_for_fullscreen()
+        self.wait_both(True, "requestFullscreen() to enter")
+        self.session.key(self.window, keys)
+        self.wait_both(False, "%s to leave" % keys)
+        self.session.wait_until(lambda: self.changes()[before:] == [True, False],
+                                what="the page to see both fullscreenchange events")
+        self.assert_windowed_as_before()
 
     def test_the_page_leaves_by_itself_and_the_window_is_as_before(self):
+        self.open_game(MODES["default"])
         self.ask_for_fullscreen()
         self.wait_both(True, "requestFullscreen() to enter")
         self.site.run_js("document.exitFullscreen().then(function () { return true; })")
