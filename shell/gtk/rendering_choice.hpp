@@ -5,8 +5,8 @@
 // painting frames in the client's memory rather than through XRender. The web view keeps
 // compositing, which hands GTK finished frames; without it every frame of a game is
 // painted into fresh shared memory and blended once more in the UI process, at about
-// two thirds of the frame rate (and memory about 80 MiB lighter). Machines with a GPU keep GTK's and WebKit's defaults.
-// Pure, so that it is tested without GTK.
+// two thirds of the frame rate (for about 80 MiB less memory). Machines with a GPU keep
+// GTK's and WebKit's defaults. Pure, so that it is tested without GTK.
 
 #include <map>
 #include <string>

@@ -38,6 +38,7 @@ COVER = """(function (colour, box, left, right) {
   return true;
 })("rgb%s", "rgb%s", %s, %s)"""
 
+
 def machine_has_gpu():
     return bool(glob.glob("/dev/dri/renderD*")) or os.path.exists("/dev/nvidiactl")
 
