@@ -19,20 +19,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "win32_text.hpp"
+
 namespace {
 using nlohmann::json;
+using shell::win32::narrow;
 
 constexpr const wchar_t* view_class = L"QuillabrontStandInWebView";
 constexpr UINT answer_within_ms = 2000;
-
-std::string narrow(const wchar_t* text) {
-    if (!text || !*text) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();
-    return utf8;
-}
 
 json rect_json(const RECT& r) { return json::array({r.left, r.top, r.right, r.bottom}); }
 

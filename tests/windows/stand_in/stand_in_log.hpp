@@ -7,13 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "win32_text.hpp"
+
 namespace stand_in {
 
 // Appends {"n": <sequence number>, "what": what, ...details} and flushes it at once, so a
 // reader sees each entry as it happens.
 void log(std::string_view what, nlohmann::json details = nlohmann::json::object());
 
+// The shell's own conversions; narrow also takes the null strings a host may pass.
 std::string narrow(const wchar_t* text);
-std::wstring widen(std::string_view text);
+using shell::win32::widen;
 
 } // namespace stand_in
