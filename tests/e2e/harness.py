@@ -193,7 +193,37 @@ def backup_cookies(cookie_header):
     return found
 
 
-class Session:
+class SessionBase:
+    """What every kind of session shares: its processes, stopped in reverse order, its
+    stand-in sites and the client's stderr. Subclasses set dir, processes and sites."""
+
+    def site(self, port=443, name="game"):
+        site = Site(self, port, name)
+        self.sites.append(site)
+        self.processes.append(site.process)
+        return site
+
+    def wait_until(self, predicate, timeout=15, what="a condition"):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = predicate()
+            if last:
+                return last
+            time.sleep(0.1)
+        raise AssertionError("timed out waiting for %s" % what)
+
+    def stderr_text(self):
+        with open(self.client_stderr) as f:
+            return f.read()
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.stop()
+        self.processes.clear()
+
+
+class Session(SessionBase):
     """Xvfb, a window manager, stand-in sites and the client, for one test."""
 
     def __init__(self, test):
@@ -262,12 +292,6 @@ class Session:
             raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
         return done.stdout
 
-    def site(self, port=443, name="game"):
-        site = Site(self, port, name)
-        self.sites.append(site)
-        self.processes.append(site.process)
-        return site
-
     def start_client(self):
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
         self.client = Process([CLIENT], env=self.env, stderr=open(self.client_stderr, "w"))
@@ -312,16 +336,6 @@ class Session:
         fields = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
         return int(fields["Width"]), int(fields["Height"])
 
-    def wait_until(self, predicate, timeout=15, what="a condition"):
-        deadline = time.monotonic() + timeout
-        last = None
-        while time.monotonic() < deadline:
-            last = predicate()
-            if last:
-                return last
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for %s" % what)
-
     def key(self, window, keys):
         self.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
         # Real key events through XTEST; GTK ignores synthetic ones sent to a window.
@@ -329,15 +343,6 @@ class Session:
 
     def close_window(self, window):
         self.x(["wmctrl", "-i", "-c", hex(window)])
-
-    def stderr_text(self):
-        with open(self.client_stderr) as f:
-            return f.read()
-
-    def stop(self):
-        for process in reversed(self.processes):
-            process.stop()
-        self.processes.clear()
 
 
 def main():

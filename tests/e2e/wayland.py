@@ -27,7 +27,7 @@ def unused_uid():
     return uid
 
 
-class Session:
+class Session(harness.SessionBase):
     """sway, stand-in sites and the client as a throwaway user, for one test."""
 
     def __init__(self, test):
@@ -114,12 +114,6 @@ class Session:
         # whole session (a wtype that only waits) keeps the seat's keyboard in place.
         self.processes.append(self._as_user(["wtype", "-s", "86400000"], self.env))
 
-    def site(self, port=443, name="game"):
-        site = harness.Site(self, port, name)
-        self.sites.append(site)
-        self.processes.append(site.process)
-        return site
-
     def start_client(self):
         env = dict(self.env, GDK_BACKEND="wayland", NO_AT_BRIDGE="1", GTK_A11Y="none")
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
@@ -168,20 +162,3 @@ class Session:
 
     def close_client_window(self):
         self.user_command(["swaymsg", '[app_id="%s"] kill' % APP_ID])
-
-    def wait_until(self, predicate, timeout=15, what="a condition"):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if predicate():
-                return True
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for %s" % what)
-
-    def stderr_text(self):
-        with open(self.client_stderr) as f:
-            return f.read()
-
-    def stop(self):
-        for process in reversed(self.processes):
-            process.stop()
-        self.processes.clear()
