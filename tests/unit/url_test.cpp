@@ -59,7 +59,7 @@ std::string replace_lone_surrogates(const std::string& raw) {
 }
 
 nlohmann::json load_wpt_cases() {
-    std::ifstream file(QUILLABRONT_TESTDATA_DIR "/wpt-urltestdata.json", std::ios::binary);
+    std::ifstream file(QUILLABRONT_TESTDATA_DIR "/urltestdata.json", std::ios::binary);
     if (!file) return nullptr;
     std::stringstream text;
     text << file.rdbuf();
@@ -85,7 +85,7 @@ std::string mismatches(const url& u, const nlohmann::json& expected) {
 
 TEST(url_wpt, every_case_matches_except_unsupported_domains) {
     const nlohmann::json cases = load_wpt_cases();
-    ASSERT_TRUE(cases.is_array()) << "cannot read " QUILLABRONT_TESTDATA_DIR "/wpt-urltestdata.json";
+    ASSERT_TRUE(cases.is_array()) << "cannot read " QUILLABRONT_TESTDATA_DIR "/urltestdata.json";
 
     int total = 0;
     int passed = 0;
