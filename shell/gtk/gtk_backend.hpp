@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 #include "gtk_single_instance.hpp"
 #include "rendering_choice.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "drop_guard.hpp"
+#include "page_policy/drop_guard.hpp"
 
 namespace shell {
 

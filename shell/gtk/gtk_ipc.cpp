@@ -3,7 +3,7 @@
 // takes the page's calls from DOM events and posts {origin, call} here, with the origin
 // read from its own frame. The page's Content-Security-Policy governs none of this.
 
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "gtk_backend.hpp"
 
 namespace shell {

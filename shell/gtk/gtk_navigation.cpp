@@ -1,7 +1,7 @@
 #include "gtk_navigation.hpp"
 
 #include "gtk_outside_links.hpp"
-#include "navigation_policy.hpp"
+#include "page_policy/navigation_policy.hpp"
 
 namespace shell {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "offline_page.hpp"
+#include "page_policy/offline_page.hpp"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 
 #include "gtk_profile.hpp"
-#include "outside_link.hpp"
+#include "page_policy/outside_link.hpp"
 
 namespace shell {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "damaged_database.hpp"
-#include "profile_folder.hpp"
+#include "profile/damaged_database.hpp"
+#include "profile/profile_folder.hpp"
 
 namespace shell {
 
