@@ -14,7 +14,7 @@
 #include "gtk_single_instance.hpp"
 #include "rendering_choice.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 struct gtk_window_entry {
     std::string label;
@@ -68,4 +68,4 @@ private:
     rendering_choice rendering_;
 };
 
-} // namespace shell
+} // namespace shell::gtk

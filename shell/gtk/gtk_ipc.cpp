@@ -7,9 +7,11 @@
 #include "gtk_backend.hpp"
 
 namespace shell {
-
 // The isolated world's script, compiled in by the build.
 extern const std::string_view isolated_world_script;
+} // namespace shell
+
+namespace shell::gtk {
 
 namespace {
 constexpr const char* handler_name = "shell";
@@ -108,4 +110,4 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
     });
 }
 
-} // namespace shell
+} // namespace shell::gtk
