@@ -1,5 +1,7 @@
 #include "gtk_offline_page.hpp"
 
+#include "page_policy/offline_retry.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -16,12 +18,11 @@ public:
     // A main-frame load failed for `reason`: shows the page and plans the next attempt.
     // False when the page could not be made, so the engine's own page stays.
     bool failed(unreachable_reason reason, const char* failing_uri) {
-        ++failures_;
-        const auto delay = offline_retry_delay(failures_);
+        const auto delay = state_.load_failed();
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return false;
-        own_load_pending_ = true;
+        state_.page_loading();
         webkit_web_view_load_alternate_html(webview_, page->c_str(), failing_uri, std::string(offline_page_base).c_str());
         cancel_retry();
         retry_source_ = g_timeout_add_seconds(static_cast<guint>(delay.count()), retry_now, this);
@@ -30,14 +31,12 @@ public:
 
     void load_changed(WebKitLoadEvent event) {
         if (event != WEBKIT_LOAD_COMMITTED) return;
-        if (own_load_pending_) {
-            own_load_pending_ = false;
-            offline_shown_ = true;
+        if (state_.awaiting_page()) {
+            state_.page_arrived(true);
             return;
         }
         // A document of the site (or any other) arrived: the schedule starts over.
-        offline_shown_ = false;
-        failures_ = 0;
+        state_.site_answered();
         cancel_retry();
     }
 
@@ -51,19 +50,15 @@ private:
     static gboolean retry_now(gpointer data) {
         auto* self = static_cast<offline_watch*>(data);
         self->retry_source_ = 0;
-        // A load under way (the player pressed Retry) ends in a commit or in the next failure,
-        // which plans its own attempt; starting another would cancel it.
-        if (self->offline_shown_ && !webkit_web_view_is_loading(self->webview_))
+        if (self->state_.attempt_due(webkit_web_view_is_loading(self->webview_)))
             webkit_web_view_load_uri(self->webview_, self->start_address_.c_str());
         return G_SOURCE_REMOVE;
     }
 
     WebKitWebView* webview_;
     std::string start_address_;
-    unsigned failures_ = 0;       // failed loads in a row
+    offline_retry state_;
     guint retry_source_ = 0;
-    bool own_load_pending_ = false;  // our page is being loaded; its commit is not the site's
-    bool offline_shown_ = false;
 };
 
 offline_watch* watch_of(WebKitWebView* webview) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "page_policy/offline_retry.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -35,9 +36,8 @@ public:
         navigating_ = false;
         BOOL success = FALSE;
         args->get_IsSuccess(&success);
-        if (own_navigation_pending_) {
-            own_navigation_pending_ = false;
-            offline_shown_ = success != FALSE;
+        if (state_.awaiting_page()) {
+            state_.page_arrived(success != FALSE);
             return;
         }
         COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -49,8 +49,7 @@ public:
                     IID_ICoreWebView2NavigationCompletedEventArgs2))
             with_status->get_HttpStatusCode(&http_status);
         if (success || http_status != 0) {
-            offline_shown_ = false;
-            failures_ = 0;
+            state_.site_answered();
             cancel_retry();
             return;
         }
@@ -60,22 +59,19 @@ public:
 
     void retry() {
         retry_timer_ = 0;
-        // A navigation under way (the player pressed Retry) ends in the site or in the next
-        // failure, which plans its own attempt; starting another would cancel it.
-        if (offline_shown_ && !navigating_) webview_->Navigate(widen(start_address_).c_str());
+        if (state_.attempt_due(navigating_)) webview_->Navigate(widen(start_address_).c_str());
     }
 
 private:
     void failed(unreachable_reason reason) {
-        ++failures_;
-        const auto delay = offline_retry_delay(failures_);
+        const auto delay = state_.load_failed();
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return;
         // A document navigated to as a string has an opaque origin, like about:blank on Linux.
-        own_navigation_pending_ = true;
+        state_.page_loading();
         if (FAILED(webview_->NavigateToString(widen(*page).c_str()))) {
-            own_navigation_pending_ = false;
+            state_.page_not_loaded();
             return;
         }
         cancel_retry();
@@ -101,11 +97,9 @@ private:
 
     ICoreWebView2* webview_;
     std::string start_address_;
-    unsigned failures_ = 0;  // failed navigations in a row
+    offline_retry state_;
     UINT_PTR retry_timer_ = 0;
     bool navigating_ = false;
-    bool own_navigation_pending_ = false;  // our page is being shown; its completion is not the site's
-    bool offline_shown_ = false;
 };
 } // namespace
 
