@@ -1,9 +1,8 @@
 #include "win32_navigation.hpp"
 
-#include <shellapi.h>
-
 #include "page_policy/navigation_policy.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_outside_links.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -48,9 +47,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, const url& game_site) 
                                                    game_site);
             if (outcome.action == navigation_action::stay) return S_OK;
             args->put_Cancel(TRUE);
-            // The parsed and re-serialized address, which only http or https can be here.
-            if (outcome.action == navigation_action::open_in_browser)
-                ShellExecuteW(nullptr, L"open", widen(outcome.text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            if (outcome.action == navigation_action::open_in_browser) open_in_browser(outcome.text);
             return S_OK;
         });
     EventRegistrationToken token{};

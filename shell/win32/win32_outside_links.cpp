@@ -14,6 +14,12 @@ using new_window_requested_callback =
                  ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 } // namespace
 
+// Only http and https addresses come here; the shell's default handler for their scheme
+// is the player's browser.
+void open_in_browser(const std::string& address) {
+    ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void send_new_windows_to_browser(ICoreWebView2* webview) {
     auto on_new_window = make_callback<new_window_requested_callback>(
         [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -22,10 +28,7 @@ void send_new_windows_to_browser(ICoreWebView2* webview) {
             cotask_string uri;
             if (FAILED(args->get_Uri(uri.put())) || !uri) return S_OK;
             const auto outcome = decide_outside_link(narrow(uri.get()));
-            // The parsed and re-serialized address goes to the shell's default handler for
-            // its scheme, which only http or https can be here.
-            if (outcome.action == outside_link_action::open_in_browser)
-                ShellExecuteW(nullptr, L"open", widen(outcome.text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            if (outcome.action == outside_link_action::open_in_browser) open_in_browser(outcome.text);
             return S_OK;
         });
     EventRegistrationToken token{};
