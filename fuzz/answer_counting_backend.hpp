@@ -39,6 +39,7 @@ protected:
     }
     void quit_impl(int) override { quit_called_ = true; }
     bool post_impl(std::function<void()> task) override { return windows.post(std::move(task)); }
+    bool has_window_impl(const std::string& label) override { return windows.has_window_impl(label); }
     shell::result<void> create_window_impl(const shell::window_spec& wanted) override { return windows.create_window(wanted); }
     shell::result<bool> is_fullscreen_impl(const std::string& label) override { return windows.is_fullscreen(label); }
     shell::result<void> set_fullscreen_impl(const std::string& label, bool on) override {

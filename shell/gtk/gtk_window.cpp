@@ -56,7 +56,6 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
 
 result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     const auto& d = wanted.description;
-    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
     if (auto ready = ensure_web_context(wanted.identifier); !ready) return ready;
 
     auto* scripts = webkit_user_content_manager_new();

@@ -38,7 +38,6 @@ std::wstring script_text(const document_start_script& script) {
 
 result<void> win32_backend::create_window_impl(const window_spec& wanted) {
     const auto& d = wanted.description;
-    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
     if (auto ready = ensure_environment(wanted.identifier); !ready) return ready;
 
     auto created = create_native_window(wanted);

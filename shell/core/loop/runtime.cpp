@@ -50,8 +50,7 @@ result<int> runtime::run(const setup_routine& setup) {
 }
 
 result<void> runtime::create_window(const window_description& description) {
-    if (has_window(description.label))
-        return make_error(error_code::invalid_input, "a window labelled '" + description.label + "' already exists");
+    if (has_window(description.label)) return window_already_exists(description.label);
     window_spec wanted{description, context_.config.identifier, context_.default_window_icon, {}};
     if (context_.config.global_api) wanted.global_api_scripts = context_.global_api_scripts;
     auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(wanted); });
