@@ -16,6 +16,7 @@
 #include "permission_catalogue_loader.hpp"
 #include "permission_set_emitter.hpp"
 #include "shell/permissions.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -305,24 +306,14 @@ TEST(GrantDerivation, ACycleThroughTheCoreDefaultIsFound) {
 
 // ---- Loader errors, from files written by the test.
 
-class LoaderErrors : public ::testing::Test {
+class LoaderErrors : public shell::testing::temp_folder_test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) / (std::string("permission_loader_") + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path write(const fs::path& relative, std::string_view content) {
-        const fs::path file = root_ / relative;
+        const fs::path file = root / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file;
     }
-
-    fs::path root_;
 };
 
 void expect_message(const shell::error& err, const std::vector<std::string_view>& fragments, const std::string& what) {
@@ -367,25 +358,25 @@ TEST_F(LoaderErrors, BrokenModuleFilesNameTheFileAndField) {
     };
     for (const auto& c : cases) {
         write("catalogue/x.json", c.content);
-        const auto catalogue = generator::load_permission_catalogue(root_ / "catalogue");
+        const auto catalogue = generator::load_permission_catalogue(root / "catalogue");
         ASSERT_FALSE(catalogue) << c.content;
         expect_message(catalogue.error_value(), c.expected, c.content);
     }
 }
 
 TEST_F(LoaderErrors, FolderProblemsAndDuplicateModules) {
-    auto missing = generator::load_permission_catalogue(root_ / "nowhere");
+    auto missing = generator::load_permission_catalogue(root / "nowhere");
     ASSERT_FALSE(missing);
     expect_message(missing.error_value(), {"nowhere", "cannot list"}, "missing folder");
 
     write("empty/README.md", "no modules here");
-    auto empty = generator::load_permission_catalogue(root_ / "empty");
+    auto empty = generator::load_permission_catalogue(root / "empty");
     ASSERT_FALSE(empty);
     expect_message(empty.error_value(), {"empty", "no module file"}, "empty folder");
 
     write("twice/a.json", R"({"module": "core:x", "permissions": []})");
     write("twice/b.json", R"({"module": "core:x", "permissions": []})");
-    auto twice = generator::load_permission_catalogue(root_ / "twice");
+    auto twice = generator::load_permission_catalogue(root / "twice");
     ASSERT_FALSE(twice);
     expect_message(twice.error_value(), {"b.json", "\"core:x\" is already defined in", "a.json"}, "duplicate module");
 }
@@ -425,7 +416,7 @@ TEST_F(LoaderErrors, BrokenGrantRecordsNameTheFileAndField) {
         ASSERT_FALSE(record) << c.content;
         expect_message(record.error_value(), c.expected, c.content);
     }
-    const auto missing = generator::load_grant_record(root_ / "absent.json");
+    const auto missing = generator::load_grant_record(root / "absent.json");
     ASSERT_FALSE(missing);
     expect_message(missing.error_value(), {"absent.json", "cannot be read"}, "missing record");
 }
