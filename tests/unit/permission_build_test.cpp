@@ -197,25 +197,6 @@ TEST(DerivedGrantTable, Has89NamesAnd90Grants) {
     for (const std::string& refused : refused_commands) EXPECT_FALSE(set.grants.contains(refused)) << refused;
 }
 
-TEST(DerivedGrantTable, KeysAreInByteOrder) {
-    const auto set = real_set();
-    const auto byte_less = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        });
-    };
-    const std::string* previous = nullptr;
-    for (const auto& [name, list] : set.grants) {
-        if (previous) {
-            EXPECT_TRUE(byte_less(*previous, name)) << *previous << " before " << name;
-        }
-        previous = &name;
-    }
-    // '_' (0x5F) sorts before lower-case letters: "emit" < "emit_to" < "listen".
-    ASSERT_TRUE(set.grants.contains("plugin:event|emit_to"));
-    EXPECT_EQ(std::next(set.grants.find("plugin:event|emit"))->first, "plugin:event|emit_to");
-}
-
 TEST(DerivedGrantTable, AdmitsTheGameSiteInTheMainWindowOnly) {
     shell::origin_context context;
     context.frontend = take(shell::url::parse("https://play.quillabront.com/"));
@@ -479,6 +460,47 @@ TEST(PermissionSetEmission, EveryMemberOfASetSurvivesTheTables) {
     auto assembled = shell::assemble_permission_set(tables.view());
     ASSERT_TRUE(assembled) << assembled.error_value().message;
     EXPECT_EQ(*assembled, set);
+}
+
+// The emitted grant rows follow the byte order of their command names, so the generated
+// source is the same from build to build: '_' (0x5F) sorts after upper-case and before
+// lower-case letters, and a byte above 0x7F after all of ASCII.
+TEST(PermissionSetEmission, GrantRowsFollowTheByteOrderOfTheirNames) {
+    const auto byte_order = [](const std::vector<shell::permission_tables::grant_row>& rows) {
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.emplace_back(row.command);
+        return names;
+    };
+    const std::vector<std::string> sorted = {"plugin:a|Emit", "plugin:a|emit", "plugin:a|emit_to", "plugin:a|listen",
+                                             "plugin:a|\xc3\xa9t\xc3\xa9"};
+    shell::permission_set set;
+    shell::grant g;
+    g.windows.push_back(take(shell::glob_pattern::parse("main")));
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) set.grants[*it].push_back(g);
+    const generator::permission_set_tables tables(set);
+    EXPECT_EQ(byte_order(tables.grants()), sorted);
+
+    // The same order in the source text.
+    const std::string source = generator::emit_permission_set_source(set);
+    std::size_t previous = 0;
+    for (const auto& name : sorted) {
+        const auto at = source.find("{" + generator::cpp_string_literal(name) + ", ");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+    }
+
+    // The real table: a command with two grants has two neighbouring rows.
+    const auto real = byte_order(generator::permission_set_tables(real_set()).grants());
+    ASSERT_EQ(real.size(), 90u);
+    EXPECT_TRUE(std::is_sorted(real.begin(), real.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+    }));
+    const auto emit = std::find(real.begin(), real.end(), "plugin:event|emit");
+    ASSERT_NE(emit, real.end());
+    EXPECT_EQ(*std::next(emit), "plugin:event|emit_to");
 }
 
 TEST(PermissionSetEmission, StringLiteralsHoldTheExactBytes) {
