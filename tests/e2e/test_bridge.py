@@ -19,8 +19,13 @@ class Fullscreen(harness.GameTest):
             self.wait_fullscreen(True, "%s to enter fullscreen" % keys)
             self.session.key(self.window, keys)
             self.wait_fullscreen(False, "%s to leave fullscreen" % keys)
-        # Plain Enter is left to the page.
+        # Plain Enter is left to the page. Once the page has seen it, any toggle it led to
+        # has reached the host before the host answers the next call.
+        seen = self.site.run_js(harness.COUNT_KEYS)["result"]
         self.session.key(self.window, "Return")
+        self.session.wait_until(lambda: self.site.run_js(harness.COUNT_KEYS)["result"] > seen,
+                                what="the page to see Enter")
+        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": False})
         self.assertFalse(self.fullscreen())
 
     def test_the_command_answers_null_and_other_names_are_not_found(self):
