@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_guard.hpp"
 #include "gtk_rendering.hpp"
 
 #include "shell/app.hpp"
@@ -9,7 +10,13 @@ namespace shell {
 // Each backend's sources define the builder's run with their own backend.
 result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk_backend>()); }
 
+// Engine callbacks anywhere in the backend run under this backend's guard.
+gtk_backend::gtk_backend() {
+    set_callback_guard([this](const std::function<void()>& body) { guarded(body); });
+}
+
 gtk_backend::~gtk_backend() {
+    set_callback_guard({});
     instance_.reset();
     for (auto& [label, entry] : windows_) {
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
