@@ -55,8 +55,8 @@ public:
             unresponsive_since_ = clock::now() - engine_report_delay;
     }
 
+    // The process crashed or went over its memory limit.
     void process_ended(const char* what) {
-        // A process we ended for a hang was already counted and reloaded.
         if (!take_reload(what)) return;
         reload_soon();
     }
@@ -67,9 +67,13 @@ private:
         return G_SOURCE_CONTINUE;
     }
 
-    static void on_probe_answered(GObject*, GAsyncResult*, gpointer data) {
+    static void on_probe_answered(GObject* source, GAsyncResult* result, gpointer data) {
         // Any end counts, an error too (the document went away, the process died): only
         // silence is a hang. A cancelled probe's recovery may be gone already.
+        GError* error = nullptr;
+        if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+            g_object_unref(value);
+        g_clear_error(&error);
         auto* weak = static_cast<GWeakRef*>(data);
         if (auto* webview = g_weak_ref_get(weak)) {
             if (auto* self = static_cast<page_recovery*>(g_object_get_data(G_OBJECT(webview), recovery_key)))

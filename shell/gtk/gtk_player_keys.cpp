@@ -97,6 +97,14 @@ gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpoi
     });
 }
 
+// GTK's own debugger opens on Ctrl+Shift+I and Ctrl+Shift+D (after a dialog asking first)
+// wherever its settings leave the key on, as they do on a machine without a desktop's
+// settings. The key binding's signal is stopped before GTK's own handler runs.
+gboolean on_enable_debugging(GtkWindow* window, gboolean, gpointer) {
+    g_signal_stop_emission_by_name(window, "enable-debugging");
+    return TRUE;
+}
+
 // window.print() would put a modal print dialog over the game.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 } // namespace
@@ -125,6 +133,7 @@ void keep_browser_keys_off(WebKitWebView* webview) {
 }
 
 void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
+    g_signal_connect(window, "enable-debugging", G_CALLBACK(on_enable_debugging), nullptr);
     // The web view is the window's child and goes with it, so it outlives these controllers.
     auto* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);

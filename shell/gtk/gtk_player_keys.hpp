@@ -21,7 +21,8 @@ double next_zoom_level(double current, int direction);
 // Settings of a new web view that keep the engine's own browser keys and dialogs off.
 void keep_browser_keys_off(WebKitWebView* webview);
 
-// Handles the window's reload and zoom keys and Ctrl+wheel for its web view.
+// Handles the window's reload and zoom keys and Ctrl+wheel for its web view, and keeps
+// GTK's debugger keys off the window.
 void handle_player_keys(GtkWindow* window, WebKitWebView* webview);
 
 } // namespace shell

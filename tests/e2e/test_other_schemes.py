@@ -89,8 +89,10 @@ class OtherPrograms(unittest.TestCase):
                 self.site.run_js("document.getElementById('game-frame').contentWindow.eval(%s); true"
                                  % json.dumps("setTimeout(function () { %s; }, 500)" % code))
                 time.sleep(2.5)
-                where = self.site.run_js("document.getElementById('game-frame').contentWindow.location.href")
-                self.assertEqual(where.get("result"), FRAME, "the frame stays (%s): %s" % (what, where))
+                where = self.site.run_js("var w = document.getElementById('game-frame').contentWindow;"
+                                         " [w.location.href, w.document.body.textContent]")
+                self.assertEqual(where.get("result"), [FRAME, "A frame of the game."],
+                                 "the frame stays on its page (%s): %s" % (what, where))
                 self.assert_game_alive(what)
         self.assertEqual(self.launched(), [], "nothing was launched")
 

@@ -32,6 +32,8 @@ KEYS = [
     ("ctrl+KP_Add", "zoom in"),
     ("ctrl+minus", "zoom out"),
     ("ctrl+KP_Subtract", "zoom out"),
+    ("ctrl+wheel up", "zoom in"),
+    ("ctrl+wheel down", "zoom out"),
     ("alt+Left", "nothing"),
     ("alt+Right", "nothing"),
     ("BackSpace", "nothing"),
@@ -41,12 +43,13 @@ KEYS = [
     ("ctrl+s", "nothing"),
     ("ctrl+u", "nothing"),
     ("ctrl+shift+i", "nothing"),
+    ("ctrl+shift+d", "nothing"),
     ("F12", "nothing"),
 ]
 
 # The key names the page must see for the "nothing" rows (KeyboardEvent.key).
 PAGE_KEY = {"alt+Left": "ArrowLeft", "alt+Right": "ArrowRight", "BackSpace": "Backspace", "ctrl+p": "p",
-            "ctrl+f": "f", "F7": "F7", "ctrl+s": "s", "ctrl+u": "u", "ctrl+shift+i": "I", "F12": "F12"}
+            "ctrl+f": "f", "F7": "F7", "ctrl+s": "s", "ctrl+u": "u", "ctrl+shift+i": "I", "ctrl+shift+d": "D", "F12": "F12"}
 
 FIRST = "https://play.quillabront.com/"
 SECOND = "https://play.quillabront.com/?second"
@@ -64,6 +67,15 @@ class PlayerKeys(unittest.TestCase):
 
     def listen(self):
         self.assertEqual(self.site.run_js(LISTEN).get("result"), True)
+
+    def press(self, keys):
+        if "wheel" not in keys:
+            self.session.key(self.window, keys)
+            return
+        # X11's buttons 4 and 5 are the wheel's steps up and down.
+        self.session.x(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
+        self.session.x(["xdotool", "mousemove", "--window", str(self.window), "640", "400", "keydown", "ctrl",
+                        "click", "4" if keys.endswith("up") else "5", "keyup", "ctrl"])
 
     def inner_width(self):
         return self.site.run_js("window.innerWidth").get("result")
@@ -83,7 +95,7 @@ class PlayerKeys(unittest.TestCase):
         for keys, effect in KEYS:
             with self.subTest(keys=keys, effect=effect):
                 self.loads = len(self.site.reports("load"))
-                self.session.key(self.window, keys)
+                self.press(keys)
                 if effect == "reload":
                     self.loads += 1
                     load = self.site.wait_load(self.loads, timeout=20)
