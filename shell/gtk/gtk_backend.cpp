@@ -8,7 +8,11 @@
 namespace shell {
 
 // Each backend's sources define the builder's run with their own backend.
-result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk_backend>()); }
+result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk::gtk_backend>()); }
+
+} // namespace shell
+
+namespace shell::gtk {
 
 // Engine callbacks anywhere in the backend run under this backend's guard.
 gtk_backend::gtk_backend() {
@@ -144,4 +148,4 @@ void gtk_backend::document_committed(WebKitWebView* webview) {
     }
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "gtk_guard.hpp"
-#include "reload_budget.hpp"
+#include "page_policy/reload_budget.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 constexpr const char* recovery_key = "shell-page-recovery";
@@ -199,4 +199,4 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
-} // namespace shell
+} // namespace shell::gtk

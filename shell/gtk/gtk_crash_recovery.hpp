@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace shell {
+namespace shell::gtk {
 
 // How long a page may go without answering before it counts as hung. A game's own heavy
 // moments (parsing a level, compiling shaders) take a few seconds at most; ten is the
@@ -18,4 +18,4 @@ inline constexpr std::chrono::seconds hang_wait{10};
 // it the page is left as it is, and the window stays.
 void recover_from_web_process_failures(WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

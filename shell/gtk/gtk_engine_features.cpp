@@ -1,6 +1,6 @@
 #include "gtk_engine_features.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 bool set_engine_feature(WebKitSettings* settings, std::string_view identifier, bool on) {
     bool found = false;
@@ -15,4 +15,4 @@ bool set_engine_feature(WebKitSettings* settings, std::string_view identifier, b
     return found;
 }
 
-} // namespace shell
+} // namespace shell::gtk

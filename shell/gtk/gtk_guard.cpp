@@ -2,7 +2,7 @@
 
 #include "shell/fatal.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 callback_guard& installed() {
@@ -25,4 +25,4 @@ void run_guarded(const std::function<void()>& body) {
     });
 }
 
-} // namespace shell
+} // namespace shell::gtk

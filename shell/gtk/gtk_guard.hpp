@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-namespace shell {
+namespace shell::gtk {
 
 using callback_guard = std::function<void(const std::function<void()>&)>;
 
@@ -25,4 +25,4 @@ T guarded_answer(T if_thrown, Body&& body) {
     return answer;
 }
 
-} // namespace shell
+} // namespace shell::gtk

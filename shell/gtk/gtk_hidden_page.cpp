@@ -2,7 +2,7 @@
 
 #include "gtk_engine_features.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 void keep_running_when_hidden(WebKitSettings* settings) {
     set_engine_feature(settings, "HiddenPageDOMTimerThrottling", false);
@@ -10,4 +10,4 @@ void keep_running_when_hidden(WebKitSettings* settings) {
     set_engine_feature(settings, "PageVisibilityBasedProcessSuppression", false);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -5,8 +5,8 @@
 
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 void keep_running_when_hidden(WebKitSettings* settings);
 
-} // namespace shell
+} // namespace shell::gtk

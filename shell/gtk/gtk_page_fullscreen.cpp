@@ -2,7 +2,7 @@
 
 #include "gtk_guard.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 
@@ -60,4 +60,4 @@ void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) 
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -5,7 +5,7 @@
 #include "gtk_engine_features.hpp"
 #include "gtk_guard.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 enum class key_action { none, reload, zoom_in, zoom_out, zoom_reset };
@@ -148,4 +148,4 @@ void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
     gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // Zoom levels offered in turn, as browsers offer them.
 inline constexpr double zoom_levels[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -25,4 +25,4 @@ void keep_browser_keys_off(WebKitWebView* webview);
 // GTK's debugger keys off the window.
 void handle_player_keys(GtkWindow* window, WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

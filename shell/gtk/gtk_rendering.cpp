@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 bool has_render_node() {
@@ -52,4 +52,4 @@ void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* se
     set_engine_feature(settings, "UseDamagingInformationForCompositing", true);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -4,7 +4,7 @@
 
 #include "gtk_guard.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 // A world of our own: the page cannot replace what the script calls. The events reach the
@@ -95,4 +95,4 @@ void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview) {
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -9,8 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

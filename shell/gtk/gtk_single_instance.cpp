@@ -10,7 +10,7 @@
 
 #include "gtk_guard.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 constexpr std::string_view activate_request = "activate\n";
@@ -240,4 +240,4 @@ void single_instance::on_answered(GObject* stream, GAsyncResult* result, gpointe
     owned_error failed(raw);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace shell {
+namespace shell::gtk {
 
 class single_instance {
 public:
@@ -58,4 +58,4 @@ private:
     GCancellable* cancellable_ = nullptr;
 };
 
-} // namespace shell
+} // namespace shell::gtk

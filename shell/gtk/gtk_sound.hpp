@@ -7,9 +7,9 @@
 
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // A new reference to the policies a web view is made with.
 WebKitWebsitePolicies* sound_from_the_start();
 
-} // namespace shell
+} // namespace shell::gtk

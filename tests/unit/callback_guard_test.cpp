@@ -15,7 +15,7 @@ namespace {
 struct recording_guard {
     std::vector<std::string> caught;
     void install() {
-        shell::set_callback_guard([this](const std::function<void()>& body) {
+        shell::gtk::set_callback_guard([this](const std::function<void()>& body) {
             try {
                 body();
             } catch (const std::exception& e) {
@@ -23,24 +23,24 @@ struct recording_guard {
             }
         });
     }
-    ~recording_guard() { shell::set_callback_guard({}); }
+    ~recording_guard() { shell::gtk::set_callback_guard({}); }
 };
 
 TEST(callback_guard, a_body_that_throws_is_caught_by_the_installed_guard_and_the_engine_gets_the_fallback) {
     recording_guard guard;
     guard.install();
     int ran = 0;
-    shell::run_guarded([&] { ++ran; });
+    shell::gtk::run_guarded([&] { ++ran; });
     EXPECT_EQ(ran, 1);
-    shell::run_guarded([] { throw std::runtime_error("in a navigation decision"); });
-    EXPECT_EQ(shell::guarded_answer(7, [] { return 1; }), 1);
-    EXPECT_EQ(shell::guarded_answer(7, []() -> int { throw std::runtime_error("in a failed load"); }), 7);
+    shell::gtk::run_guarded([] { throw std::runtime_error("in a navigation decision"); });
+    EXPECT_EQ(shell::gtk::guarded_answer(7, [] { return 1; }), 1);
+    EXPECT_EQ(shell::gtk::guarded_answer(7, []() -> int { throw std::runtime_error("in a failed load"); }), 7);
     EXPECT_EQ(guard.caught, (std::vector<std::string>{"in a navigation decision", "in a failed load"}));
 }
 
 TEST(callback_guard, with_no_guard_installed_an_exception_ends_the_program_with_101_and_one_line) {
-    shell::set_callback_guard({});
-    EXPECT_EXIT(shell::run_guarded([] { throw std::runtime_error("in a crash handler"); }),
+    shell::gtk::set_callback_guard({});
+    EXPECT_EXIT(shell::gtk::run_guarded([] { throw std::runtime_error("in a crash handler"); }),
                 testing::ExitedWithCode(101), "^error while running application: in a crash handler\n$");
 }
 
