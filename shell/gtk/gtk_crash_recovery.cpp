@@ -10,14 +10,14 @@ namespace shell::gtk {
 
 namespace {
 constexpr const char* recovery_key = "shell-page-recovery";
-// A world of our own for the liveness probe: nothing the page does reaches it.
-constexpr const char* probe_world = "shell-liveness";
-
 using clock = reload_budget::clock;
 
 // The engine checks its web process only while it waits for it (an input event, a load),
-// so a hung page that nobody touches would never be reported. A probe script every second
-// covers that case; the engine's own report covers the player who presses keys.
+// so a hung page that nobody touches would never be reported. A probe every second covers
+// that case: a question about the editing state, which the page's main thread answers and
+// which changes nothing. (A probe script would not do: every script the client runs takes
+// the page's transient activation away, and a click landing next to one could no longer
+// go fullscreen.) The engine's own report covers the player who presses keys.
 constexpr std::chrono::seconds probe_interval{1};
 // The engine reports a process unresponsive after about three seconds of silence.
 constexpr std::chrono::seconds engine_report_delay{3};
@@ -48,6 +48,14 @@ public:
         if (uri && *uri) last_uri_ = uri;
     }
 
+    // A new document: whatever was asked of the one before (possibly in another process,
+    // which may never answer now) no longer counts.
+    void load_changed(WebKitLoadEvent event) {
+        if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_COMMITTED) return;
+        probe_sent_.reset();
+        unresponsive_since_.reset();
+    }
+
     void responsiveness_changed() {
         if (webkit_web_view_get_is_web_process_responsive(webview_))
             unresponsive_since_.reset();
@@ -71,8 +79,7 @@ private:
         // Any end counts, an error too (the document went away, the process died): only
         // silence is a hang. A cancelled probe's recovery may be gone already.
         GError* error = nullptr;
-        if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
-            g_object_unref(value);
+        webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result, &error);
         g_clear_error(&error);
         auto* weak = static_cast<GWeakRef*>(data);
         if (auto* webview = g_weak_ref_get(weak)) {
@@ -99,8 +106,8 @@ private:
         probe_sent_ = now;
         auto* weak = new GWeakRef;
         g_weak_ref_init(weak, webview_);
-        webkit_web_view_evaluate_javascript(webview_, "0", -1, probe_world, nullptr, probe_cancel_, on_probe_answered,
-                                            weak);
+        webkit_web_view_can_execute_editing_command(webview_, WEBKIT_EDITING_COMMAND_COPY, probe_cancel_,
+                                                    on_probe_answered, weak);
     }
 
     void hung() {
@@ -185,6 +192,10 @@ void on_responsiveness_changed(GObject* webview, GParamSpec*, gpointer) {
     run_guarded([&] { recovery_of(webview)->responsiveness_changed(); });
 }
 
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
+    run_guarded([&] { recovery_of(webview)->load_changed(event); });
+}
+
 void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { recovery_of(webview)->stop_watching(); });
 }
@@ -196,6 +207,7 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), nullptr);
     g_signal_connect(webview, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness_changed), nullptr);
+    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
