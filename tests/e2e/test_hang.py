@@ -3,7 +3,6 @@
 after a bounded wait and reloads it, with the six kept keys restored, as after a crash."""
 
 import time
-import unittest
 
 import harness
 import test_resilience
@@ -18,10 +17,9 @@ HANG = ("if (document.cookie.indexOf('hangDone=1') < 0) {"
         " true")
 
 
-class HungPage(unittest.TestCase):
+class HungPage(harness.GameTest):
     def test_a_page_that_loops_for_ever_is_reloaded_with_its_keys(self):
-        session = harness.Session(self)
-        site, window = session.open_game()
+        session, site, window = self.session, self.site, self.window
         values = values_for("hung")
         test_resilience.write_state(site, values)
         hung_process = test_resilience.web_processes(session.client.pid)

@@ -3,7 +3,6 @@
 second while the window manager has the window minimized."""
 
 import time
-import unittest
 
 import harness
 
@@ -20,10 +19,9 @@ def hidden_ticks(ticks):
     return [t for t, state in ticks if state == "hidden"]
 
 
-class MinimizedWindow(unittest.TestCase):
+class MinimizedWindow(harness.GameTest):
     def test_a_one_second_interval_fires_every_second_while_minimized(self):
-        session = harness.Session(self)
-        site, window = session.open_game()
+        session, site, window = self.session, self.site, self.window
         self.assertEqual(site.run_js(START).get("result"), True)
         time.sleep(2)
         session.x(["xdotool", "windowminimize", "--sync", str(window)])

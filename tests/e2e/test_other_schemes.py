@@ -6,7 +6,6 @@ are refused before they start, whatever starts them, and nothing is launched."""
 import json
 import os
 import time
-import unittest
 
 import harness
 
@@ -44,9 +43,8 @@ ADD_FRAME = """new Promise(function (resolve) {
 })"""
 
 
-class OtherPrograms(unittest.TestCase):
-    def setUp(self):
-        self.session = harness.Session(self)
+class OtherPrograms(harness.GameTest):
+    def prepare_session(self):
         # A stand-in for the desktop's opener, first on PATH: it records any call.
         bin_dir = os.path.join(self.session.dir, "bin")
         os.makedirs(bin_dir)
@@ -57,7 +55,9 @@ class OtherPrograms(unittest.TestCase):
                 f.write("#!/bin/sh\necho \"%s $*\" >> %s\n" % (name, self.opened_log))
             os.chmod(opener, 0o755)
         self.session.env["PATH"] = bin_dir + ":" + self.session.env["PATH"]
-        self.site, self.window = self.session.open_game()
+
+    def setUp(self):
+        super().setUp()
         # A frame page of the game site without the test driver, which would answer commands too.
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")

@@ -4,7 +4,6 @@ zoom keys zoom, and browser keys and side buttons that would leave the game do n
 but reach the page."""
 
 import time
-import unittest
 
 import harness
 
@@ -55,10 +54,9 @@ FIRST = "https://play.quillabront.com/"
 SECOND = "https://play.quillabront.com/?second"
 
 
-class PlayerKeys(unittest.TestCase):
+class PlayerKeys(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site, self.window = self.session.open_game()
+        super().setUp()
         # An in-site step first, so that a back key or button would have somewhere to go.
         self.site.run_js("location.href = %r; true" % SECOND)
         self.site.wait_load(2)

@@ -6,7 +6,6 @@ import io
 import math
 import os
 import struct
-import unittest
 import wave
 
 import harness
@@ -50,10 +49,9 @@ def tone_wav(seconds=3, rate=22050):
     return out.getvalue()
 
 
-class SoundFromTheStart(unittest.TestCase):
+class SoundFromTheStart(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site, self.window = self.session.open_game()
+        super().setUp()
         with open(os.path.join(self.site.root, "tone.wav"), "wb") as f:
             f.write(tone_wav())
 
