@@ -159,6 +159,8 @@ class Client:
 
 
 class StandInSession(unittest.TestCase):
+    """One Wine session's folder and probe for every test of a class, and their helpers."""
+
     folder = probe = None
 
     @classmethod
@@ -219,6 +221,44 @@ class StandInSession(unittest.TestCase):
     def assert_bounds_logged(self, client, state):
         width, height = state["client_size"]
         self.assertEqual(client.entries("put_Bounds")[-1]["bounds"], [0, 0, width, height])
+
+    def press(self, hwnd, key):
+        # As a click on the window would: it comes to the front and its web view takes the keys.
+        self.probe.ask(op="foreground", hwnd=hwnd)
+        wait_until(lambda: self.probe.state(hwnd)["view"]["focused"], "the web view to have the focus")
+        # Through Windows' own keyboard input (SendInput), which goes where the focus is.
+        self.assertTrue(self.probe.ask(op="keys", keys=key)["ok"])
+
+    def toggle(self, client, hwnd, key):
+        """Presses `key`, checks the page's call was answered null, returns the new state."""
+        after = client.last_n()
+        self.press(hwnd, key)
+        sent = client.wait_entry("key", after=after)
+        self.assertTrue(sent["sent"], "the page start-up script sends the call")
+        answer = client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") == sent["id"], after=after)
+        self.assertEqual(json.loads(answer["text"]), {"id": sent["id"], "ok": True, "result": None})
+        self.assertEqual(answer["to"], "top")
+        return self.view_follows_client(hwnd)
+
+    def call(self, client, hwnd, source, message, frame=None, as_json=False):
+        """Sends one page message; returns the answers logged for it (by id) within a while."""
+        after = client.last_n()
+        command = {"op": "message", "source": source, ("json" if as_json else "text"): json.dumps(message)}
+        if frame:
+            command["frame"] = frame
+        self.probe.send(hwnd, **command)
+        client.wait_entry("page message" if not frame else "frame message", after=after)
+        try:
+            client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") in (message["id"], None),
+                              after=after, timeout=5)
+        except AssertionError:
+            pass
+        return [dict(json.loads(e["text"]), to=e["to"], frame=e.get("frame"))
+                for e in client.entries("answer") if e["n"] > after]
+
+
+class WindowKeysBridgeAndExits(StandInSession):
+    """The window, its keys, the bridge host side, crashes, the offline page, exits."""
 
     # -------------------------------------------------------------- the window
 
@@ -303,24 +343,6 @@ class StandInSession(unittest.TestCase):
 
     # ------------------------------------------------------------- fullscreen
 
-    def press(self, hwnd, key):
-        # As a click on the window would: it comes to the front and its web view takes the keys.
-        self.probe.ask(op="foreground", hwnd=hwnd)
-        wait_until(lambda: self.probe.state(hwnd)["view"]["focused"], "the web view to have the focus")
-        # Through Windows' own keyboard input (SendInput), which goes where the focus is.
-        self.assertTrue(self.probe.ask(op="keys", keys=key)["ok"])
-
-    def toggle(self, client, hwnd, key):
-        """Presses `key`, checks the page's call was answered null, returns the new state."""
-        after = client.last_n()
-        self.press(hwnd, key)
-        sent = client.wait_entry("key", after=after)
-        self.assertTrue(sent["sent"], "the page start-up script sends the call")
-        answer = client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") == sent["id"], after=after)
-        self.assertEqual(json.loads(answer["text"]), {"id": sent["id"], "ok": True, "result": None})
-        self.assertEqual(answer["to"], "top")
-        return self.view_follows_client(hwnd)
-
     def assert_fullscreen(self, s):
         self.assertEqual(s["style"] & (WS_CAPTION | WS_THICKFRAME), 0, "no frame in fullscreen")
         self.assertEqual(s["window_rect"], s["monitor"], "covers the monitor")
@@ -351,22 +373,6 @@ class StandInSession(unittest.TestCase):
         self.close(client, hwnd)
 
     # ----------------------------------------------------------------- bridge
-
-    def call(self, client, hwnd, source, message, frame=None, as_json=False):
-        """Sends one page message; returns the answers logged for it (by id) within a while."""
-        after = client.last_n()
-        command = {"op": "message", "source": source, ("json" if as_json else "text"): json.dumps(message)}
-        if frame:
-            command["frame"] = frame
-        self.probe.send(hwnd, **command)
-        client.wait_entry("page message" if not frame else "frame message", after=after)
-        try:
-            client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") in (message["id"], None),
-                              after=after, timeout=5)
-        except AssertionError:
-            pass
-        return [dict(json.loads(e["text"]), to=e["to"], frame=e.get("frame"))
-                for e in client.entries("answer") if e["n"] > after]
 
     def test_built_in_calls_are_judged_by_the_senders_source(self):
         client, hwnd = self.start_shown()
@@ -533,6 +539,13 @@ class StandInSession(unittest.TestCase):
         second, second_hwnd = self.start_shown()
         self.assertEqual(first.wait_exit()[0], 0)
         self.close(second, second_hwnd)
+
+
+# What the page itself does (navigations, new windows, other programs, hangs, keys, calls
+# the host cannot read) runs in the same session, from its own file. That file imports
+# this one by name; when this one runs as the program, that name is this module.
+sys.modules.setdefault("test_stand_in", sys.modules[__name__])
+from stand_in_page_tests import *  # noqa: E402,F401,F403
 
 
 def main():

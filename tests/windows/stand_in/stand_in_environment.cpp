@@ -91,7 +91,18 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
                                                                           ICoreWebView2EnvironmentOptions* options,
                                                                           environment_handler* handler) {
     const bool fail = current_switches().fail_environment;
+    // ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments: switches for the
+    // browser process, space-separated, as on Chromium's command line.
+    std::string arguments;
+    if (options) {
+        LPWSTR text = nullptr;
+        if (SUCCEEDED(options->lpVtbl->get_AdditionalBrowserArguments(options, &text)) && text) {
+            arguments = narrow(text);
+            CoTaskMemFree(text);
+        }
+    }
     log("CreateCoreWebView2EnvironmentWithOptions", {{"folder", narrow(folder)},
+                                                     {"browser_arguments", arguments},
                                                      {"user_data_folder", narrow(user_data_folder)},
                                                      {"options", options != nullptr},
                                                      {"apartment_sta", in_single_threaded_apartment()},
