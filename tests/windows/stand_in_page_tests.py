@@ -242,3 +242,65 @@ class BrowserKeysAndSideButtons(session.StandInSession):
                 documents = [e["uri"] for e in client.entries("document") if e["n"] > after]
                 self.assertEqual(documents, [], "the page stays")
         self.close(client, hwnd)
+
+
+class PageFullscreen(session.StandInSession):
+    """A page's own fullscreen (ContainsFullScreenElementChanged) takes the window along."""
+
+    def window_fullscreen(self, hwnd, wanted):
+        def check():
+            s = self.probe.state(hwnd)
+            framed = s["style"] & (session.WS_CAPTION | session.WS_THICKFRAME) != 0
+            covers = s["window_rect"] == s["monitor"]
+            return s if (not framed and covers) == wanted else None
+        return wait_until(check, "the window to be %s" % ("fullscreen" if wanted else "framed"))
+
+    def test_the_window_follows_the_page(self):
+        client, hwnd = self.start_shown()
+        before = self.view_follows_client(hwnd)
+        with self.subTest("the page enters and leaves"):
+            self.probe.send(hwnd, op="page_fullscreen", on=True)
+            self.window_fullscreen(hwnd, True)
+            self.probe.send(hwnd, op="page_fullscreen", on=False)
+            after = self.window_fullscreen(hwnd, False)
+            self.assertEqual((after["window_rect"], after["maximized"]), (before["window_rect"], True))
+        with self.subTest("a window already fullscreen by F11 stays so after the page lets go"):
+            self.toggle(client, hwnd, "F11")
+            self.probe.send(hwnd, op="page_fullscreen", on=True)
+            client.wait_entry("page fullscreen", lambda e: e["on"])
+            self.probe.send(hwnd, op="page_fullscreen", on=False)
+            client.wait_entry("page fullscreen", lambda e: not e["on"])
+            self.window_fullscreen(hwnd, True)
+            self.toggle(client, hwnd, "F11")
+            self.window_fullscreen(hwnd, False)
+        with self.subTest("leaving the window's fullscreen asks the page to leave its own"):
+            after = client.last_n()
+            self.probe.send(hwnd, op="page_fullscreen", on=True)
+            self.window_fullscreen(hwnd, True)
+            self.toggle(client, hwnd, "F11")
+            client.wait_entry("ExecuteScript", lambda e: "exitFullscreen" in e["text"], after=after)
+            client.wait_entry("page fullscreen", lambda e: not e["on"], after=after)
+            self.window_fullscreen(hwnd, False)
+        self.close(client, hwnd)
+
+
+class ContextMenu(session.StandInSession):
+
+    def test_only_editing_and_copying_items_stay(self):
+        client, hwnd = self.start_shown()
+        # (what is right-clicked, the menu the player sees; None: no menu at all)
+        cases = [
+            ("page", None),
+            ("editable", ["emoji", "separator", "undo", "redo", "separator", "cut", "copy", "paste",
+                          "pasteAndMatchStyle", "selectAll"]),
+            ("link", ["copyLinkLocation"]),
+            ("image", ["copyImage", "copyImageLocation"]),
+            ("selection", ["copy"]),
+        ]
+        for target, shown in cases:
+            with self.subTest(target=target):
+                after = client.last_n()
+                self.probe.send(hwnd, op="context_menu", target=target)
+                menu = client.wait_entry("context menu", after=after)
+                self.assertEqual(menu["shown"], shown)
+        self.close(client, hwnd)

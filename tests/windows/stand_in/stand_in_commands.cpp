@@ -67,6 +67,10 @@ void run(held<controller> target, const json& command) {
     } else if (op == "new_window") {
         view.request_new_window(command["uri"].get<std::string>(), command.value("user", false),
                                 command.value("frame", std::string()));
+    } else if (op == "context_menu") {
+        view.context_menu(command["target"].get<std::string>());
+    } else if (op == "page_fullscreen") {
+        view.set_page_fullscreen(command["on"].get<bool>());
     } else if (op == "page_hangs") {
         view.hang(command["report_every_ms"].get<unsigned>());
     } else if (op == "offline") {
@@ -97,6 +101,8 @@ bool well_formed(const json& command) {
     const auto name = [&command](const char* key) { return !command.contains(key) || is_text(command, key); };
     if (op == "navigate") return is_text(command, "uri") && flag("user") && flag("redirected") && name("frame");
     if (op == "new_window") return is_text(command, "uri") && flag("user") && name("frame");
+    if (op == "context_menu") return is_text(command, "target");
+    if (op == "page_fullscreen") return command.contains("on") && command["on"].is_boolean();
     if (op == "page_hangs")
         return command.contains("report_every_ms") && command["report_every_ms"].is_number_unsigned() &&
                command["report_every_ms"] >= 100 && command["report_every_ms"] <= 60000;

@@ -232,8 +232,14 @@ HRESULT webview::remove_script(self_type* self, LPCWSTR id) {
 
 HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script* handler) {
     webview* w = from(self);
-    log("ExecuteScript", {{"text", narrow(script)}});
+    const std::string text = narrow(script);
+    log("ExecuteScript", {{"text", text}});
     if (w->closed_) return invalid_state;
+    // The page's own script leaves fullscreen, later, as the page would.
+    if (text.find("document.exitFullscreen()") != std::string::npos) {
+        held<ICoreWebView2_29> keep(w->get());
+        post([w, keep] { w->set_page_fullscreen(false); });
+    }
     held<executed_script> done(handler);
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
@@ -266,10 +272,19 @@ HRESULT webview::get_browser_process_id(self_type* self, UINT32* value) {
     return from(self)->closed_ ? invalid_state : S_OK;
 }
 
-HRESULT webview::get_contains_full_screen_element(self_type*, BOOL* value) {
+HRESULT webview::get_contains_full_screen_element(self_type* self, BOOL* value) {
     if (!value) return E_POINTER;
-    *value = FALSE;
+    *value = from(self)->page_fullscreen_;
     return S_OK;
+}
+
+void webview::set_page_fullscreen(bool on) {
+    if (closed_ || on == page_fullscreen_) return;
+    // ICoreWebView2::add_ContainsFullScreenElementChanged: raised when an element of the
+    // page enters or leaves fullscreen; the element only fills the web view's bounds.
+    page_fullscreen_ = on;
+    log("page fullscreen", {{"on", on}});
+    raise(webview_event::contains_full_screen_element_changed, nullptr);
 }
 
 void webview::start_navigation(const std::string& target, navigation_facts facts) {

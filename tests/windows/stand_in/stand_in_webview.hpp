@@ -65,6 +65,10 @@ public:
     void frame_navigate(const std::string& name, const std::string& uri, bool user_initiated);
     void request_new_window(const std::string& uri, bool user_initiated, const std::string& frame_name);
     void hang(unsigned report_every_ms);
+    // An element of the page enters or leaves fullscreen (requestFullscreen, Escape).
+    void set_page_fullscreen(bool on);
+    // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
+    void context_menu(const std::string& target);
     bool hung() const { return hung_; }
     // What the browser does for its own keys and the mouse's side buttons.
     void browser_reload();
@@ -122,6 +126,7 @@ private:
     std::size_t history_going_to_ = 0;  // a back or forward navigation under way
     UINT64 document_ = 0;  // counts top documents, for messages posted to one that has gone
     bool hung_ = false;
+    bool page_fullscreen_ = false;
     unsigned hang_report_ms_ = 0;
     HWND view_ = nullptr;
     UINT64 last_navigation_ = 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "stand_in_context_menu.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_loop.hpp"
 #include "stand_in_request_args.hpp"
@@ -118,6 +119,16 @@ void webview::history_step(int delta) {
     history_going_to_ = static_cast<std::size_t>(to);
     start_navigation(history_[history_going_to_],
                      {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD});
+}
+
+void webview::context_menu(const std::string& target) {
+    // ICoreWebView2_11::add_ContextMenuRequested: the host may change the items, or set
+    // Handled and show its own menu (or none); otherwise the engine shows what is left.
+    auto args = held<context_menu_args>::adopt(new context_menu_args(default_menu(target)));
+    raise(webview_event::context_menu_requested, args->get());
+    log("context menu", {{"target", target},
+                         {"shown", args->handled() || args->items().empty() ? nlohmann::json()
+                                                                            : args->items().shown()}});
 }
 
 void webview::page_input(const std::string& what, const std::string& name) {
