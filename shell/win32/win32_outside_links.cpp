@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "outside_link.hpp"
+#include "page_policy/outside_link.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
