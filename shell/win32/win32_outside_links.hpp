@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 
 namespace shell::win32 {
 

@@ -262,8 +262,9 @@ class PageFullscreen(session.StandInSession):
             self.probe.send(hwnd, op="page_fullscreen", on=True)
             self.window_fullscreen(hwnd, True)
             self.probe.send(hwnd, op="page_fullscreen", on=False)
-            after = self.window_fullscreen(hwnd, False)
-            self.assertEqual((after["window_rect"], after["maximized"]), (before["window_rect"], True))
+            self.window_fullscreen(hwnd, False)
+            wait_until(lambda: (lambda s: (s["window_rect"], s["maximized"]) == (before["window_rect"], True))(
+                self.probe.state(hwnd)), "the window to be maximized where it was")
         with self.subTest("a window already fullscreen by F11 stays so after the page lets go"):
             self.toggle(client, hwnd, "F11")
             self.probe.send(hwnd, op="page_fullscreen", on=True)
