@@ -50,8 +50,8 @@ void win32_backend::process_failed(const std::string& label, COREWEBVIEW2_PROCES
     // The GPU process and the helpers are restarted by the engine; a frame's renderer
     // leaves an error page in its frame only. These three leave the game page dead.
     const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-    // The engine reports a hung page only after its own wait, and again every few seconds
-    // while it stays hung: the first report is the bounded wait.
+    // The engine reports a page that has not answered input for its own wait, and again
+    // every few seconds while it stays hung: the first report ends the bounded wait.
     const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
     if (!browser && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
 
@@ -93,8 +93,19 @@ void win32_backend::replace_webview(const std::string& label, bool environment_d
                                                             : entry->last_address;
     const std::string identifier = entry->wanted.identifier;
 
+    // A browser process that is still going away can fail the first new environment: one
+    // more try, in another new environment, before giving up.
     auto rebuilt = ensure_environment(identifier);
     if (rebuilt) rebuilt = attach_webview(label, address);
+    if (!rebuilt && (entry = find(label))) {
+        if (entry->controller) entry->controller->Close();
+        entry->controller.reset();
+        entry->webview.reset();
+        entry->environment = nullptr;
+        environment_.reset();
+        rebuilt = ensure_environment(identifier);
+        if (rebuilt) rebuilt = attach_webview(label, address);
+    }
     entry = find(label);
     // Closed by the player meanwhile: the application is ending anyway.
     if (!entry) return;

@@ -135,6 +135,9 @@ class HangsMinimizingSoundAndCalls(session.StandInSession):
             with self.subTest(hang=hang):
                 after = client.last_n()
                 self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
+                client.wait_entry("page hangs", after=after)
+                # The engine judges a renderer by its answers to input: the player presses a key.
+                self.press(hwnd, "A")
                 document = client.wait_entry("document", after=after, timeout=20)
                 self.assertEqual(document["uri"], GAME, "the game page comes back")
                 rebuilt = [e for e in client.log() if after < e["n"] <= document["n"]]
@@ -144,7 +147,10 @@ class HangsMinimizingSoundAndCalls(session.StandInSession):
                 self.assertEqual(self.probe.client_windows(), [hwnd], "in the same window")
                 self.assertEqual(len([e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]),
                                  0, "the browser process is fine; only the page's web view is replaced")
+        after = client.last_n()
         self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
+        client.wait_entry("page hangs", after=after)
+        self.press(hwnd, "A")
         status, lines = client.wait_exit()
         self.assertEqual(status, 101, "a page that keeps hanging ends the client")
         self.assertEqual(len(lines), 1, lines)

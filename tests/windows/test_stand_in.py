@@ -447,6 +447,25 @@ class WindowKeysBridgeAndExits(StandInSession):
         document = client.wait_entry("document", after=after)
         return [e for e in client.log() if after < e["n"] <= document["n"]]
 
+    def test_a_new_environment_that_fails_once_is_tried_again(self):
+        # (failures of the new environment, whether the client goes on)
+        for failures, goes_on in ((1, True), (2, False)):
+            with self.subTest(failures=failures):
+                client, hwnd = self.start_shown()
+                self.probe.send(hwnd, op="fail_environments", count=failures)
+                if goes_on:
+                    rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                    self.assertEqual(rebuilt[-1]["uri"], GAME)
+                    created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
+                    self.assertEqual([e["fail"] for e in created], [True, False])
+                    self.close(client, hwnd)
+                else:
+                    self.probe.send(hwnd, op="process_failed", kind="browser")
+                    status, lines = client.wait_exit()
+                    self.assertEqual(status, 101)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("no new web view could be made", lines[0])
+
     def test_a_dead_browser_process_gets_a_new_web_view_until_it_keeps_dying(self):
         client, hwnd = self.start_shown()
         for restart in (1, 2, 3):

@@ -67,6 +67,8 @@ void run(held<controller> target, const json& command) {
     } else if (op == "new_window") {
         view.request_new_window(command["uri"].get<std::string>(), command.value("user", false),
                                 command.value("frame", std::string()));
+    } else if (op == "fail_environments") {
+        current_switches().environment_failures_to_come = command["count"].get<unsigned>();
     } else if (op == "context_menu") {
         view.context_menu(command["target"].get<std::string>());
     } else if (op == "page_fullscreen") {
@@ -102,6 +104,8 @@ bool well_formed(const json& command) {
     if (op == "navigate") return is_text(command, "uri") && flag("user") && flag("redirected") && name("frame");
     if (op == "new_window") return is_text(command, "uri") && flag("user") && name("frame");
     if (op == "context_menu") return is_text(command, "target");
+    if (op == "fail_environments")
+        return command.contains("count") && command["count"].is_number_unsigned() && command["count"] <= 10;
     if (op == "page_fullscreen") return command.contains("on") && command["on"].is_boolean();
     if (op == "page_hangs")
         return command.contains("report_every_ms") && command["report_every_ms"].is_number_unsigned() &&

@@ -262,8 +262,9 @@ void controller::key_down(UINT key, LPARAM lparam, bool system) {
             return;
         }
     }
+    const bool hung = webview_->hung();
     webview_->page_input("key", name);
-    if (name == "F11" || name == "Alt+Enter") webview_->page_key(name.c_str());
+    if (!hung && (name == "F11" || name == "Alt+Enter")) webview_->page_key(name.c_str());
 }
 
 void controller::side_button(int button) {

@@ -112,6 +112,7 @@ private:
     void commit_document(UINT64 id, const std::string& target, navigation_facts facts);
     // A scheme that another program handles (ICoreWebView2_18::add_LaunchingExternalUriScheme).
     void launch_external(const std::string& uri, bool user_initiated);
+    void start_hang_reports();
     void report_unresponsive();
     void raise(webview_event which, void* args);
 
@@ -128,6 +129,7 @@ private:
     bool hung_ = false;
     bool page_fullscreen_ = false;
     unsigned hang_report_ms_ = 0;
+    bool hang_reports_started_ = false;
     HWND view_ = nullptr;
     UINT64 last_navigation_ = 0;
     unsigned next_script_ = 1;

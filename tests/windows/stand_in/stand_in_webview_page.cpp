@@ -82,7 +82,12 @@ void webview::hang(unsigned report_every_ms) {
     log("page hangs", {{"report_every_ms", report_every_ms}});
     hung_ = true;
     hang_report_ms_ = report_every_ms;
-    const UINT_PTR timer = SetTimer(nullptr, 0, report_every_ms, [](HWND, UINT, UINT_PTR id, DWORD) {
+}
+
+void webview::start_hang_reports() {
+    if (hang_reports_started_) return;
+    hang_reports_started_ = true;
+    const UINT_PTR timer = SetTimer(nullptr, 0, hang_report_ms_, [](HWND, UINT, UINT_PTR id, DWORD) {
         const auto found = hang_reports.find(id);
         if (found == hang_reports.end()) return;
         webview* w = from(found->second.get());
@@ -97,9 +102,9 @@ void webview::hang(unsigned report_every_ms) {
 }
 
 void webview::report_unresponsive() {
-    // COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: the main frame's
-    // renderer stopped answering. The engine raises it again for as long as the page
-    // stays hung; nothing ends the hang but the page's renderer going away.
+    // ICoreWebView2::add_ProcessFailed: the renderer "has become unresponsive to user
+    // input", reported "every few seconds until the process becomes responsive again".
+    // Nothing ends the hang here but the page's renderer going away.
     log("process failed", {{"kind", static_cast<int>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE)}});
     auto args = held<process_failed_args>::adopt(
         new process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE));
@@ -132,6 +137,12 @@ void webview::context_menu(const std::string& target) {
 }
 
 void webview::page_input(const std::string& what, const std::string& name) {
+    if (hung_) {
+        // Unresponsiveness is judged on input: a hung page no one touches is not reported.
+        log("input to a hung page", {{"input", what}, {"name", name}});
+        start_hang_reports();
+        return;
+    }
     log("page input", {{"input", what}, {"name", name}, {"uri", source_}});
 }
 
