@@ -500,6 +500,9 @@ class WindowKeysBridgeAndExits(StandInSession):
         shown = client.wait_entry("NavigateToString")
         self.assertIn("Retry", shown["html"])
         self.assertIn(GAME, shown["html"])
+        offline = client.wait_entry("document", lambda e: e["uri"].startswith("data:"), after=shown["n"])
+        self.assertEqual(offline["scripts"], ["1", "2", "3"],
+                         "the page start-up script runs on the offline page too, with F11 and Alt+Enter")
         retry = client.wait_entry("Navigate", lambda e: e["uri"] == GAME, after=shown["n"], timeout=10)
         self.probe.send(hwnd, op="offline", on=False)
         document = client.wait_entry("document", lambda e: e["uri"] == GAME, after=retry["n"], timeout=20)
