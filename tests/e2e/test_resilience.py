@@ -182,13 +182,10 @@ class KilledMidSession(unittest.TestCase):
         session.stop()
 
 
-class OneInstancePerProfile(unittest.TestCase):
+class OneInstancePerProfile(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.first = self.session.start_client()
-        self.window = self.session.main_window()
-        self.site.wait_load()
+        super().setUp()
+        self.first = self.client
 
     def start_other(self, env=None, name="other"):
         stderr = os.path.join(self.session.dir, "%s-stderr-%d.txt" % (name, len(self.session.processes)))
