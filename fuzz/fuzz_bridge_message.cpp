@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "commands.hpp"
 #include "test_app.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "path_functions.hpp"
+#include "builtins/posix_path.hpp"
 #include "test_app.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 
 namespace shell::testing {
 

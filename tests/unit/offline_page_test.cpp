@@ -8,8 +8,8 @@
 #include <iterator>
 #include <set>
 
-#include "base64.hpp"
-#include "offline_page.hpp"
+#include "common/base64.hpp"
+#include "page_policy/offline_page.hpp"
 #include "test_app.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "profile_folder.hpp"
+#include "profile/profile_folder.hpp"
 
 namespace {
 
