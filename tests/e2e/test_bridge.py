@@ -2,7 +2,6 @@
 """The page start-up script and the fullscreen command in the real client: keys,
 the command's answers, mirrored keys across restarts, and the script's timing."""
 
-import unittest
 
 import harness
 
@@ -39,13 +38,9 @@ class Fullscreen(harness.GameTest):
         self.assertFalse(self.fullscreen())
 
 
-class MirroredKeys(unittest.TestCase):
+class MirroredKeys(harness.GameTest):
     def test_the_six_keys_survive_a_restart_after_local_storage_is_cleared(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
-        site.wait_load()
+        session, site, client, window = self.session, self.site, self.client, self.window
         values = {key: "%s value; = \"é\" %d" % (key, i) for i, key in enumerate(MIRRORED)}
         code = "".join("localStorage.setItem(%r, %s);" % (k, harness_json(v)) for k, v in values.items())
         site.run_js(code + "localStorage.setItem('unmirrored', 'x'); localStorage.clear(); localStorage.length")
@@ -60,11 +55,7 @@ class MirroredKeys(unittest.TestCase):
         self.assertEqual(second["storage"], values)
 
     def test_the_script_runs_before_the_page_at_every_navigation_and_reload(self):
-        session = harness.Session(self)
-        site = session.site()
-        session.start_client()
-        session.main_window()
-        site.wait_load()
+        site = self.site
         steps = [
             ("reload", "location.reload()"),
             ("navigation", "location.href = '/index.html?second'"),
