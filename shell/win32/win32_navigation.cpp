@@ -22,21 +22,6 @@ using external_scheme_callback =
 // A note older than this belongs to a click whose navigation never came.
 constexpr std::chrono::seconds note_lifetime{3};
 
-std::string lower_scheme(std::string_view address) {
-    const auto colon = address.find(':');
-    std::string scheme(address.substr(0, colon == std::string_view::npos ? 0 : colon));
-    for (auto& c : scheme)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return scheme;
-}
-
-// The schemes a web view shows itself. Everything else belongs to another program (or
-// is a local file) and never loads.
-bool shown_in_window(std::string_view address) {
-    const std::string scheme = lower_scheme(address);
-    return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "about" || scheme == "blob";
-}
-
 COREWEBVIEW2_NAVIGATION_KIND kind_of(ICoreWebView2NavigationStartingEventArgs* args) {
     COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
     // NavigationKind came with SDK 1.0.2210; older runtimes tell no kind.
@@ -70,7 +55,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, 
             const std::string target_text = narrow(target.get());
             // Refused here, another program's scheme never reaches LaunchingExternalUriScheme
             // and its dialog.
-            if (!shown_in_window(target_text)) {
+            if (!shown_in_a_web_view(target_text)) {
                 args->put_Cancel(TRUE);
                 return S_OK;
             }
@@ -114,14 +99,15 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, 
     auto on_frame_starting = make_callback<navigation_starting_callback>(
         [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
-            if (FAILED(args->get_Uri(target.put())) || !target.get() || !shown_in_window(narrow(target.get())))
+            if (FAILED(args->get_Uri(target.put())) || !target.get() || !shown_in_a_web_view(narrow(target.get())))
                 args->put_Cancel(TRUE);
             return S_OK;
         });
     webview->add_FrameNavigationStarting(on_frame_starting.get(), &token);
 
     // What still reaches the engine's launch of another program (from SDK 1.0.2088 on) is
-    // cancelled, with no dialog.
+    // by definition an address no web view shows (shown_in_a_web_view): it is cancelled,
+    // with no dialog.
     if (auto with_schemes = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
         auto on_external = make_callback<external_scheme_callback>(
             [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {

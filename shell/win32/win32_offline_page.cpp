@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "page_policy/navigation_policy.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
@@ -36,8 +37,7 @@ public:
         const std::string text = SUCCEEDED(args->get_Uri(target.put())) && target ? narrow(target.get()) : std::string();
         // Only a web address can be offline. Another program's address ends in a failed
         // navigation too (ConnectionAborted, says the reference for LaunchingExternalUriScheme).
-        web_target_ = text.starts_with("http://") || text.starts_with("https://") ||
-                      text.starts_with("HTTP://") || text.starts_with("HTTPS://");
+        web_target_ = reaches_a_server(text);
     }
 
     void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {

@@ -95,4 +95,34 @@ TEST(NavigationPolicy, PlayerLinksToOtherSitesGoOutAndTheSiteDrivesTheRest) {
     }
 }
 
+// The rule the Windows handlers apply to every navigation, top or frame, and to the
+// offline page's trigger.
+TEST(NavigationPolicy, SchemesAWebViewShowsAndThoseThatReachAServer) {
+    struct row {
+        const char* address;
+        bool shown;
+        bool served;
+    };
+    const row rows[] = {
+        {"https://play.quillabront.com/", true, true},
+        {"HTTP://Example.ORG/", true, true},
+        {"about:blank", true, false},
+        {"data:text/html,hi", true, false},
+        {"blob:https://play.quillabront.com/0d1c", true, false},
+        {"mailto:someone@example.org", false, false},
+        {"ms-settings:privacy", false, false},
+        {"Search-MS:query=x", false, false},
+        {"quillabront-join:room/4", false, false},
+        {"file:///C:/Windows/win.ini", false, false},
+        {"javascript:alert(1)", false, false},
+        {"not an address", false, false},
+        {"", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.address);
+        EXPECT_EQ(shell::shown_in_a_web_view(r.address), r.shown);
+        EXPECT_EQ(shell::reaches_a_server(r.address), r.served);
+    }
+}
+
 } // namespace

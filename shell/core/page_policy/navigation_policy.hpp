@@ -36,6 +36,14 @@ struct navigation_decision {
     std::string text;
 };
 
+// True for an address a web view shows itself: http, https and the engine's own about:,
+// data: and blob:. Any other scheme belongs to another program or the disk, and never
+// loads, in the top document or a frame.
+bool shown_in_a_web_view(std::string_view address);
+
+// True for http and https: only these reach a server, so only these can find it offline.
+bool reaches_a_server(std::string_view address);
+
 // Decides one top-level navigation of a window whose game site is `game_site`'s origin.
 navigation_decision decide_navigation(const navigation_request& request, const url& game_site);
 
