@@ -517,6 +517,19 @@ class WindowKeysBridgeAndExits(StandInSession):
         self.assertEqual(document["scripts"], ["1", "2", "3"])
         self.close(client, hwnd)
 
+    def test_f11_and_alt_enter_work_on_the_offline_page(self):
+        client = self.start(offline=1)
+        pid = client.pid()
+        hwnd = wait_until(lambda: next(iter(self.probe.client_windows(pid)), None), "the client's window")
+        client.wait_entry("document", lambda e: e["uri"].startswith("data:"))
+        for key in ("F11", "Alt+Enter"):
+            with self.subTest(key=key):
+                before = self.view_follows_client(hwnd)
+                self.assert_fullscreen(self.toggle(client, hwnd, key))
+                after = self.toggle(client, hwnd, key)
+                self.assertEqual(after["window_rect"], before["window_rect"], "the placement comes back")
+        self.close(client, hwnd)
+
     # ------------------------------------------------------ exits and failures
 
     def test_each_injected_failure_ends_with_101_and_one_line(self):
