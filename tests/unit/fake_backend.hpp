@@ -41,9 +41,11 @@ public:
     std::function<void(fake_backend&)> while_running;
 
     // Delivers a page call as the engine would and returns the answer (empty if none yet).
-    std::string call(const std::string& webview, const std::string& origin, const std::string& body) {
+    std::string call(const std::string& webview, const std::string& origin, const std::string& body,
+                     bool from_frame = false) {
         std::string answer;
-        events()->on_page_message(page_message{webview, origin, body}, [&answer](std::string a) { answer = std::move(a); });
+        events()->on_page_message(page_message{webview, origin, body, from_frame},
+                                  [&answer](std::string a) { answer = std::move(a); });
         return answer;
     }
     // The web view started a new document, as the engine reports a navigation.
