@@ -40,8 +40,12 @@ struct folder_outcome {
 // Symbolic links under the folder are neither followed nor changed, and modes are only
 // written where they differ, so a read-only folder that is already private fails on the
 // probe with the file system's own reason.
-result<folder_outcome> prepare_profile_folder(const std::filesystem::path& folder, std::string_view role,
-                                              folder_access access,
+//
+// The folder is named in the system's own characters (a std::filesystem::path converts):
+// on Windows the function uses the system's calls alone, since std::filesystem's paths
+// bring the stream and locale library into the executable.
+using native_path = std::filesystem::path::string_type;
+result<folder_outcome> prepare_profile_folder(const native_path& folder, std::string_view role, folder_access access,
                                               unchangeable_entries unchangeable = unchangeable_entries::refuse);
 
 } // namespace shell
