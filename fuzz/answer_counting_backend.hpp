@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 #include "fake_backend.hpp"
 
 namespace fuzzing {

@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "answer_counting_backend.hpp"
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "commands.hpp"
 #include "shell/app.hpp"
 

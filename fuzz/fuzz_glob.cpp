@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "shell/glob.hpp"
-#include "url_encoding.hpp"
+#include "url/encoding.hpp"
 
 namespace {
 

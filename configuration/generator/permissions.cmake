@@ -6,5 +6,5 @@ add_library(permission_build STATIC
     ${CMAKE_CURRENT_LIST_DIR}/grant_derivation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/permission_set_emitter.cpp)
 target_include_directories(permission_build PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(permission_build PUBLIC shell_core nlohmann_json::nlohmann_json)
+target_link_libraries(permission_build PUBLIC shell_permissions nlohmann_json::nlohmann_json)
 quillabront_warnings(permission_build)

@@ -7,7 +7,11 @@
 namespace shell {
 
 // Each backend's sources define the builder's run with their own backend.
-result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk_backend>()); }
+result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk::gtk_backend>()); }
+
+} // namespace shell
+
+namespace shell::gtk {
 
 gtk_backend::~gtk_backend() {
     instance_.reset();
@@ -137,4 +141,4 @@ void gtk_backend::document_committed(WebKitWebView* webview) {
     }
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 #include "gtk_single_instance.hpp"
 #include "rendering_choice.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 struct gtk_window_entry {
     std::string label;
@@ -68,4 +68,4 @@ private:
     rendering_choice rendering_;
 };
 
-} // namespace shell
+} // namespace shell::gtk

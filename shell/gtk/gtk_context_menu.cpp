@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 // What may stay: editing where the player edits text, copying, spelling and media controls.
@@ -85,4 +85,4 @@ void trim_context_menus(WebKitWebView* webview) {
     g_signal_connect(webview, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
-} // namespace shell
+} // namespace shell::gtk

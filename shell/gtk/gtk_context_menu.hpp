@@ -6,9 +6,9 @@
 
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // Trims every context menu the web view shows for as long as it lives.
 void trim_context_menus(WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

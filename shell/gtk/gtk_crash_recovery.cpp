@@ -3,7 +3,7 @@
 #include <deque>
 #include <string>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 constexpr const char* history_key = "shell-crash-history";
@@ -78,4 +78,4 @@ void recover_from_web_process_crashes(WebKitWebView* webview) {
     g_signal_connect(webview, "notify::uri", G_CALLBACK(on_uri_changed), history);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -3,7 +3,7 @@
 
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // Automatic reloads allowed within one crash window; a page that keeps killing its
 // process is then left as it is, and the window stays open.
@@ -14,4 +14,4 @@ inline constexpr gint64 crash_window_us = 60 * G_USEC_PER_SEC;
 // (not when it was ended on purpose), within the limit above.
 void recover_from_web_process_crashes(WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

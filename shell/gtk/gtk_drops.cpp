@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "drop_guard.hpp"
+#include "page_policy/drop_guard.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 void guard_drops(WebKitUserContentManager* scripts) {
     const std::string source(drop_guard_script);
@@ -17,4 +17,4 @@ void guard_drops(WebKitUserContentManager* scripts) {
     webkit_user_script_unref(script);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -5,9 +5,9 @@
 
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // Adds the drop guard to every frame of the web views that use `scripts`.
 void guard_drops(WebKitUserContentManager* scripts);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -3,13 +3,15 @@
 // takes the page's calls from DOM events and posts {origin, call} here, with the origin
 // read from its own frame. The page's Content-Security-Policy governs none of this.
 
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "gtk_backend.hpp"
 
 namespace shell {
-
 // The isolated world's script, compiled in by the build.
 extern const std::string_view isolated_world_script;
+} // namespace shell
+
+namespace shell::gtk {
 
 namespace {
 constexpr const char* handler_name = "shell";
@@ -139,4 +141,4 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
     });
 }
 
-} // namespace shell
+} // namespace shell::gtk

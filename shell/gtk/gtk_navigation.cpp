@@ -1,9 +1,9 @@
 #include "gtk_navigation.hpp"
 
 #include "gtk_outside_links.hpp"
-#include "navigation_policy.hpp"
+#include "page_policy/navigation_policy.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 navigation_cause cause_of(WebKitNavigationType type) {
@@ -41,4 +41,4 @@ void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site) 
                           [](gpointer data, GClosure*) { delete static_cast<url*>(data); }, G_CONNECT_DEFAULT);
 }
 
-} // namespace shell
+} // namespace shell::gtk

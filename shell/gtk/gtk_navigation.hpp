@@ -7,9 +7,9 @@
 
 #include "shell/url.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 // Decides the web view's own navigations for as long as it lives.
 void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -1,6 +1,6 @@
 #include "gtk_offline_page.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 constexpr const char* watch_key = "shell-offline-watch";
@@ -123,4 +123,4 @@ void show_offline_page_on_failure(WebKitWebView* webview, std::string start_addr
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "offline_page.hpp"
+#include "page_policy/offline_page.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 // Watches the web view's loads for as long as it lives; retries go to `start_address`.
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address);
@@ -23,4 +23,4 @@ bool is_cancellation(const GError* error);
 // handling stands.
 std::optional<unreachable_reason> unreachable_reason_for(const GError* error);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -3,9 +3,9 @@
 #include <gio/gio.h>
 
 #include "gtk_profile.hpp"
-#include "outside_link.hpp"
+#include "page_policy/outside_link.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 // xdg-open first: it is the desktop's own way to the default browser and honours desktops
 // whose choice GIO's MIME database does not know. Spawned without a shell; the address is
@@ -50,4 +50,4 @@ void send_new_windows_to_browser(WebKitWebView* webview) {
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace shell {
+namespace shell::gtk {
 
 // Hands a checked http(s) address to the player's default browser.
 void open_in_browser(const std::string& address);
@@ -15,4 +15,4 @@ void open_in_browser(const std::string& address);
 // Handles the web view's new-window requests for as long as it lives.
 void send_new_windows_to_browser(WebKitWebView* webview);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -1,6 +1,6 @@
 #include "gtk_page_fullscreen.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 
@@ -54,4 +54,4 @@ void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) 
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -9,10 +9,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-namespace shell {
+namespace shell::gtk {
 
 // Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen or the player
 // presses Escape, for as long as both live.
 void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "damaged_database.hpp"
-#include "profile_folder.hpp"
+#include "profile/damaged_database.hpp"
+#include "profile/profile_folder.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 // The umask the client was started with, once the profile's has replaced it.
@@ -58,4 +58,4 @@ void with_player_umask(const std::function<void()>& launch) {
     umask(077);
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -8,7 +8,7 @@
 
 #include "shell/result.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 struct profile_folders {
     std::filesystem::path data;
@@ -26,4 +26,4 @@ result<profile_folders> prepare_profile(const std::string& identifier);
 // behalf (the default browser), whose files are none of the profile's business.
 void with_player_umask(const std::function<void()>& launch);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 // A feature this WebKit does not know (a later release may drop it) is left alone.
@@ -61,4 +61,4 @@ void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* se
     enable_feature(settings, "UseDamagingInformationForCompositing");
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -6,7 +6,7 @@
 
 #include "rendering_choice.hpp"
 
-namespace shell {
+namespace shell::gtk {
 
 // Device nodes and environment only: no GL context is made to find out.
 machine_facts read_machine_facts();
@@ -17,4 +17,4 @@ void apply_rendering_to_process(const rendering_choice& choice);
 
 void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 constexpr std::string_view activate_request = "activate\n";
@@ -233,4 +233,4 @@ void single_instance::on_answered(GObject* stream, GAsyncResult* result, gpointe
     owned_error failed(raw);
 }
 
-} // namespace shell
+} // namespace shell::gtk

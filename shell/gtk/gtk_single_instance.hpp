@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-namespace shell {
+namespace shell::gtk {
 
 class single_instance {
 public:
@@ -55,4 +55,4 @@ private:
     GCancellable* cancellable_ = nullptr;
 };
 
-} // namespace shell
+} // namespace shell::gtk

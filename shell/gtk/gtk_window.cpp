@@ -14,7 +14,7 @@
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self) {
@@ -110,4 +110,4 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     return {};
 }
 
-} // namespace shell
+} // namespace shell::gtk

@@ -8,7 +8,7 @@
 #include <gdk/x11/gdkx.h>
 #endif
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 std::uint32_t scaled(int logical, double scale) { return logical > 0 ? static_cast<std::uint32_t>(logical * scale + 0.5) : 0; }
@@ -112,4 +112,4 @@ std::vector<monitor_facts> gtk_backend::monitors_impl() {
     return result;
 }
 
-} // namespace shell
+} // namespace shell::gtk

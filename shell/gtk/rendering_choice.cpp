@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string_view>
 
-namespace shell {
+namespace shell::gtk {
 
 namespace {
 
@@ -70,4 +70,4 @@ rendering_choice choose_rendering(const machine_facts& machine) {
     return choice;
 }
 
-} // namespace shell
+} // namespace shell::gtk

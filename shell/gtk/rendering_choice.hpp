@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace shell {
+namespace shell::gtk {
 
 struct machine_facts {
     bool has_render_node = false;    // a DRM render node (/dev/dri/renderD*)
@@ -38,4 +38,4 @@ struct rendering_choice {
 
 rendering_choice choose_rendering(const machine_facts& machine);
 
-} // namespace shell
+} // namespace shell::gtk

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "backend.hpp"
-#include "reload_budget.hpp"
+#include "loop/backend.hpp"
+#include "page_policy/reload_budget.hpp"
 #include "win32_com.hpp"
 #include "win32_page_senders.hpp"
 #include "win32_single_instance.hpp"

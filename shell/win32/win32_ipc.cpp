@@ -20,9 +20,9 @@
 #include <string_view>
 #include <variant>
 
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "shell/url.hpp"
-#include "web_message_origin.hpp"
+#include "bridge/web_message_origin.hpp"
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "navigation_policy.hpp"
+#include "page_policy/navigation_policy.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "offline_page.hpp"
+#include "page_policy/offline_page.hpp"
 
 namespace shell::win32 {
 

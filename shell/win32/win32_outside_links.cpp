@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "outside_link.hpp"
+#include "page_policy/outside_link.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 
 namespace shell::win32 {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "win32_backend.hpp"
-#include "drop_guard.hpp"
+#include "page_policy/drop_guard.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_navigation.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base64.hpp"
+#include "common/base64.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bridge_protocol.hpp"
+#include "bridge/protocol.hpp"
 #include "png_decode.hpp"
 #include "fake_backend.hpp"
 #include "shell/app.hpp"

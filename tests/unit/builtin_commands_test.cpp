@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fake_backend.hpp"
-#include "path_functions.hpp"
+#include "builtins/posix_path.hpp"
 #include "shell/app.hpp"
 
 namespace {

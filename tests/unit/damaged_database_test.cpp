@@ -7,7 +7,7 @@
 #include <iterator>
 #include <set>
 
-#include "damaged_database.hpp"
+#include "profile/damaged_database.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.hpp"
+#include "loop/backend.hpp"
 
 namespace shell::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "navigation_policy.hpp"
+#include "page_policy/navigation_policy.hpp"
 
 namespace {
 

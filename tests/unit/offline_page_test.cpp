@@ -8,9 +8,9 @@
 #include <iterator>
 #include <set>
 
-#include "base64.hpp"
+#include "common/base64.hpp"
 #include "fake_backend.hpp"
-#include "offline_page.hpp"
+#include "page_policy/offline_page.hpp"
 #include "shell/app.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "outside_link.hpp"
+#include "page_policy/outside_link.hpp"
 
 namespace {
 

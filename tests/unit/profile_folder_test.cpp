@@ -10,7 +10,7 @@
 #include <functional>
 #include <iterator>
 
-#include "profile_folder.hpp"
+#include "profile/profile_folder.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "reload_budget.hpp"
+#include "page_policy/reload_budget.hpp"
 
 namespace {
 

@@ -78,7 +78,7 @@ TEST(RenderingChoice, TableOfMachines) {
          true, true},
     };
     for (const auto& r : rows) {
-        const auto choice = shell::choose_rendering({r.render_node, r.nvidia, r.variables});
+        const auto choice = shell::gtk::choose_rendering({r.render_node, r.nvidia, r.variables});
         EXPECT_EQ(choice.gpu_less, r.gpu_less) << r.machine;
         const environment set(choice.environment.begin(), choice.environment.end());
         EXPECT_EQ(set.size(), choice.environment.size()) << r.machine << ": a variable set twice";

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "web_message_origin.hpp"
+#include "bridge/web_message_origin.hpp"
 
 namespace {
 

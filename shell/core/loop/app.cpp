@@ -1,0 +1,43 @@
+#include "shell/app.hpp"
+
+#include "loop/backend.hpp"
+#include "loop/runtime.hpp"
+
+namespace shell {
+
+const configuration& app::config() const { return runtime_->ctx().config; }
+
+result<window> app::create_window(const window_description& description) {
+    if (auto created = runtime_->create_window(description); !created) return std::move(created).error_value();
+    return window(runtime_, description.label);
+}
+
+std::optional<window> app::get_window(std::string_view label) const {
+    if (!runtime_->has_window(label)) return std::nullopt;
+    return window(runtime_, std::string(label));
+}
+
+app_builder app_builder::with_defaults() {
+    app_builder builder;
+    builder.handler_ = [](command_call) { return false; };
+    builder.setup_ = [](app&) -> result<void> { return {}; };
+    return builder;
+}
+
+app_builder& app_builder::invoke_handler(command_handler handler) {
+    handler_ = std::move(handler);
+    return *this;
+}
+
+app_builder& app_builder::setup(setup_routine routine) {
+    setup_ = std::move(routine);
+    return *this;
+}
+
+result<int> app_builder::run_with(context ctx, std::unique_ptr<backend> platform) {
+    if (!platform) return make_error(error_code::platform, "no platform backend is available");
+    auto rt = std::make_shared<runtime>(std::move(ctx), std::move(platform), handler_);
+    return rt->run(setup_);
+}
+
+} // namespace shell

@@ -1,0 +1,101 @@
+#pragma once
+// The small interface every platform backend implements. Public methods are the
+// shell's entry points; they hold the shared rules and call the *_impl hooks.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/context.hpp"
+#include "shell/result.hpp"
+#include "shell/window.hpp"
+#include "loop/window_facts.hpp"
+
+namespace shell {
+
+// One call from a page, as the engine delivered it.
+struct page_message {
+    std::string webview_label;
+    std::string origin;  // the sending document's origin as the engine reports it ("null" if opaque)
+    std::string body;
+    bool from_frame = false;  // sent by a frame rather than the web view's top document
+};
+
+// Delivers the answer for one page message back to that page. Called at most once.
+using reply_sender = std::function<void(std::string answer_json)>;
+
+// What a backend needs to build a window beyond its description.
+struct window_spec {
+    window_description description;
+    std::string identifier;                  // names the web view's data folder
+    rgba_image icon;
+    std::vector<std::string_view> global_api_scripts;  // injected first, in every frame
+};
+
+// Callbacks from the backend into the shell, all on the event-loop thread.
+class backend_events {
+public:
+    virtual ~backend_events() = default;
+    // A page sent a call; answer it through `reply`, now or later.
+    virtual void on_page_message(page_message message, reply_sender reply) = 0;
+    // The web view of `webview_label` started a new top-level document.
+    virtual void on_document_started(const std::string& webview_label) = 0;
+};
+
+class backend {
+public:
+    virtual ~backend() = default;
+
+    void attach(backend_events* events) { events_ = events; }
+    // Names the application (its identifier) for the one-running-instance rule; empty
+    // switches the rule off. Takes effect at run().
+    void set_instance_name(std::string name) { instance_name_ = std::move(name); }
+    // Runs the event loop on this thread; calls on_started once inside it. Returns the
+    // exit status passed to quit(), or rethrows the first exception held from a handler.
+    // When an instance of the same name already runs for this user and data folder, the
+    // backend asks it to come forward and returns 0 without calling on_started.
+    int run(const std::function<void()>& on_started);
+    // Ends the loop with `status`.
+    void quit(int status) { quit_impl(status); }
+    // Runs `task` on the event-loop thread; safe from any thread. False if the loop is gone.
+    bool post(std::function<void()> task) { return post_impl(std::move(task)); }
+    // Creates a window and its web view and shows it.
+    result<void> create_window(const window_spec& wanted);
+    result<bool> is_fullscreen(const std::string& label) { return is_fullscreen_impl(label); }
+    result<void> set_fullscreen(const std::string& label, bool on) { return set_fullscreen_impl(label, on); }
+    result<void> set_maximized(const std::string& label, bool on) { return set_maximized_impl(label, on); }
+    // The window's geometry and state, in physical pixels with its scale factor.
+    result<window_facts> facts(const std::string& label) { return facts_impl(label); }
+    std::vector<monitor_facts> monitors() { return monitors_impl(); }
+    // Runs script in the top-level document of a web view (host-to-page events).
+    void run_script(const std::string& webview_label, const std::string& script) { run_script_impl(webview_label, script); }
+
+protected:
+    // Backends call these from their native callbacks.
+    backend_events* events() const { return events_; }
+    const std::string& instance_name() const { return instance_name_; }
+    // Runs a native callback's body; an exception escaping it is held and ends the loop.
+    void guarded(const std::function<void()>& body);
+
+    virtual int run_impl(const std::function<void()>& on_started) = 0;
+    virtual void quit_impl(int status) = 0;
+    virtual bool post_impl(std::function<void()> task) = 0;
+    virtual result<void> create_window_impl(const window_spec& wanted) = 0;
+    virtual result<bool> is_fullscreen_impl(const std::string& label) = 0;
+    virtual result<void> set_fullscreen_impl(const std::string& label, bool on) = 0;
+    virtual result<void> set_maximized_impl(const std::string& label, bool on) = 0;
+    virtual result<window_facts> facts_impl(const std::string& label) = 0;
+    virtual std::vector<monitor_facts> monitors_impl() = 0;
+    virtual void run_script_impl(const std::string& webview_label, const std::string& script) = 0;
+
+private:
+    backend_events* events_ = nullptr;
+    std::string instance_name_;
+    std::exception_ptr held_fatal_;
+};
+
+} // namespace shell
