@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge_protocol.hpp"
-#include "lone_surrogates.hpp"
+#include "bridge/lone_surrogates.hpp"
+#include "bridge/protocol.hpp"
 
 namespace {
 

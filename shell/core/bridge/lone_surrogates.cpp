@@ -1,4 +1,4 @@
-#include "lone_surrogates.hpp"
+#include "bridge/lone_surrogates.hpp"
 
 namespace shell::bridge {
 

@@ -1,6 +1,6 @@
 #include "bridge/protocol.hpp"
 
-#include "lone_surrogates.hpp"
+#include "bridge/lone_surrogates.hpp"
 
 namespace shell::bridge {
 
