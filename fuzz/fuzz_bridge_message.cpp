@@ -22,10 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "answer_counting_backend.hpp"
 #include "bridge/protocol.hpp"
 #include "commands.hpp"
-#include "shell/app.hpp"
+#include "test_app.hpp"
 
 namespace {
 
@@ -40,11 +39,6 @@ constexpr std::size_t max_lines = 8;
     std::abort();
 }
 
-const shell::context& compiled_in_context() {
-    static const shell::context ctx = shell::generate_context();
-    return ctx;
-}
-
 // The program's own handler, then an echo that sends the arguments back, so that
 // answers carrying whatever a page sent are serialized too.
 bool handle(shell::command_call call) {
@@ -53,16 +47,6 @@ bool handle(shell::command_call call) {
         return true;
     }
     return quillabront::handle_command(std::move(call));
-}
-
-shell::result<void> open_main_window(shell::app& app) {
-    shell::window_description d;
-    d.label = "main";
-    d.start_url = *shell::url::parse("https://play.quillabront.com/");
-    d.inner_size = {1280, 800};
-    auto created = app.create_window(d);
-    if (!created) return std::move(created).error_value();
-    return {};
 }
 
 // One answer: a JSON object with a boolean "ok", "result" when true and a string
@@ -111,19 +95,17 @@ std::vector<std::string> line_calls(std::string_view input) {
 // One application per input, so that nothing carries over from one input to the next.
 void dispatch_all(const std::vector<std::string>& bodies) {
     std::vector<std::shared_ptr<const std::vector<std::string>>> answered;
-    auto platform = std::make_unique<fuzzing::answer_counting_backend>();
-    platform->while_running = [&](fuzzing::answer_counting_backend& b) {
+    shell::testing::test_app app;
+    app.handler = handle;
+    const auto run = shell::testing::run_test_app(std::move(app), [&](shell::testing::fake_backend& b) {
         for (const char* origin : origins) {
             for (const auto& body : bodies) {
                 answered.push_back(b.deliver("main", origin, body));
                 check_answer(*answered.back(), id_of(body), body);
             }
         }
-    };
-    auto builder = shell::app_builder::with_defaults();
-    builder.invoke_handler(handle).setup(open_main_window);
-    const auto status = builder.run_with(compiled_in_context(), std::move(platform));
-    if (!status || *status != 0) fail("the application did not end normally", bodies.front());
+    });
+    if (const auto failure = run.failure(); !failure.empty()) fail(failure, bodies.front());
     if (answered.size() != std::size(origins) * bodies.size()) fail("not every message was delivered", bodies.front());
     // Nothing answers a second time once the loop has ended.
     for (std::size_t i = 0; i < answered.size(); ++i)

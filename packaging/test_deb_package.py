@@ -81,7 +81,10 @@ class DebPackage(unittest.TestCase):
             match = re.fullmatch(r"\s*([a-z0-9][a-z0-9+.-]*)(?:\s*\(([<>=]+)\s*([^)\s]+)\))?\s*", item)
             self.assertIsNotNone(match, "unexpected Depends item %r" % item)
             depends[match.group(1)] = (match.group(2), match.group(3))
-        for needed in ["libwebkitgtk-6.0-4", "libgtk-4-1", "libglib2.0-0", "libc6", "libstdc++6", "ca-certificates"]:
+        # The media plugins for the game's sound formats (Vorbis, Opus, MP3, AAC) are loaded
+        # at run time, so no library link names them.
+        for needed in ["libwebkitgtk-6.0-4", "libgtk-4-1", "libglib2.0-0", "libc6", "libstdc++6", "ca-certificates",
+                       "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good", "gstreamer1.0-libav"]:
             self.assertIn(needed, depends)
         for name, (relation, version) in depends.items():
             with self.subTest(package=name):

@@ -15,10 +15,13 @@ using shell::error_code;
 
 struct reader {
     std::string file;
+    std::string prefix;   // the path of the object read, "security." say; empty at the top
 
     shell::error fail(const std::string& field, const std::string& why) const {
-        return shell::make_error(error_code::invalid_input, file + ": " + field + ": " + why);
+        return shell::make_error(error_code::invalid_input, file + ": " + prefix + field + ": " + why);
     }
+    // A reader for the object under `key`, so that its messages name the whole path.
+    reader inside(const std::string& key) const { return {file, prefix + key + "."}; }
 
     shell::result<std::string> text(const json& object, const char* key, bool required = true) const {
         const auto it = object.find(key);
@@ -45,7 +48,7 @@ struct reader {
 } // namespace
 
 shell::result<app_config> load_app_config(const std::filesystem::path& file) {
-    const reader r{file.string()};
+    const reader r{file.string(), {}};
     std::ifstream in(file, std::ios::binary);
     if (!in) return r.fail("(file)", "cannot be read");
     const json root = json::parse(in, nullptr, false);
@@ -67,20 +70,21 @@ shell::result<app_config> load_app_config(const std::filesystem::path& file) {
 
     const json package = root.value("package", json::object());
     if (!package.is_object()) return r.fail("package", "must be an object");
-    TAKE(c.package_name, r.text(package, "name"));
-    TAKE(c.authors, r.text(package, "authors", false));
-    TAKE(c.description, r.text(package, "description", false));
+    const reader in_package = r.inside("package");
+    TAKE(c.package_name, in_package.text(package, "name"));
+    TAKE(c.authors, in_package.text(package, "authors", false));
+    TAKE(c.description, in_package.text(package, "description", false));
 
     if (const auto it = root.find("frontend_location"); it != root.end() && !it->is_null()) {
         if (!it->is_object() || it->size() != 1) return r.fail("frontend_location", "must hold exactly one of url, directory, files");
         if (it->contains("url")) {
             std::string value;
-            TAKE(value, r.text(*it, "url"));
+            TAKE(value, r.inside("frontend_location").text(*it, "url"));
             if (auto ok = r.absolute_url("frontend_location.url", value); !ok) return std::move(ok).error_value();
             c.frontend_url = value;
         } else if (it->contains("directory")) {
             std::string value;
-            TAKE(value, r.text(*it, "directory"));
+            TAKE(value, r.inside("frontend_location").text(*it, "directory"));
             c.frontend_directory = value;
         } else if (it->contains("files") && (*it)["files"].is_array()) {
             std::vector<std::string> files;
@@ -120,9 +124,10 @@ shell::result<app_config> load_app_config(const std::filesystem::path& file) {
         }
         c.custom_response_headers = headers;
     }
-    TAKE(c.freeze_prototype, r.flag(security, "freeze_prototype"));
-    TAKE(c.local_file_protocol, r.flag(security, "local_file_protocol"));
-    TAKE(c.isolation, r.flag(security, "isolation"));
+    const reader in_security = r.inside("security");
+    TAKE(c.freeze_prototype, in_security.flag(security, "freeze_prototype"));
+    TAKE(c.local_file_protocol, in_security.flag(security, "local_file_protocol"));
+    TAKE(c.isolation, in_security.flag(security, "isolation"));
     TAKE(c.global_api, r.flag(root, "global_api"));
     if (const auto it = root.find("tray_icon"); it != root.end() && !it->is_null()) {
         if (!it->is_string()) return r.fail("tray_icon", "must be a string or null");
@@ -130,6 +135,7 @@ shell::result<app_config> load_app_config(const std::filesystem::path& file) {
     }
 
     const json bundle = root.value("bundle", json::object());
+    if (!bundle.is_object()) return r.fail("bundle", "must be an object");
     if (const auto it = bundle.find("icons"); it != bundle.end()) {
         if (!it->is_array()) return r.fail("bundle.icons", "must be a list of paths");
         for (const auto& icon : *it) {

@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_guard.hpp"
 #include "gtk_rendering.hpp"
 
 #include "shell/app.hpp"
@@ -13,7 +14,13 @@ result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std:
 
 namespace shell::gtk {
 
+// Engine callbacks anywhere in the backend run under this backend's guard.
+gtk_backend::gtk_backend() {
+    set_callback_guard([this](const std::function<void()>& body) { guarded(body); });
+}
+
 gtk_backend::~gtk_backend() {
+    set_callback_guard({});
     instance_.reset();
     for (auto& [label, entry] : windows_) {
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);

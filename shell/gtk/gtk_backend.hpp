@@ -28,7 +28,7 @@ struct gtk_window_entry {
 
 class gtk_backend final : public backend {
 public:
-    gtk_backend() = default;
+    gtk_backend();
     ~gtk_backend() override;
 
     gtk_window_entry* find_by_webview(WebKitWebView* webview);

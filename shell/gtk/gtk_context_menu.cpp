@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "gtk_guard.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -77,7 +79,7 @@ bool trim(WebKitContextMenu* menu) {
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
     // TRUE shows nothing: over empty page space only navigation items were there.
-    return trim(menu) ? FALSE : TRUE;
+    return guarded_answer(TRUE, [&]() -> gboolean { return trim(menu) ? FALSE : TRUE; });
 }
 } // namespace
 

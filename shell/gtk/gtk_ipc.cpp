@@ -90,6 +90,7 @@ std::optional<double> string_length(JSCValue* message, const char* name) {
 
 gboolean on_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer self) {
+    // The handler answers every call, under the guard, itself.
     static_cast<gtk_backend*>(self)->handle_script_message(scripts, message, reply);
     return TRUE;
 }

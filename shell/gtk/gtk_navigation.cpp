@@ -1,5 +1,6 @@
 #include "gtk_navigation.hpp"
 
+#include "gtk_guard.hpp"
 #include "gtk_outside_links.hpp"
 #include "page_policy/navigation_policy.hpp"
 
@@ -17,8 +18,8 @@ navigation_cause cause_of(WebKitNavigationType type) {
     }
 }
 
-gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer game_site) {
+gboolean decide(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+               gpointer game_site) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -33,6 +34,11 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
     webkit_policy_decision_ignore(decision);
     if (outcome.action == navigation_action::open_in_browser) open_in_browser(outcome.text);
     return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer game_site) {
+    return guarded_answer(FALSE, [&] { return decide(webview, decision, type, game_site); });
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "gtk_offline_page.hpp"
 
+#include "gtk_guard.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -53,8 +55,10 @@ private:
         self->retry_source_ = 0;
         // A load under way (the player pressed Retry) ends in a commit or in the next failure,
         // which plans its own attempt; starting another would cancel it.
-        if (self->offline_shown_ && !webkit_web_view_is_loading(self->webview_))
-            webkit_web_view_load_uri(self->webview_, self->start_address_.c_str());
+        run_guarded([&] {
+            if (self->offline_shown_ && !webkit_web_view_is_loading(self->webview_))
+                webkit_web_view_load_uri(self->webview_, self->start_address_.c_str());
+        });
         return G_SOURCE_REMOVE;
     }
 
@@ -71,16 +75,22 @@ offline_watch* watch_of(WebKitWebView* webview) {
 }
 
 gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
-    // Nothing failed for the player; left alone, the engine would show "Operation was cancelled".
-    if (is_cancellation(error)) return TRUE;
-    const auto reason = unreachable_reason_for(error);
-    if (!reason) return FALSE;
-    return watch_of(webview)->failed(*reason, failing_uri) ? TRUE : FALSE;
+    return guarded_answer(FALSE, [&]() -> gboolean {
+        // Nothing failed for the player; left alone, the engine would show "Operation was cancelled".
+        if (is_cancellation(error)) return TRUE;
+        const auto reason = unreachable_reason_for(error);
+        if (!reason) return FALSE;
+        return watch_of(webview)->failed(*reason, failing_uri) ? TRUE : FALSE;
+    });
 }
 
-void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) { watch_of(webview)->load_changed(event); }
+void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
+    run_guarded([&] { watch_of(webview)->load_changed(event); });
+}
 
-void on_destroy(GtkWidget* webview, gpointer) { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); }
+void on_destroy(GtkWidget* webview, gpointer) {
+    run_guarded([&] { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); });
+}
 } // namespace
 
 bool is_cancellation(const GError* error) {

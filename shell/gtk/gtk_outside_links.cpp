@@ -4,6 +4,7 @@
 
 #include "gtk_profile.hpp"
 #include "page_policy/outside_link.hpp"
+#include "gtk_guard.hpp"
 
 namespace shell::gtk {
 
@@ -33,14 +34,16 @@ void hand_over(WebKitNavigationAction* action) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;  // the window's own navigations stay
     webkit_policy_decision_ignore(decision);
-    hand_over(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    run_guarded([&] {
+        hand_over(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    });
     return TRUE;
 }
 
 // window.open asks for a web view directly, with no new-window decision before it. No web
 // view is ever made: the client keeps one window.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    hand_over(action);
+    run_guarded([&] { hand_over(action); });
     return nullptr;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "gtk_page_fullscreen.hpp"
 
+#include "gtk_guard.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -22,22 +24,26 @@ void ask_page_to_leave(WebKitWebView* webview) {
 
 // FALSE: the engine goes on to change the window itself.
 gboolean on_page_enters(WebKitWebView* webview, gpointer) {
-    g_object_set_data(G_OBJECT(webview), page_fullscreen_key, GINT_TO_POINTER(1));
+    run_guarded([&] { g_object_set_data(G_OBJECT(webview), page_fullscreen_key, GINT_TO_POINTER(1)); });
     return FALSE;
 }
 
 gboolean on_page_leaves(WebKitWebView* webview, gpointer) {
-    g_object_set_data(G_OBJECT(webview), page_fullscreen_key, nullptr);
+    run_guarded([&] { g_object_set_data(G_OBJECT(webview), page_fullscreen_key, nullptr); });
     return FALSE;
 }
 
 void on_window_fullscreened(GObject* window, GParamSpec*, gpointer webview) {
-    if (!gtk_window_is_fullscreen(GTK_WINDOW(window))) ask_page_to_leave(WEBKIT_WEB_VIEW(webview));
+    run_guarded([&] {
+        if (!gtk_window_is_fullscreen(GTK_WINDOW(window))) ask_page_to_leave(WEBKIT_WEB_VIEW(webview));
+    });
 }
 
 // Escape still reaches the page, as it does in a browser's fullscreen.
 gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer webview) {
-    if (keyval == GDK_KEY_Escape) ask_page_to_leave(WEBKIT_WEB_VIEW(webview));
+    run_guarded([&] {
+        if (keyval == GDK_KEY_Escape) ask_page_to_leave(WEBKIT_WEB_VIEW(webview));
+    });
     return FALSE;
 }
 

@@ -1,5 +1,7 @@
 #include "gtk_rendering.hpp"
 
+#include "gtk_engine_features.hpp"
+
 #include <glib.h>
 #include <malloc.h>
 
@@ -10,17 +12,6 @@
 namespace shell::gtk {
 
 namespace {
-// A feature this WebKit does not know (a later release may drop it) is left alone.
-void enable_feature(WebKitSettings* settings, std::string_view identifier) {
-    WebKitFeatureList* features = webkit_settings_get_all_features();
-    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-        WebKitFeature* feature = webkit_feature_list_get(features, i);
-        if (identifier == webkit_feature_get_identifier(feature))
-            webkit_settings_set_feature_enabled(settings, feature, TRUE);
-    }
-    webkit_feature_list_unref(features);
-}
-
 bool has_render_node() {
     std::error_code error;
     for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end; it.increment(error))
@@ -58,7 +49,7 @@ void apply_rendering_to_process(const rendering_choice& choice) {
 void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings) {
     if (!choice.web_view_tuned_for_cpu) return;
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-    enable_feature(settings, "UseDamagingInformationForCompositing");
+    set_engine_feature(settings, "UseDamagingInformationForCompositing", true);
 }
 
 } // namespace shell::gtk

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "gtk_guard.hpp"
+
 namespace shell::gtk {
 
 namespace {
@@ -189,14 +191,16 @@ single_instance::outcome single_instance::claim(const std::string& identifier) {
 }
 
 gboolean single_instance::on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
+    run_guarded([&] { static_cast<single_instance*>(self)->welcome(connection); });
+    return TRUE;  // a peer not welcomed is closed by the service
+}
+
+void single_instance::welcome(GSocketConnection* connection) {
     auto* socket = g_socket_connection_get_socket(connection);
-    if (!peer_is_same_user(socket)) return TRUE;  // the service closes it
+    if (!peer_is_same_user(socket)) return;
     g_socket_set_timeout(socket, idle_peer_seconds);
-    auto* p = new peer{static_cast<single_instance*>(self), owned<GSocketConnection>(
-                                                                G_SOCKET_CONNECTION(g_object_ref(connection))),
-                       {}, {}};
-    p->owner->read_more(p);
-    return TRUE;
+    auto* p = new peer{this, owned<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}, {}};
+    read_more(p);
 }
 
 void single_instance::read_more(peer* p) {
@@ -205,7 +209,10 @@ void single_instance::read_more(peer* p) {
 }
 
 void single_instance::on_read(GObject* stream, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<peer> p(static_cast<peer*>(data));
+    run_guarded([&] { read_done(stream, result, std::unique_ptr<peer>(static_cast<peer*>(data))); });
+}
+
+void single_instance::read_done(GObject* stream, GAsyncResult* result, std::unique_ptr<peer> p) {
     GError* raw = nullptr;
     const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &raw);
     owned_error failed(raw);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace shell::gtk {
@@ -48,7 +49,9 @@ private:
                                 gpointer self);
     static void on_read(GObject* stream, GAsyncResult* result, gpointer data);
     static void on_answered(GObject* stream, GAsyncResult* result, gpointer data);
+    void welcome(GSocketConnection* connection);
     void read_more(peer* p);
+    static void read_done(GObject* stream, GAsyncResult* result, std::unique_ptr<peer> p);
 
     std::function<void()> on_activate_;
     GSocketService* service_ = nullptr;

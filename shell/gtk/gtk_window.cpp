@@ -4,12 +4,17 @@
 #include "gtk_context_menu.hpp"
 #include "gtk_crash_recovery.hpp"
 #include "gtk_drops.hpp"
+#include "gtk_guard.hpp"
+#include "gtk_hidden_page.hpp"
 #include "gtk_navigation.hpp"
 #include "gtk_offline_page.hpp"
 #include "gtk_page_fullscreen.hpp"
 #include "gtk_outside_links.hpp"
+#include "gtk_player_keys.hpp"
 #include "gtk_profile.hpp"
 #include "gtk_rendering.hpp"
+#include "gtk_side_buttons.hpp"
+#include "gtk_sound.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -18,15 +23,15 @@ namespace shell::gtk {
 
 namespace {
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<gtk_backend*>(self)->document_committed(webview);
+    if (event == WEBKIT_LOAD_COMMITTED) run_guarded([&] { static_cast<gtk_backend*>(self)->document_committed(webview); });
 }
 
 void on_destroy(GtkWidget* window, gpointer self) {
-    static_cast<gtk_backend*>(self)->window_destroyed(GTK_WINDOW(window));
+    run_guarded([&] { static_cast<gtk_backend*>(self)->window_destroyed(GTK_WINDOW(window)); });
 }
 
 void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
-    static_cast<gtk_backend*>(self)->fullscreen_changed(GTK_WINDOW(window));
+    run_guarded([&] { static_cast<gtk_backend*>(self)->fullscreen_changed(GTK_WINDOW(window)); });
 }
 
 void add_user_script(WebKitUserContentManager* scripts, std::string_view source, script_frames frames) {
@@ -65,10 +70,15 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     for (const auto& s : d.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 
+    auto* policies = sound_from_the_start();
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
-                                                 network_session_, "user-content-manager", scripts, nullptr));
+                                                 network_session_, "user-content-manager", scripts, "website-policies",
+                                                 policies, nullptr));
+    g_object_unref(policies);
     g_object_unref(scripts);
     apply_rendering_settings(rendering_, webkit_web_view_get_settings(webview));
+    keep_running_when_hidden(webkit_web_view_get_settings(webview));
+    keep_browser_keys_off(webview);
     if (d.min_inner_size)
         gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(d.min_inner_size->width),
                                     static_cast<int>(d.min_inner_size->height));
@@ -98,12 +108,14 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
-    recover_from_web_process_crashes(webview);
+    recover_from_web_process_failures(webview);
     show_offline_page_on_failure(webview, d.start_url.href());
     send_new_windows_to_browser(webview);
     keep_navigations_on_the_game(webview, d.start_url);
     trim_context_menus(webview);
     end_page_fullscreen_with_window(webview, window);
+    handle_player_keys(window, webview);
+    give_side_buttons_to_the_page(window, webview);
 
     webkit_web_view_load_uri(webview, d.start_url.href().c_str());
     gtk_window_present(window);

@@ -55,6 +55,7 @@ HWND create_message_window(win32_backend* self) {
 } // namespace
 
 win32_backend::~win32_backend() {
+    if (current_callback_guard().owner == this) current_callback_guard() = {};
     if (message_window_) DestroyWindow(message_window_);
 }
 
@@ -69,6 +70,10 @@ int win32_backend::run_impl(const std::function<void()>& on_started) {
     if (FAILED(com))
         throw fatal_error("error while running application: " + hresult_error("CoInitializeEx", com).debug());
     loop_thread_ = std::this_thread::get_id();
+    // Every engine and window callback from here on runs under this backend's guard.
+    current_callback_guard() = {this, [](void* owner, const std::function<void()>& body) {
+                                    static_cast<win32_backend*>(owner)->run_guarded(body);
+                                }};
     message_window_ = create_message_window(this);
     if (!message_window_) {
         CoUninitialize();

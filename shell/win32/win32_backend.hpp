@@ -6,6 +6,7 @@
 #include <WebView2.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,12 @@ class win32_backend;
 // The class of the shell's top-level windows (no class icon; each window sets its own).
 inline constexpr const wchar_t* window_class_name = L"QuillabrontShellWindow";
 
+// The top document's word that the player clicked a link to `address` (win32_navigation.hpp).
+struct clicked_link_note {
+    std::string address;
+    std::chrono::steady_clock::time_point when;
+};
+
 struct window_entry {
     win32_backend* owner = nullptr;
     std::string label;
@@ -46,6 +53,8 @@ struct window_entry {
     std::string last_address;
     reload_budget reloads;
     bool gave_up_reloading = false;
+    bool hidden_while_minimized = false;
+    std::optional<clicked_link_note> link_note;  // put_IsVisible(FALSE) was said for a minimized window
     // Fullscreen is ours to track: Windows has no such state, only a borderless window
     // over the monitor. The windowed style and placement come back when it ends.
     bool fullscreen = false;
@@ -105,7 +114,7 @@ private:
     // Engine crashes (win32_crash_recovery.cpp): reload the page, or a new web view.
     void recover_from_process_failures(window_entry& entry);
     void process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
-    void replace_webview(const std::string& label);
+    void replace_webview(const std::string& label, bool environment_died);
 
     // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
     // through messages, and window creation must answer synchronously. Fails when the

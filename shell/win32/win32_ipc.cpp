@@ -16,9 +16,13 @@
 //   ICoreWebView2WebMessageReceivedEventArgs::get_Source, and the answer
 //   with ICoreWebView2::PostWebMessageAsString or ICoreWebView2Frame2::PostWebMessageAsString.
 
+#include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
+
+#include <nlohmann/json.hpp>
 
 #include "bridge/protocol.hpp"
 #include "shell/url.hpp"
@@ -57,11 +61,44 @@ std::optional<std::string> message_origin(ICoreWebView2WebMessageReceivedEventAr
     return web_message_origin(narrow(source.get()), sender);
 }
 
-// The call's text. A message that is not a string (postMessage of an object) has none.
-std::optional<std::string> message_text(ICoreWebView2WebMessageReceivedEventArgs* args) {
+// The call's text, still in UTF-16. A message that is not a string (postMessage of an
+// object) has none.
+std::optional<std::wstring> message_text(ICoreWebView2WebMessageReceivedEventArgs* args) {
     cotask_string text;
     if (FAILED(args->TryGetWebMessageAsString(text.put())) || !text) return std::nullopt;
-    return narrow(text.get());
+    return std::wstring(text.get());
+}
+
+// The size the text has in UTF-8, counted without converting it.
+std::size_t utf8_size(std::wstring_view text) {
+    if (text.empty()) return 0;
+    return static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr));
+}
+
+// The id at the head of a call's text, where the bridge's JSON.stringify puts it:
+// {"id":N,... . It names the call even when the rest cannot be read.
+std::optional<std::uint64_t> leading_id(std::wstring_view text) {
+    constexpr std::wstring_view head = L"{\"id\":";
+    if (!text.starts_with(head)) return std::nullopt;
+    std::uint64_t id = 0;
+    std::size_t i = head.size();
+    const std::size_t first_digit = i;
+    for (; i < text.size() && i < first_digit + 16 && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        id = id * 10 + static_cast<std::uint64_t>(text[i] - L'0');
+    if (i == first_digit || i >= text.size() || (text[i] != L',' && text[i] != L'}')) return std::nullopt;
+    return id;
+}
+
+// The address in a link note from the window's own script ({"link": address}), if this
+// message is one.
+std::optional<std::string> link_note(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    cotask_string json;
+    if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return std::nullopt;
+    const auto note = nlohmann::json::parse(narrow(json.get()), nullptr, false);
+    if (!note.is_object() || note.size() != 1 || !note.contains("link") || !note["link"].is_string())
+        return std::nullopt;
+    return note["link"].get<std::string>();
 }
 
 // The id of a call that will not be dispatched, when one can be read.
@@ -193,18 +230,48 @@ void win32_backend::receive_page_call(const std::string& label, std::optional<st
                 });
         };
 
-        auto text = message_text(args);
-        if (!text) {
+        auto wide = message_text(args);
+        if (!wide) {
+            if (auto link = link_note(args); link && !frame_id) {
+                if (auto* current = find(label))
+                    current->link_note = clicked_link_note{std::move(*link), std::chrono::steady_clock::now()};
+                return;
+            }
             reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
             return;
         }
+        // Every call settles: an answer the host could not give an id (a call it could not
+        // read) goes back under the id at the call's head, which the page waits on.
+        if (const auto id = leading_id(*wide)) {
+            reply = [reply = std::move(reply), id = *id](std::string answer) {
+                // Only an answer to a call that could not be read lacks its id; no other
+                // answer is read again.
+                if (answer.find("\"id\":null") != std::string::npos) {
+                    auto parsed = nlohmann::json::parse(answer, nullptr, false);
+                    if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_null()) {
+                        parsed["id"] = id;
+                        answer = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                    }
+                }
+                reply(std::move(answer));
+            };
+        }
+        // Measured before it is copied: an oversized call is answered unread.
+        if (const std::size_t size = utf8_size(*wide); size > bridge::max_message_bytes) {
+            reply(bridge::error_answer(leading_id(*wide), "message of " + std::to_string(size) +
+                                                              " bytes exceeds the limit of " +
+                                                              std::to_string(bridge::max_message_bytes)));
+            return;
+        }
+        std::string text = narrow(*wide);
+        wide.reset();
         const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
         if (!origin) {
             // Refused unread, but answered under the call's id so that its promise settles.
-            reply(bridge::error_answer(call_id(*text), "the call's sender could not be identified"));
+            reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
             return;
         }
-        events()->on_page_message(page_message{label, *origin, std::move(*text), frame_id.has_value()},
+        events()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
                                   std::move(reply));
     });
 }

@@ -1,9 +1,11 @@
 #include "win32_navigation.hpp"
 
-#include <shellapi.h>
+#include <chrono>
 
 #include "page_policy/navigation_policy.hpp"
+#include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_outside_links.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -12,49 +14,139 @@ namespace {
 using navigation_starting_callback =
     com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
                  ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+using external_scheme_callback =
+    com_callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                 IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
+                 ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
 
-// WebView2 does not tell a clicked link from a player's form or a script run by the
-// player's click: every navigation the player started counts as a link here.
-navigation_cause cause_of(ICoreWebView2NavigationStartingEventArgs* args, bool user_initiated) {
+// A note older than this belongs to a click whose navigation never came.
+constexpr std::chrono::seconds note_lifetime{3};
+
+std::string lower_scheme(std::string_view address) {
+    const auto colon = address.find(':');
+    std::string scheme(address.substr(0, colon == std::string_view::npos ? 0 : colon));
+    for (auto& c : scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return scheme;
+}
+
+// The schemes a web view shows itself. Everything else belongs to another program (or
+// is a local file) and never loads.
+bool shown_in_window(std::string_view address) {
+    const std::string scheme = lower_scheme(address);
+    return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "about" || scheme == "blob";
+}
+
+COREWEBVIEW2_NAVIGATION_KIND kind_of(ICoreWebView2NavigationStartingEventArgs* args) {
+    COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+    // NavigationKind came with SDK 1.0.2210; older runtimes tell no kind.
     const auto kinds = com_ptr<ICoreWebView2NavigationStartingEventArgs>(args)
                            .query<ICoreWebView2NavigationStartingEventArgs3>(IID_ICoreWebView2NavigationStartingEventArgs3);
-    COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
-    if (kinds && SUCCEEDED(kinds->get_NavigationKind(&kind))) {
-        if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD) return navigation_cause::reload;
-        if (kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD) return navigation_cause::back_forward;
-    }
-    return user_initiated ? navigation_cause::link : navigation_cause::other;
+    if (kinds) kinds->get_NavigationKind(&kind);
+    return kind;
+}
+
+std::string same_form(std::string_view address) {
+    auto parsed = url::parse(address);
+    return parsed ? parsed->href() : std::string(address);
+}
+
+// True when the player's last link click was to `target`; the note is used up.
+bool clicked_link_to(win32_backend& shell, const std::string& label, const std::string& target) {
+    auto* entry = shell.find(label);
+    if (!entry || !entry->link_note) return false;
+    const auto note = std::move(*entry->link_note);
+    entry->link_note.reset();
+    return std::chrono::steady_clock::now() - note.when < note_lifetime && same_form(note.address) == same_form(target);
 }
 } // namespace
 
-void keep_navigations_on_the_game(ICoreWebView2* webview, const url& game_site) {
+void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, const std::string& label,
+                                  const url& game_site) {
     auto on_starting = make_callback<navigation_starting_callback>(
-        [game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+        [&shell, label, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
             if (FAILED(args->get_Uri(target.put())) || !target.get()) return S_OK;
-            cotask_string current;
-            sender->get_Source(current.put());  // before the first document there is none
+            const std::string target_text = narrow(target.get());
+            // Refused here, another program's scheme never reaches LaunchingExternalUriScheme
+            // and its dialog.
+            if (!shown_in_window(target_text)) {
+                args->put_Cancel(TRUE);
+                return S_OK;
+            }
             BOOL user_initiated = FALSE;
             BOOL redirected = FALSE;
             args->get_IsUserInitiated(&user_initiated);
             args->get_IsRedirected(&redirected);
-            const std::string target_text = narrow(target.get());
+            const auto kind = kind_of(args);
+            // The side buttons and history keys: the engine has no setting for them, and
+            // the window has no way back to the game.
+            if (kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD && user_initiated) {
+                args->put_Cancel(TRUE);
+                return S_OK;
+            }
+            // The engine counts the host's own navigations (the offline page, retries,
+            // recovery) and any script run by a click as user-initiated: only a link the
+            // page's note names is a click on a link.
+            navigation_cause cause = navigation_cause::other;
+            if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD)
+                cause = navigation_cause::reload;
+            else if (user_initiated && clicked_link_to(shell, label, target_text))
+                cause = navigation_cause::link;
+            cotask_string current;
+            sender->get_Source(current.put());  // before the first document there is none
             const std::string current_text = current.get() ? narrow(current.get()) : std::string();
-            const auto outcome = decide_navigation({.target = target_text,
-                                                    .current = current_text,
-                                                    .cause = cause_of(args, user_initiated != FALSE),
-                                                    .user_gesture = user_initiated != FALSE,
-                                                    .redirect = redirected != FALSE},
-                                                   game_site);
+            auto outcome = decide_navigation({.target = target_text,
+                                              .current = current_text,
+                                              .cause = cause,
+                                              .user_gesture = user_initiated != FALSE,
+                                              .redirect = redirected != FALSE},
+                                             game_site);
             if (outcome.action == navigation_action::stay) return S_OK;
             args->put_Cancel(TRUE);
-            // The parsed and re-serialized address, which only http or https can be here.
-            if (outcome.action == navigation_action::open_in_browser)
-                ShellExecuteW(nullptr, L"open", widen(outcome.text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            if (outcome.action == navigation_action::open_in_browser) open_in_default_browser(shell, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};
     webview->add_NavigationStarting(on_starting.get(), &token);
+
+    // A frame's own navigations: the same schemes, and nothing else of the top's rules.
+    auto on_frame_starting = make_callback<navigation_starting_callback>(
+        [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            cotask_string target;
+            if (FAILED(args->get_Uri(target.put())) || !target.get() || !shown_in_window(narrow(target.get())))
+                args->put_Cancel(TRUE);
+            return S_OK;
+        });
+    webview->add_FrameNavigationStarting(on_frame_starting.get(), &token);
+
+    // What still reaches the engine's launch of another program (from SDK 1.0.2088 on) is
+    // cancelled, with no dialog.
+    if (auto with_schemes = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
+        auto on_external = make_callback<external_scheme_callback>(
+            [](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+                args->put_Cancel(TRUE);
+                return S_OK;
+            });
+        with_schemes->add_LaunchingExternalUriScheme(on_external.get(), &token);
+    }
 }
+
+const std::wstring_view link_note_script = LR"js((function () {
+  var webview = window.chrome && window.chrome.webview;
+  if (!webview || window !== window.top) return;
+  var post = webview.postMessage;
+  // Capturing on the window sees the click before the page's handlers can hide it.
+  window.addEventListener("click", function (event) {
+    if (event.button !== 0) return;
+    for (var node = event.target; node; node = node.parentNode) {
+      if ((node.localName === "a" || node.localName === "area") && typeof node.href === "string" && node.href) {
+        post.call(webview, { link: node.href });
+        return;
+      }
+    }
+  }, true);
+})();
+)js";
 
 } // namespace shell::win32

@@ -1,17 +1,31 @@
 #pragma once
-// Top-level navigations on WebView2: a navigation the player started (IsUserInitiated) to
-// another site opens in the default browser and the game stays; what the site drives
-// itself stays in the window; local files (a dropped file) never open.
+// Navigations on WebView2. Only addresses a web view shows (http, https, and the
+// engine's own data:, about: and blob:) ever load, in the top document or a frame; any
+// other scheme, another program's, is refused before the engine asks the player about
+// it. A link the player clicked to another site opens in the default browser and the
+// game stays; what the site drives itself stays in the window; local files (a dropped
+// file) never open; going back or forward by the player's hand (the mouse's side
+// buttons, the history keys) does nothing.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
+#include <string>
+
 #include "shell/url.hpp"
 
 namespace shell::win32 {
 
-// Decides the web view's top-level navigations for as long as it raises events.
-void keep_navigations_on_the_game(ICoreWebView2* webview, const url& game_site);
+class win32_backend;
+
+// Decides the web view's navigations for as long as it raises events. Clicked links are
+// known from the link notes that the window's link-note script posts (win32_ipc.cpp).
+void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, const std::string& label,
+                                  const url& game_site);
+
+// Posted by the top document when the player clicks a link: {"link": address}. It comes
+// as a web message that is not a string, so it is never taken for a call.
+extern const std::wstring_view link_note_script;
 
 } // namespace shell::win32

@@ -29,7 +29,15 @@ public:
     offline_watch(const offline_watch&) = delete;
     offline_watch& operator=(const offline_watch&) = delete;
 
-    void navigation_starting() { navigating_ = true; }
+    void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+        navigating_ = true;
+        cotask_string target;
+        const std::string text = SUCCEEDED(args->get_Uri(target.put())) && target ? narrow(target.get()) : std::string();
+        // Only a web address can be offline. Another program's address ends in a failed
+        // navigation too (ConnectionAborted, says the reference for LaunchingExternalUriScheme).
+        web_target_ = text.starts_with("http://") || text.starts_with("https://") ||
+                      text.starts_with("HTTP://") || text.starts_with("HTTPS://");
+    }
 
     void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
         navigating_ = false;
@@ -54,7 +62,7 @@ public:
             cancel_retry();
             return;
         }
-        if (is_cancellation(status)) return;
+        if (is_cancellation(status) || !web_target_) return;
         if (const auto reason = unreachable_reason_for(status)) failed(*reason);
     }
 
@@ -96,7 +104,7 @@ private:
         if (found == pending_retries.end()) return;
         const auto watch = found->second.lock();
         pending_retries.erase(found);
-        if (watch) watch->retry();
+        if (watch) run_callback_guarded([&] { watch->retry(); });
     }
 
     ICoreWebView2* webview_;
@@ -104,6 +112,7 @@ private:
     unsigned failures_ = 0;  // failed navigations in a row
     UINT_PTR retry_timer_ = 0;
     bool navigating_ = false;
+    bool web_target_ = true;  // the navigation under way is to a web address
     bool own_navigation_pending_ = false;  // our page is being shown; its completion is not the site's
     bool offline_shown_ = false;
 };
@@ -141,8 +150,8 @@ void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_addr
     auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));
     EventRegistrationToken token{};
     auto on_starting = make_callback<navigation_starting_callback>(
-        [watch](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
-            watch->navigation_starting();
+        [watch](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            watch->navigation_starting(args);
             return S_OK;
         });
     webview->add_NavigationStarting(on_starting.get(), &token);

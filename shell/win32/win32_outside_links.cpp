@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <chrono>
+
 #include "page_policy/outside_link.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
@@ -12,20 +14,38 @@ namespace {
 using new_window_requested_callback =
     com_callback<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler,
                  ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
+
+constexpr std::chrono::seconds flood_gap{1};
 } // namespace
 
-void send_new_windows_to_browser(ICoreWebView2* webview) {
+void open_in_default_browser(backend& shell, std::string address) {
+    // Loop thread only, as every engine event is.
+    static std::chrono::steady_clock::time_point last_opened;
+    static bool opened_before = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (opened_before && now - last_opened < flood_gap) return;
+    opened_before = true;
+    last_opened = now;
+    shell.post([address = std::move(address)] {
+        // The shell's default handler for the scheme, which only http or https can be here.
+        ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    });
+}
+
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell) {
     auto on_new_window = make_callback<new_window_requested_callback>(
-        [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            // Handled with no new window given: the engine opens none, window.open answers null.
+        [&shell](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+            // Handled with no new window given: the engine opens none, window.open answers
+            // a window that never loads.
             args->put_Handled(TRUE);
+            BOOL clicked = FALSE;
+            if (FAILED(args->get_IsUserInitiated(&clicked)) || !clicked) return S_OK;
             cotask_string uri;
             if (FAILED(args->get_Uri(uri.put())) || !uri) return S_OK;
-            const auto outcome = decide_outside_link(narrow(uri.get()));
-            // The parsed and re-serialized address goes to the shell's default handler for
-            // its scheme, which only http or https can be here.
+            auto outcome = decide_outside_link(narrow(uri.get()));
+            // The parsed and re-serialized address, which only http or https can be here.
             if (outcome.action == outside_link_action::open_in_browser)
-                ShellExecuteW(nullptr, L"open", widen(outcome.text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+                open_in_default_browser(shell, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};

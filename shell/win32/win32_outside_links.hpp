@@ -1,15 +1,25 @@
 #pragma once
 // Outside links on WebView2: a page's request for a new window (a link with a target,
-// window.open) never makes one; http and https addresses go to the player's default
-// browser, everything else is dropped.
+// window.open) never makes one. The engine's pop-up blocker is off in WebView2, so a
+// request no one clicked opens nothing; a clicked http or https address goes to the
+// player's default browser, everything else is dropped.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
+#include <string>
+
+#include "loop/backend.hpp"
+
 namespace shell::win32 {
 
 // Handles the web view's new-window requests for as long as it raises events.
-void send_new_windows_to_browser(ICoreWebView2* webview);
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell);
+
+// Hands an http or https address to the default browser, after the engine's event has
+// returned (the page's script waits for its handler). A flood of requests opens one
+// browser window: an address that comes within a second of the last one is dropped.
+void open_in_default_browser(backend& shell, std::string address);
 
 } // namespace shell::win32

@@ -11,6 +11,7 @@
 #include "profile/profile_folder.hpp"
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_environment_options.hpp"
 #include "win32_missing_runtime.hpp"
 #include "win32_text.hpp"
 
@@ -69,8 +70,9 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
         wait->done = true;
         return S_OK;
     });
+    const auto options = make_environment_options();
     const HRESULT started =
-        CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), nullptr, handler.get());
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), options.get(), handler.get());
     if (FAILED(started)) return hresult_error("creating the WebView2 environment", started);
     if (auto pumped = pump_until([wait] { return wait->done; }, "the WebView2 environment was being created"); !pumped)
         return pumped;

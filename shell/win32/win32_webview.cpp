@@ -5,6 +5,7 @@
 
 #include "win32_backend.hpp"
 #include "page_policy/drop_guard.hpp"
+#include "win32_browser_keys.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_navigation.hpp"
@@ -103,8 +104,9 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     listen_for_page_calls(*entry);
     recover_from_process_failures(*entry);
     show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
-    send_new_windows_to_browser(webview.get());
-    keep_navigations_on_the_game(webview.get(), wanted.description.start_url);
+    send_new_windows_to_browser(webview.get(), *this);
+    keep_navigations_on_the_game(webview.get(), *this, label, wanted.description.start_url);
+    if (auto* current = find(label)) keep_browser_keys_to_the_contract(current->controller.get());
     trim_context_menus(webview.get());
     follow_page_fullscreen(webview.get(), *this, label);
 
@@ -119,8 +121,9 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     for (const auto& source : wanted.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
     for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
-    // Keeps drops from replacing the game (there are no isolated script worlds here).
-    scripts.push_back(script_text({drop_guard_script, script_frames::all_frames}));
+    // Keeps drops from replacing the game (there are no isolated script worlds here), and
+    // tells the host which navigation is a clicked link.
+    scripts.push_back(script_text({drop_guard_script, script_frames::all_frames}) + std::wstring(link_note_script));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {

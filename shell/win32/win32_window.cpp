@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "win32_backend.hpp"
+#include "win32_com_handlers.hpp"
 #include "win32_dpi.hpp"
 #include "win32_icon.hpp"
 #include "win32_text.hpp"
@@ -29,15 +30,36 @@ void limit_frame(const window_entry& entry, MINMAXINFO& limits) {
     limits.ptMinTrackSize = POINT{minimum.cx, minimum.cy};
 }
 
+LRESULT handle_message(window_entry& entry, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
 LRESULT CALLBACK window_subclass_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                       DWORD_PTR data) noexcept {
-    auto& entry = *reinterpret_cast<window_entry*>(data);
+    LRESULT result = 0;
+    bool handled = false;
+    run_callback_guarded([&] {
+        result = handle_message(*reinterpret_cast<window_entry*>(data), hwnd, message, wparam, lparam);
+        handled = true;
+    });
+    // After an exception the loop is ending; the system's handling finishes the message.
+    return handled ? result : DefSubclassProc(hwnd, message, wparam, lparam);
+}
+
+LRESULT handle_message(window_entry& entry, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_GETMINMAXINFO:
         limit_frame(entry, *reinterpret_cast<MINMAXINFO*>(lparam));
         return 0;
     case WM_SIZE:
         entry.owner->resize_webview(entry);
+        // put_IsVisible: the reference asks hosts to hide the web view while the window
+        // is minimized. Rendering stops; timers, network and sound go on.
+        if (entry.controller) {
+            const bool minimized = wparam == SIZE_MINIMIZED;
+            if (minimized != entry.hidden_while_minimized) {
+                entry.hidden_while_minimized = minimized;
+                entry.controller->put_IsVisible(minimized ? FALSE : TRUE);
+            }
+        }
         break;
     case WM_MOVE:
     case WM_MOVING:

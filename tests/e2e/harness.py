@@ -345,6 +345,51 @@ class Session(SessionBase):
         self.x(["wmctrl", "-i", "-c", hex(window)])
 
 
+# Settles a call and reports how it ended, so rejections are results too. Formatted with
+# the command and the arguments as page code.
+INVOKE = ("window.__SHELL__.core.invoke(%s, %s).then(function (r) { return {ok: r}; },"
+          " function (e) { return {error: String(e)}; })")
+
+
+# Page code that counts the key presses the page is given (installing the counter on
+# first use) and answers the count.
+COUNT_KEYS = ("window.__keysSeen === undefined && (window.__keysSeen = 0,"
+              " addEventListener('keydown', function () { window.__keysSeen++; }, true)); window.__keysSeen")
+
+
+def invoke(site, command, args=None):
+    """Calls a host command from the site's page: {"ok": result} or {"error": text}."""
+    answer = site.run_js(INVOKE % (json.dumps(command), json.dumps({} if args is None else args)))
+    if "error" in answer:
+        raise AssertionError("the page's code itself failed: %s" % answer)
+    return answer["result"]
+
+
+class GameTest(unittest.TestCase):
+    """A test that starts with the client showing the game site under Xvfb, its window
+    maximized: self.session, self.site, self.client and self.window."""
+
+    def setUp(self):
+        self.open_game()
+
+    def open_game(self, env=None):
+        """A new session with the game open; `env` adds to the client's environment."""
+        self.session = Session(self)
+        self.session.env.update(env or {})
+        self.prepare_session()
+        self.site, self.window = self.session.open_game()
+        self.client = self.session.client
+
+    def prepare_session(self):
+        """Runs before the client starts, for tests that change its surroundings."""
+
+    def invoke(self, command, args=None, site=None):
+        return invoke(site or self.site, command, args)
+
+    def fullscreen(self):
+        return "FULLSCREEN" in self.session.wm_state(self.window)
+
+
 def main():
     enter_sandbox()
     unittest.main(module="__main__", verbosity=2)

@@ -2,28 +2,13 @@
 """The page start-up script and the fullscreen command in the real client: keys,
 the command's answers, mirrored keys across restarts, and the script's timing."""
 
-import unittest
 
 import harness
 
 from harness import MIRRORED
 
-# Settles a call and reports how it ended, so rejections are results too.
-INVOKE = ("window.__SHELL__.core.invoke(%s).then(function (r) { return {ok: r}; },"
-          " function (e) { return {error: String(e)}; })")
 
-
-class Fullscreen(unittest.TestCase):
-    def setUp(self):
-        self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.session.start_client()
-        self.window = self.session.main_window()
-        self.site.wait_load()
-
-    def fullscreen(self):
-        return "FULLSCREEN" in self.session.wm_state(self.window)
-
+class Fullscreen(harness.GameTest):
     def wait_fullscreen(self, on, what):
         self.session.wait_until(lambda: self.fullscreen() == on, what=what)
 
@@ -33,31 +18,29 @@ class Fullscreen(unittest.TestCase):
             self.wait_fullscreen(True, "%s to enter fullscreen" % keys)
             self.session.key(self.window, keys)
             self.wait_fullscreen(False, "%s to leave fullscreen" % keys)
-        # Plain Enter is left to the page.
+        # Plain Enter is left to the page. Once the page has seen it, any toggle it led to
+        # has reached the host before the host answers the next call.
+        seen = self.site.run_js(harness.COUNT_KEYS)["result"]
         self.session.key(self.window, "Return")
+        self.session.wait_until(lambda: self.site.run_js(harness.COUNT_KEYS)["result"] > seen,
+                                what="the page to see Enter")
+        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": False})
         self.assertFalse(self.fullscreen())
 
     def test_the_command_answers_null_and_other_names_are_not_found(self):
-        answer = self.site.run_js(INVOKE % '"toggle_fullscreen", {"ignored": [1, 2]}')
-        self.assertEqual(answer["result"], {"ok": None})
+        self.assertEqual(self.invoke("toggle_fullscreen", {"ignored": [1, 2]}), {"ok": None})
         self.wait_fullscreen(True, "the command to enter fullscreen")
-        answer = self.site.run_js(INVOKE % '"toggle_fullscreen"')
-        self.assertEqual(answer["result"], {"ok": None})
+        self.assertEqual(self.invoke("toggle_fullscreen"), {"ok": None})
         self.wait_fullscreen(False, "the command to leave fullscreen")
 
         for name in ["Toggle_fullscreen", "toggle_fullscreen ", "", "close"]:
-            answer = self.site.run_js(INVOKE % ('"%s"' % name))
-            self.assertEqual(answer["result"], {"error": "Command %s not found" % name})
+            self.assertEqual(self.invoke(name), {"error": "Command %s not found" % name})
         self.assertFalse(self.fullscreen())
 
 
-class MirroredKeys(unittest.TestCase):
+class MirroredKeys(harness.GameTest):
     def test_the_six_keys_survive_a_restart_after_local_storage_is_cleared(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
-        site.wait_load()
+        session, site, client, window = self.session, self.site, self.client, self.window
         values = {key: "%s value; = \"é\" %d" % (key, i) for i, key in enumerate(MIRRORED)}
         code = "".join("localStorage.setItem(%r, %s);" % (k, harness_json(v)) for k, v in values.items())
         site.run_js(code + "localStorage.setItem('unmirrored', 'x'); localStorage.clear(); localStorage.length")
@@ -72,11 +55,7 @@ class MirroredKeys(unittest.TestCase):
         self.assertEqual(second["storage"], values)
 
     def test_the_script_runs_before_the_page_at_every_navigation_and_reload(self):
-        session = harness.Session(self)
-        site = session.site()
-        session.start_client()
-        session.main_window()
-        site.wait_load()
+        site = self.site
         steps = [
             ("reload", "location.reload()"),
             ("navigation", "location.href = '/index.html?second'"),

@@ -4,7 +4,6 @@ Content-Security-Policy: calls answer, F11 works, every frame is judged by the o
 the engine gives it, and nothing a page sends or forges gets it more than that."""
 
 import json
-import unittest
 
 import harness
 
@@ -12,30 +11,12 @@ FOREIGN = "https://other.example:8443"
 NAME = "plugin:app|name"
 REFUSED = {"error": "Command %s not allowed by ACL" % NAME}
 
-# Settles a call and reports how it ended, so rejections are results too.
-INVOKE = ("window.__SHELL__.core.invoke(%s, %s).then(function (r) { return {ok: r}; },"
-          " function (e) { return {error: String(e)}; })")
 
-
-def invoke(command, args=None):
-    return INVOKE % (json.dumps(command), json.dumps({} if args is None else args))
-
-
-class Channel(unittest.TestCase):
-    def setUp(self):
-        self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.client = self.session.start_client()
-        self.window = self.session.main_window()
-        self.site.wait_load()
-
+class Channel(harness.GameTest):
     def run_js(self, site, code):
         answer = site.run_js(code)
         self.assertNotIn("error", answer, "the page's code itself failed")
         return answer["result"]
-
-    def fullscreen(self):
-        return "FULLSCREEN" in self.session.wm_state(self.window)
 
     def add_frame(self, src, sandbox=None):
         self.run_js(self.site, "var f = document.createElement('iframe'); f.src = %s; %s document.body.appendChild(f); true"
@@ -49,11 +30,11 @@ class Channel(unittest.TestCase):
         blocked = self.run_js(self.site, "fetch(%s).then(function () { return 'fetched'; }, function (e) { return String(e); })"
                               % json.dumps(FOREIGN + "/frame.html"))
         self.assertNotEqual(blocked, "fetched")
-        self.assertEqual(self.run_js(self.site, invoke(NAME)), {"ok": "Quillabront"})
-        self.assertEqual(self.run_js(self.site, invoke("plugin:window|is_fullscreen")), {"ok": False})
-        self.assertEqual(self.run_js(self.site, invoke("plugin:window|close")),
+        self.assertEqual(self.invoke(NAME), {"ok": "Quillabront"})
+        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": False})
+        self.assertEqual(self.invoke("plugin:window|close"),
                          {"error": "Command plugin:window|close not allowed by ACL"})
-        self.assertEqual(self.run_js(self.site, invoke("toggle_fullscreen")), {"ok": None})
+        self.assertEqual(self.invoke("toggle_fullscreen"), {"ok": None})
         self.session.wait_until(self.fullscreen, what="toggle_fullscreen to enter fullscreen")
         self.session.key(self.window, "F11")
         self.session.wait_until(lambda: not self.fullscreen(), what="F11 to leave fullscreen")
@@ -64,11 +45,11 @@ class Channel(unittest.TestCase):
                            " return window.__SHELL__.core.invoke('plugin:path|basename', {path: '/a/' + n + '.txt'}); }))")
         self.assertEqual(many, ["%d.txt" % n for n in range(1, 9)])
         # A call over the size limit is refused unread, and still settles as itself.
-        oversized = self.run_js(self.site, INVOKE % (json.dumps(NAME), "{padding: 'x'.repeat(1100000)}"))
+        oversized = self.run_js(self.site, harness.INVOKE % (json.dumps(NAME), "{padding: 'x'.repeat(1100000)}"))
         self.assertIn("exceeds the limit", oversized.get("error", ""), oversized)
         # Counted in the engine's own string, before its text was copied out.
         self.assertIn("message of at least 1100", oversized["error"])
-        self.assertEqual(self.run_js(self.site, invoke(NAME)), {"ok": "Quillabront"})
+        self.assertEqual(self.invoke(NAME), {"ok": "Quillabront"})
 
     def test_the_game_page_sees_no_handler_and_its_tampering_changes_nothing(self):
         seen = self.run_js(self.site, "({webkit: typeof window.webkit, handlers: typeof (window.webkit &&"
@@ -120,7 +101,7 @@ class Channel(unittest.TestCase):
                 self.assertIn("thrown", probe["parent"], kind)
         self.assertFalse(self.fullscreen())
         # The game page holding all of them is admitted as before.
-        self.assertEqual(self.run_js(self.site, invoke(NAME)), {"ok": "Quillabront"})
+        self.assertEqual(self.invoke(NAME), {"ok": "Quillabront"})
 
     def test_a_frame_may_emit_but_not_listen(self):
         self.run_js(self.site, "window.__heard = []; window.__SHELL__.event.listen('top-event', function (e) {"

@@ -9,7 +9,6 @@ the X server for the client opening one. (Reading the items themselves would nee
 accessibility bus, which these machines do not run.)"""
 
 import time
-import unittest
 
 import harness
 
@@ -31,10 +30,9 @@ PAGE = """(function () {
   return true;
 })()"""
 
-class ContextMenu(unittest.TestCase):
+class ContextMenu(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site, self.window = self.session.open_game()
+        super().setUp()
         self.assertEqual(self.site.run_js(PAGE).get("result"), True)
 
     def shown_windows(self):

@@ -7,7 +7,6 @@ import os
 import subprocess
 import sys
 import time
-import unittest
 
 import harness
 
@@ -29,10 +28,9 @@ DROP_ZONE = """(function () {
 })()"""
 
 
-class Drops(unittest.TestCase):
+class Drops(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site, self.window = self.session.open_game()
+        super().setUp()
         self.assertEqual(self.site.run_js(DROP_ZONE).get("result"), True)
         self.dropped_file = os.path.join(self.session.dir, "notes.txt")
         with open(self.dropped_file, "w") as f:

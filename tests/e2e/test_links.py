@@ -7,7 +7,6 @@ while what the site drives itself (redirects, scripts, form posts) stays in the 
 import json
 import os
 import time
-import unittest
 
 import harness
 
@@ -53,9 +52,8 @@ OVERLAY = """(function (kind, href, target) {
 })(%s, %s, %s)"""
 
 
-class OutsideLinks(unittest.TestCase):
-    def setUp(self):
-        self.session = harness.Session(self)
+class OutsideLinks(harness.GameTest):
+    def prepare_session(self):
         # A stand-in for the desktop's opener, first on PATH: it records how it was called.
         bin_dir = os.path.join(self.session.dir, "bin")
         os.makedirs(bin_dir)
@@ -71,11 +69,6 @@ class OutsideLinks(unittest.TestCase):
         previous = os.umask(0o022)
         self.addCleanup(os.umask, previous)
         self.session.env["PATH"] = bin_dir + ":" + self.session.env["PATH"]
-
-        self.site = self.session.site()
-        self.session.start_client()
-        self.window = self.session.main_window(timeout=60)
-        self.site.wait_load(timeout=60)
 
     def opened(self):
         if not os.path.exists(self.opened_log):

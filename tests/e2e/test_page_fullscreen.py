@@ -3,7 +3,6 @@
 Alt+Enter, the toggle_fullscreen command) always agree."""
 
 import time
-import unittest
 
 import harness
 
@@ -31,25 +30,19 @@ BUTTON = """(function () {
   return true;
 })()"""
 
-IS_FULLSCREEN = ("window.__SHELL__.core.invoke('plugin:window|is_fullscreen')"
-                 ".then(function (r) { return {ok: r}; }, function (e) { return {error: String(e)}; })")
-
-
 # The client's own choice, and compositing switched off as a player may (and as WebKit does
 # where it finds no OpenGL): without compositing, the engine itself dropped about a third of
 # the exits below on a page that paints nothing, and the next entry then failed.
 MODES = {"default": {}, "compositing off": {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}}
 
 
-class PageFullscreen(unittest.TestCase):
-    def open_game(self, variables):
-        self.session = harness.Session(self)
-        self.session.env.update(variables)
-        self.site, self.window = self.session.open_game()
-        self.assertEqual(self.site.run_js(BUTTON).get("result"), True)
+class PageFullscreen(harness.GameTest):
+    def setUp(self):
+        """Each test opens the game itself, once for each way of drawing it tries."""
 
-    def window_fullscreen(self):
-        return "FULLSCREEN" in self.session.wm_state(self.window)
+    def open_game(self, env=None):
+        super().open_game(env)
+        self.assertEqual(self.site.run_js(BUTTON).get("result"), True)
 
     def page_fullscreen(self):
         return self.site.run_js("!!document.fullscreenElement").get("result")
@@ -58,9 +51,9 @@ class PageFullscreen(unittest.TestCase):
         return self.site.run_js("window.__fullscreenChanges").get("result")
 
     def wait_both(self, on, what):
-        self.session.wait_until(lambda: self.window_fullscreen() == on, what="the window: " + what)
+        self.session.wait_until(lambda: self.fullscreen() == on, what="the window: " + what)
         self.session.wait_until(lambda: self.page_fullscreen() == on, what="the page: " + what)
-        self.assertEqual(self.site.run_js(IS_FULLSCREEN).get("result"), {"ok": on}, "is_fullscreen: " + what)
+        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": on}, "is_fullscreen: " + what)
 
     def ask_for_fullscreen(self):
         asked = self.site.run_js("window.__fullscreenAsked || 0").get("result")
@@ -75,7 +68,7 @@ class PageFullscreen(unittest.TestCase):
         self.fail("the page never saw the click on its fullscreen button")
 
     def assert_windowed_as_before(self):
-        self.assertFalse(self.window_fullscreen())
+        self.assertFalse(self.fullscreen())
         self.session.wait_until(lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.session.wm_state(self.window),
                                 what="the window to be maximized as before")
 
@@ -109,16 +102,16 @@ class PageFullscreen(unittest.TestCase):
 
         # Fullscreen by F11 first: the page's own fullscreen comes and goes inside it.
         self.session.key(self.window, "F11")
-        self.session.wait_until(self.window_fullscreen, what="F11 to enter fullscreen")
+        self.session.wait_until(self.fullscreen, what="F11 to enter fullscreen")
         self.ask_for_fullscreen()
         self.wait_both(True, "requestFullscreen() inside F11's fullscreen")
         self.site.run_js("document.exitFullscreen().then(function () { return true; })")
         self.session.wait_until(lambda: not self.page_fullscreen(), what="exitFullscreen() to leave the page's")
         time.sleep(1)
-        self.assertTrue(self.window_fullscreen(), "the window stays in the fullscreen F11 gave it")
-        self.assertEqual(self.site.run_js(IS_FULLSCREEN).get("result"), {"ok": True})
+        self.assertTrue(self.fullscreen(), "the window stays in the fullscreen F11 gave it")
+        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": True})
         self.session.key(self.window, "F11")
-        self.session.wait_until(lambda: not self.window_fullscreen(), what="F11 to leave fullscreen")
+        self.session.wait_until(lambda: not self.fullscreen(), what="F11 to leave fullscreen")
         self.assert_windowed_as_before()
 
 

@@ -91,13 +91,9 @@ def abstract_sockets():
         return {line.split()[7] for line in f.read().splitlines()[1:] if len(line.split()) > 7}
 
 
-class WebProcessCrash(unittest.TestCase):
+class WebProcessCrash(harness.GameTest):
     def test_the_page_comes_back_with_its_storage_after_its_web_process_dies(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
-        site.wait_load()
+        session, site, client, window = self.session, self.site, self.client, self.window
         values = values_for("crash")
         write_state(site, values)
 
@@ -119,11 +115,7 @@ class WebProcessCrash(unittest.TestCase):
         self.assertEqual(answer.get("result"), "Quillabront", answer)
 
     def test_a_page_that_keeps_crashing_is_left_alone_and_the_window_stays(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
-        site.wait_load()
+        session, site, client, window = self.session, self.site, self.client, self.window
         for reload in range(1, MAX_AUTOMATIC_RELOADS + 1):
             for pid in web_processes(client.pid):
                 os.kill(pid, signal.SIGKILL)
@@ -154,10 +146,8 @@ class KilledMidSession(unittest.TestCase):
 
     def kill_and_restart(self, delay, all_storage):
         session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        session.main_window()
-        site.wait_load()
+        site, _ = session.open_game()
+        client = session.client
         values = values_for("killed")
         write_state(site, values)
         time.sleep(delay)
@@ -182,13 +172,10 @@ class KilledMidSession(unittest.TestCase):
         session.stop()
 
 
-class OneInstancePerProfile(unittest.TestCase):
+class OneInstancePerProfile(harness.GameTest):
     def setUp(self):
-        self.session = harness.Session(self)
-        self.site = self.session.site()
-        self.first = self.session.start_client()
-        self.window = self.session.main_window()
-        self.site.wait_load()
+        super().setUp()
+        self.first = self.client
 
     def start_other(self, env=None, name="other"):
         stderr = os.path.join(self.session.dir, "%s-stderr-%d.txt" % (name, len(self.session.processes)))

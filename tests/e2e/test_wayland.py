@@ -11,35 +11,23 @@ import harness
 import wayland
 
 from harness import MIRRORED
+
 FRAME = "https://other.example:8443/frame.html"
-INVOKE = ("window.__SHELL__.core.invoke(%s, %s).then(function (r) { return {ok: r}; },"
-          " function (e) { return {error: String(e)}; })")
-
-
-# Counts the key presses the page is given.
-COUNT_KEYS = ("window.__keysSeen === undefined && (window.__keysSeen = 0,"
-              " addEventListener('keydown', function () { window.__keysSeen++; }, true)); window.__keysSeen")
 
 
 def press(session, site, keys):
     """Presses keys with wtype until the page has seen them. A fresh virtual keyboard's first
     key can be lost while the compositor takes its key map; one the page saw is never
     pressed again, so a toggle never runs twice."""
-    seen = site.run_js(COUNT_KEYS)["result"]
+    seen = site.run_js(harness.COUNT_KEYS)["result"]
     for _ in range(3):
         session.keys(*keys)
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
-            if site.run_js(COUNT_KEYS)["result"] > seen:
+            if site.run_js(harness.COUNT_KEYS)["result"] > seen:
                 return
             time.sleep(0.1)
     raise AssertionError("the page never got the keys %s" % keys)
-
-
-def call(site, command, args=None):
-    answer = site.run_js(INVOKE % (json.dumps(command), json.dumps({} if args is None else args)))
-    assert "error" not in answer, answer
-    return answer["result"]
 
 
 class Wayland(unittest.TestCase):
@@ -62,24 +50,24 @@ class Wayland(unittest.TestCase):
             for keys in [["-k", "F11"], ["-M", "alt", "-k", "Return", "-m", "alt"]]:
                 press(session, site, keys)
                 session.wait_until(session.fullscreen, what="%s to enter fullscreen" % keys)
-                self.assertEqual(call(site, "plugin:window|is_fullscreen"), {"ok": True})
+                self.assertEqual(harness.invoke(site, "plugin:window|is_fullscreen"), {"ok": True})
                 press(session, site, keys)
                 session.wait_until(lambda: not session.fullscreen(), what="%s to leave fullscreen" % keys)
-                self.assertEqual(call(site, "plugin:window|is_fullscreen"), {"ok": False})
+                self.assertEqual(harness.invoke(site, "plugin:window|is_fullscreen"), {"ok": False})
 
         with self.subTest("permission checks"):
-            self.assertEqual(call(site, "plugin:window|title"), {"ok": "Quillabront"})
-            self.assertEqual(call(site, "plugin:window|set_title", {"title": "Taken over"}),
+            self.assertEqual(harness.invoke(site, "plugin:window|title"), {"ok": "Quillabront"})
+            self.assertEqual(harness.invoke(site, "plugin:window|set_title", {"title": "Taken over"}),
                              {"error": "Command plugin:window|set_title not allowed by ACL"})
-            self.assertEqual(call(site, "Toggle_fullscreen"), {"error": "Command Toggle_fullscreen not found"})
+            self.assertEqual(harness.invoke(site, "Toggle_fullscreen"), {"error": "Command Toggle_fullscreen not found"})
             site.run_js("var frame = document.createElement('iframe'); frame.src = %s;"
                         "document.body.appendChild(frame); true" % json.dumps(FRAME))
             self.assertEqual(other.wait_load()["href"], FRAME)
             for command in ["plugin:window|is_fullscreen", "plugin:window|title"]:
-                self.assertEqual(call(other, command), {"error": "Command %s not allowed by ACL" % command})
-            self.assertEqual(call(other, "toggle_fullscreen"), {"ok": None})
+                self.assertEqual(harness.invoke(other, command), {"error": "Command %s not allowed by ACL" % command})
+            self.assertEqual(harness.invoke(other, "toggle_fullscreen"), {"ok": None})
             session.wait_until(session.fullscreen, what="toggle_fullscreen from the frame")
-            self.assertEqual(call(site, "toggle_fullscreen"), {"ok": None})
+            self.assertEqual(harness.invoke(site, "toggle_fullscreen"), {"ok": None})
             session.wait_until(lambda: not session.fullscreen(), what="toggle_fullscreen from the game")
 
         with self.subTest("the six keys across a restart, and closing"):

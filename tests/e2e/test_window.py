@@ -3,17 +3,13 @@
 and the site's storage kept across restarts."""
 
 import os
-import unittest
 
 import harness
 
 
-class MainWindow(unittest.TestCase):
+class MainWindow(harness.GameTest):
     def test_window_opens_as_configured_and_closing_it_ends_with_status_0(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
+        session, site, client, window = self.session, self.site, self.client, self.window
         first = site.wait_load()
 
         # First navigation: the configured game site, root path with its trailing slash.
@@ -53,11 +49,7 @@ class MainWindow(unittest.TestCase):
         self.assertEqual(client.wait(timeout=20), 0)
 
     def test_local_storage_and_cookies_survive_a_restart(self):
-        session = harness.Session(self)
-        site = session.site()
-        client = session.start_client()
-        window = session.main_window()
-        site.wait_load()
+        session, site, client, window = self.session, self.site, self.client, self.window
         site.run_js("localStorage.setItem('progress', 'level-7'); "
                     "document.cookie = 'session=abc123; path=/; max-age=3600; SameSite=Lax'; true")
         session.close_window(window)

@@ -8,8 +8,7 @@
 
 #include "bridge/protocol.hpp"
 #include "png_decode.hpp"
-#include "fake_backend.hpp"
-#include "shell/app.hpp"
+#include "test_app.hpp"
 
 namespace {
 
@@ -19,26 +18,14 @@ using shell::testing::fake_backend;
 // Runs an application with one window "main" and a handler that knows "echo".
 void with_app(const std::function<void(fake_backend&)>& during,
               const std::function<void(shell::context&)>& tweak = {}) {
-    auto fake = std::make_unique<fake_backend>();
-    fake->while_running = during;
-    auto builder = shell::app_builder::with_defaults();
-    builder.invoke_handler([](shell::command_call call) {
+    shell::testing::test_app app;
+    app.handler = [](shell::command_call call) {
         if (call.name != "echo") return false;
         call.responder.resolve(json{{"args", call.args}, {"origin", call.origin}, {"window", call.webview.get_window().label()}});
         return true;
-    });
-    builder.setup([](shell::app& app) -> shell::result<void> {
-        shell::window_description d;
-        d.label = "main";
-        d.start_url = *shell::url::parse("https://play.quillabront.com/");
-        d.inner_size = {1280, 800};
-        auto w = app.create_window(d);
-        if (!w) return std::move(w).error_value();
-        return {};
-    });
-    auto ctx = shell::generate_context();
-    if (tweak) tweak(ctx);
-    ASSERT_TRUE(builder.run_with(std::move(ctx), std::move(fake)));
+    };
+    if (tweak) tweak(app.ctx);
+    EXPECT_EQ(shell::testing::run_test_app(std::move(app), during).failure(), "");
 }
 
 constexpr const char* game = "https://play.quillabront.com";

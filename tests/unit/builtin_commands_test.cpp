@@ -6,9 +6,8 @@
 
 #include <set>
 
-#include "fake_backend.hpp"
 #include "builtins/posix_path.hpp"
-#include "shell/app.hpp"
+#include "test_app.hpp"
 
 namespace {
 
@@ -21,25 +20,12 @@ constexpr const char* game = "https://play.quillabront.com";
 // The compiled-in grants are for "main" only; `grant_aux` extends them to "aux" so
 // that both pages can take part in events.
 void with_windows(const std::function<void(fake_backend&)>& during, bool grant_aux = false) {
-    auto fake = std::make_unique<fake_backend>();
-    fake->while_running = during;
-    auto ctx = shell::generate_context();
+    shell::testing::test_app app;
+    app.windows = {shell::testing::test_window("main", "Quillabront"), shell::testing::test_window("aux", "Aux")};
     if (grant_aux)
-        for (auto& [name, grants] : ctx.permissions.grants)
+        for (auto& [name, grants] : app.ctx.permissions.grants)
             for (auto& g : grants) g.windows.push_back(*shell::glob_pattern::parse("aux"));
-    auto builder = shell::app_builder::with_defaults();
-    builder.setup([](shell::app& app) -> shell::result<void> {
-        for (const char* label : {"main", "aux"}) {
-            shell::window_description d;
-            d.label = label;
-            d.title = std::string(label) == "main" ? "Quillabront" : "Aux";
-            d.start_url = *shell::url::parse("https://play.quillabront.com/");
-            d.inner_size = {1280, 800};
-            if (auto w = app.create_window(d); !w) return std::move(w).error_value();
-        }
-        return {};
-    });
-    ASSERT_TRUE(builder.run_with(std::move(ctx), std::move(fake)));
+    EXPECT_EQ(shell::testing::run_test_app(std::move(app), during).failure(), "");
 }
 
 // One page call from the game site; returns the answer {"id", "ok", "result" | "error"}.

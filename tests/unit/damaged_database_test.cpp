@@ -8,6 +8,7 @@
 #include <set>
 
 #include "profile/damaged_database.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -15,17 +16,11 @@ namespace fs = std::filesystem;
 using shell::remove_stale_journals;
 using shell::set_aside_if_damaged;
 
-class DamagedDatabase : public ::testing::Test {
+class DamagedDatabase : public shell::testing::temp_folder_test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/damaged-database-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = name;
+        temp_folder_test::SetUp();
         file = root / "cookies.sqlite";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -39,7 +34,6 @@ protected:
         return found;
     }
 
-    fs::path root;
     fs::path file;
 };
 

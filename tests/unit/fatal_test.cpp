@@ -7,23 +7,20 @@
 #include <new>
 #include <stdexcept>
 
-#include "fake_backend.hpp"
-#include "shell/app.hpp"
 #include "shell/fatal.hpp"
+#include "test_app.hpp"
 
 namespace {
 
-using shell::testing::fake_backend;
-
 // Runs an application on a fake backend whose setup routine runs `inside`, within the loop.
 int run_app_with_setup(const std::function<void()>& inside) {
-    auto builder = shell::app_builder::with_defaults();
-    builder.setup([inside](shell::app&) -> shell::result<void> {
+    shell::testing::test_app app;
+    app.setup = [inside](shell::app&) -> shell::result<void> {
         inside();
         return {};
-    });
-    auto status = builder.run_with(shell::generate_context(), std::make_unique<fake_backend>());
-    return status ? *status : -1;
+    };
+    const auto run = shell::testing::run_test_app(std::move(app));
+    return run.status ? *run.status : -1;
 }
 
 TEST(RunProgram, AnyEscapingExceptionEndsWithStatus101AndOneLine) {

@@ -71,6 +71,19 @@ TEST(NavigationPolicy, PlayerLinksToOtherSitesGoOutAndTheSiteDrivesTheRest) {
         {"file:///home/player/notes.txt", game, other, false, false, refuse, nullptr},
         {"file:///home/player/notes.txt", game, other, true, false, refuse, nullptr},
         {"FILE:///etc/passwd", game, link, true, true, refuse, nullptr},
+        // Another program's address, however asked: it would only leave an error page behind.
+        {"mailto:someone@example.org", game, other, false, false, refuse, nullptr},
+        {"some-app://join/ROOM", game, other, false, false, refuse, nullptr},
+        {"some-app://join/ROOM", game, other, true, false, refuse, nullptr},
+        {"some-app://join/ROOM", game, form, true, false, refuse, nullptr},
+        {"some-app://join/ROOM", "https://accounts.example/login", other, false, true, refuse, nullptr},
+        {"mailto:someone@example.org", game, link, false, true, refuse, nullptr},
+        {"ftp://files.example/game.zip", game, other, false, false, refuse, nullptr},
+        {"ws://play.quillabront.com/socket", game, other, false, false, refuse, nullptr},
+        // What a page or its frames may show stays.
+        {"data:text/html,<p>frame</p>", game, other, false, false, stay, nullptr},
+        {"blob:https://play.quillabront.com/0b9c7e1e-7c2f-4a43-9d7e-2d51c0a3c2a1", game, other, false, false, stay, nullptr},
+        {"about:srcdoc", game, other, false, false, stay, nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.target) + " from " + r.current);

@@ -9,9 +9,8 @@
 #include <set>
 
 #include "common/base64.hpp"
-#include "fake_backend.hpp"
 #include "page_policy/offline_page.hpp"
-#include "shell/app.hpp"
+#include "test_app.hpp"
 
 namespace {
 
@@ -143,13 +142,12 @@ TEST(OfflinePage, ItsBaseLeavesThePageNoBuiltInCommand) {
     const std::string page_origin = base->origin();
     EXPECT_EQ(page_origin, "null");
 
-    auto context = shell::generate_context();
+    shell::testing::test_app app;
     std::vector<std::string> granted;
-    for (const auto& [command, grants] : context.permissions.grants) granted.push_back(command);
+    for (const auto& [command, grants] : app.ctx.permissions.grants) granted.push_back(command);
     ASSERT_FALSE(granted.empty());
 
-    auto fake = std::make_unique<shell::testing::fake_backend>();
-    fake->while_running = [&](shell::testing::fake_backend& b) {
+    const auto run = shell::testing::run_test_app(std::move(app), [&](shell::testing::fake_backend& b) {
         for (const auto& command : granted) {
             const auto from_page = json::parse(b.call("main", page_origin, json{{"id", 1}, {"cmd", command}}.dump()));
             EXPECT_EQ(from_page.at("ok"), false) << command;
@@ -158,18 +156,8 @@ TEST(OfflinePage, ItsBaseLeavesThePageNoBuiltInCommand) {
                 json::parse(b.call("main", "https://play.quillabront.com", json{{"id", 2}, {"cmd", command}}.dump()));
             EXPECT_NE(from_game.value("error", ""), "Command " + command + " not allowed by ACL") << command;
         }
-    };
-    auto builder = shell::app_builder::with_defaults();
-    builder.setup([](shell::app& app) -> shell::result<void> {
-        shell::window_description d;
-        d.label = "main";
-        d.start_url = *shell::url::parse("https://play.quillabront.com/");
-        d.inner_size = {1280, 800};
-        auto created = app.create_window(d);
-        if (!created) return std::move(created).error_value();
-        return {};
     });
-    ASSERT_TRUE(builder.run_with(std::move(context), std::move(fake)));
+    EXPECT_EQ(run.failure(), "");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "permission_catalogue_loader.hpp"
 #include "permission_set_emitter.hpp"
 #include "shell/permissions.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -196,25 +197,6 @@ TEST(DerivedGrantTable, Has89NamesAnd90Grants) {
     for (const std::string& refused : refused_commands) EXPECT_FALSE(set.grants.contains(refused)) << refused;
 }
 
-TEST(DerivedGrantTable, KeysAreInByteOrder) {
-    const auto set = real_set();
-    const auto byte_less = [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        });
-    };
-    const std::string* previous = nullptr;
-    for (const auto& [name, list] : set.grants) {
-        if (previous) {
-            EXPECT_TRUE(byte_less(*previous, name)) << *previous << " before " << name;
-        }
-        previous = &name;
-    }
-    // '_' (0x5F) sorts before lower-case letters: "emit" < "emit_to" < "listen".
-    ASSERT_TRUE(set.grants.contains("plugin:event|emit_to"));
-    EXPECT_EQ(std::next(set.grants.find("plugin:event|emit"))->first, "plugin:event|emit_to");
-}
-
 TEST(DerivedGrantTable, AdmitsTheGameSiteInTheMainWindowOnly) {
     shell::origin_context context;
     context.frontend = take(shell::url::parse("https://play.quillabront.com/"));
@@ -305,24 +287,14 @@ TEST(GrantDerivation, ACycleThroughTheCoreDefaultIsFound) {
 
 // ---- Loader errors, from files written by the test.
 
-class LoaderErrors : public ::testing::Test {
+class LoaderErrors : public shell::testing::temp_folder_test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) / (std::string("permission_loader_") + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path write(const fs::path& relative, std::string_view content) {
-        const fs::path file = root_ / relative;
+        const fs::path file = root / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file;
     }
-
-    fs::path root_;
 };
 
 void expect_message(const shell::error& err, const std::vector<std::string_view>& fragments, const std::string& what) {
@@ -367,25 +339,25 @@ TEST_F(LoaderErrors, BrokenModuleFilesNameTheFileAndField) {
     };
     for (const auto& c : cases) {
         write("catalogue/x.json", c.content);
-        const auto catalogue = generator::load_permission_catalogue(root_ / "catalogue");
+        const auto catalogue = generator::load_permission_catalogue(root / "catalogue");
         ASSERT_FALSE(catalogue) << c.content;
         expect_message(catalogue.error_value(), c.expected, c.content);
     }
 }
 
 TEST_F(LoaderErrors, FolderProblemsAndDuplicateModules) {
-    auto missing = generator::load_permission_catalogue(root_ / "nowhere");
+    auto missing = generator::load_permission_catalogue(root / "nowhere");
     ASSERT_FALSE(missing);
     expect_message(missing.error_value(), {"nowhere", "cannot list"}, "missing folder");
 
     write("empty/README.md", "no modules here");
-    auto empty = generator::load_permission_catalogue(root_ / "empty");
+    auto empty = generator::load_permission_catalogue(root / "empty");
     ASSERT_FALSE(empty);
     expect_message(empty.error_value(), {"empty", "no module file"}, "empty folder");
 
     write("twice/a.json", R"({"module": "core:x", "permissions": []})");
     write("twice/b.json", R"({"module": "core:x", "permissions": []})");
-    auto twice = generator::load_permission_catalogue(root_ / "twice");
+    auto twice = generator::load_permission_catalogue(root / "twice");
     ASSERT_FALSE(twice);
     expect_message(twice.error_value(), {"b.json", "\"core:x\" is already defined in", "a.json"}, "duplicate module");
 }
@@ -425,7 +397,7 @@ TEST_F(LoaderErrors, BrokenGrantRecordsNameTheFileAndField) {
         ASSERT_FALSE(record) << c.content;
         expect_message(record.error_value(), c.expected, c.content);
     }
-    const auto missing = generator::load_grant_record(root_ / "absent.json");
+    const auto missing = generator::load_grant_record(root / "absent.json");
     ASSERT_FALSE(missing);
     expect_message(missing.error_value(), {"absent.json", "cannot be read"}, "missing record");
 }
@@ -488,6 +460,47 @@ TEST(PermissionSetEmission, EveryMemberOfASetSurvivesTheTables) {
     auto assembled = shell::assemble_permission_set(tables.view());
     ASSERT_TRUE(assembled) << assembled.error_value().message;
     EXPECT_EQ(*assembled, set);
+}
+
+// The emitted grant rows follow the byte order of their command names, so the generated
+// source is the same from build to build: '_' (0x5F) sorts after upper-case and before
+// lower-case letters, and a byte above 0x7F after all of ASCII.
+TEST(PermissionSetEmission, GrantRowsFollowTheByteOrderOfTheirNames) {
+    const auto byte_order = [](const std::vector<shell::permission_tables::grant_row>& rows) {
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.emplace_back(row.command);
+        return names;
+    };
+    const std::vector<std::string> sorted = {"plugin:a|Emit", "plugin:a|emit", "plugin:a|emit_to", "plugin:a|listen",
+                                             "plugin:a|\xc3\xa9t\xc3\xa9"};
+    shell::permission_set set;
+    shell::grant g;
+    g.windows.push_back(take(shell::glob_pattern::parse("main")));
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) set.grants[*it].push_back(g);
+    const generator::permission_set_tables tables(set);
+    EXPECT_EQ(byte_order(tables.grants()), sorted);
+
+    // The same order in the source text.
+    const std::string source = generator::emit_permission_set_source(set);
+    std::size_t previous = 0;
+    for (const auto& name : sorted) {
+        const auto at = source.find("{" + generator::cpp_string_literal(name) + ", ");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+    }
+
+    // The real table: a command with two grants has two neighbouring rows.
+    const auto real = byte_order(generator::permission_set_tables(real_set()).grants());
+    ASSERT_EQ(real.size(), 90u);
+    EXPECT_TRUE(std::is_sorted(real.begin(), real.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+    }));
+    const auto emit = std::find(real.begin(), real.end(), "plugin:event|emit");
+    ASSERT_NE(emit, real.end());
+    EXPECT_EQ(*std::next(emit), "plugin:event|emit_to");
 }
 
 TEST(PermissionSetEmission, StringLiteralsHoldTheExactBytes) {

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "profile/profile_folder.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -49,25 +50,13 @@ std::string as_other_user(const std::function<std::string()>& work) {
     return text;
 }
 
-class ProfileFolder : public ::testing::Test {
+class ProfileFolder : public shell::testing::temp_folder_test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/profile-folder-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = name;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     static void write(const fs::path& file, fs::perms mode) {
         std::ofstream(file) << "data";
         fs::permissions(file, mode);
     }
     static fs::perms mode(const fs::path& path) { return fs::symlink_status(path).permissions(); }
-
-    fs::path root;
 };
 
 constexpr auto rw_r_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;

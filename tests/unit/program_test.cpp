@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "commands.hpp"
-#include "fake_backend.hpp"
 #include "setup.hpp"
-#include "shell/app.hpp"
+#include "test_app.hpp"
 
 namespace {
 
@@ -39,32 +38,21 @@ TEST(StartAddress, FrontendUrlWinsOtherwiseTheBuiltInAddress) {
 }
 
 // Runs the program's setup and handler on a fake backend; `during` runs inside the loop.
-struct program_run {
-    fake_backend* backend = nullptr;
-    shell::result<int> status = 0;
-
-    explicit program_run(std::function<void(fake_backend&)> during = {}, std::function<void(fake_backend&)> tweak = {},
-                         std::optional<shell::frontend_location> frontend = {}) {
-        auto fake = std::make_unique<fake_backend>();
-        backend = fake.get();
-        fake->while_running = std::move(during);
-        if (tweak) tweak(*fake);
-        auto ctx = shell::generate_context();
-        if (frontend) ctx.config.frontend = frontend;
-        auto builder = shell::app_builder::with_defaults();
-        builder.invoke_handler(quillabront::handle_command).setup(quillabront::setup);
-        keep_ = std::move(fake);
-        status = builder.run_with(std::move(ctx), std::move(keep_));
-    }
-
-private:
-    std::unique_ptr<fake_backend> keep_;
-};
+shell::testing::test_run program_run(std::function<void(fake_backend&)> during = {},
+                                     std::function<void(fake_backend&)> prepare = {},
+                                     std::optional<shell::frontend_location> frontend = {}) {
+    shell::testing::test_app app;
+    app.handler = quillabront::handle_command;
+    app.setup = quillabront::setup;
+    app.prepare = std::move(prepare);
+    if (frontend) app.ctx.config.frontend = frontend;
+    return shell::testing::run_test_app(std::move(app), std::move(during));
+}
 
 TEST(Setup, OpensTheMainWindowAsDescribed) {
     shell::window_spec wanted;
-    program_run run([&](fake_backend& b) { wanted = b.windows.at("main").wanted; });
-    ASSERT_TRUE(run.status);
+    const auto run = program_run([&](fake_backend& b) { wanted = b.windows.at("main").wanted; });
+    ASSERT_EQ(run.failure(), "");
     const auto& d = wanted.description;
     EXPECT_EQ(d.label, "main");
     EXPECT_EQ(d.title, "Quillabront");
@@ -89,8 +77,9 @@ TEST(Setup, OpensTheMainWindowAsDescribed) {
 
 TEST(Setup, WithoutAFrontendUrlStartsAtTheBuiltInAddress) {
     std::string start;
-    program_run run([&](fake_backend& b) { start = b.windows.at("main").wanted.description.start_url.href(); }, {},
-                    shell::frontend_location(shell::frontend_directory{"not a url"}));
+    const auto run = program_run([&](fake_backend& b) { start = b.windows.at("main").wanted.description.start_url.href(); },
+                                 {}, shell::frontend_location(shell::frontend_directory{"not a url"}));
+    EXPECT_EQ(run.failure(), "");
     EXPECT_EQ(start, "https://play.quillabront.com/");
 }
 
@@ -115,10 +104,11 @@ TEST(HandleCommand, OnlyTheExactNameIsHandled) {
     for (const auto& r : rows) {
         std::string answer;
         int requests = -1;
-        program_run run([&](fake_backend& b) {
+        const auto run = program_run([&](fake_backend& b) {
             answer = call(b, nlohmann::json{{"id", 7}, {"cmd", r.name}, {"args", {{"x", 1}}}}.dump());
             requests = b.windows.at("main").fullscreen_requests;
         });
+        EXPECT_EQ(run.failure(), "") << r.name;
         const auto a = nlohmann::json::parse(answer);
         if (r.handled) {
             EXPECT_EQ(a, (nlohmann::json{{"id", 7}, {"ok", true}, {"result", nullptr}})) << r.name;
@@ -148,7 +138,7 @@ TEST(ToggleFullscreen, FlipsEachTimeAndSwallowsFailures) {
         std::vector<std::string> answers;
         bool after_one = false, after_two = false;
         int requests = 0;
-        program_run run(
+        const auto run = program_run(
             [&](fake_backend& b) {
                 answers.push_back(call(b, R"({"id":1,"cmd":"toggle_fullscreen"})"));
                 after_one = b.windows.at("main").fullscreen;
@@ -160,6 +150,7 @@ TEST(ToggleFullscreen, FlipsEachTimeAndSwallowsFailures) {
                 b.fail_query = r.fail_query;
                 b.fail_set = r.fail_set;
             });
+        EXPECT_EQ(run.failure(), "") << r.name;
         if (!r.fail_query && !r.fail_set) EXPECT_TRUE(after_one) << r.name;
         EXPECT_EQ(after_two, r.expected_after_two) << r.name;
         EXPECT_EQ(requests, r.expected_requests) << r.name;

@@ -159,6 +159,8 @@ class Client:
 
 
 class StandInSession(unittest.TestCase):
+    """One Wine session's folder and probe for every test of a class, and their helpers."""
+
     folder = probe = None
 
     @classmethod
@@ -219,6 +221,44 @@ class StandInSession(unittest.TestCase):
     def assert_bounds_logged(self, client, state):
         width, height = state["client_size"]
         self.assertEqual(client.entries("put_Bounds")[-1]["bounds"], [0, 0, width, height])
+
+    def press(self, hwnd, key):
+        # As a click on the window would: it comes to the front and its web view takes the keys.
+        self.probe.ask(op="foreground", hwnd=hwnd)
+        wait_until(lambda: self.probe.state(hwnd)["view"]["focused"], "the web view to have the focus")
+        # Through Windows' own keyboard input (SendInput), which goes where the focus is.
+        self.assertTrue(self.probe.ask(op="keys", keys=key)["ok"])
+
+    def toggle(self, client, hwnd, key):
+        """Presses `key`, checks the page's call was answered null, returns the new state."""
+        after = client.last_n()
+        self.press(hwnd, key)
+        sent = client.wait_entry("key", after=after)
+        self.assertTrue(sent["sent"], "the page start-up script sends the call")
+        answer = client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") == sent["id"], after=after)
+        self.assertEqual(json.loads(answer["text"]), {"id": sent["id"], "ok": True, "result": None})
+        self.assertEqual(answer["to"], "top")
+        return self.view_follows_client(hwnd)
+
+    def call(self, client, hwnd, source, message, frame=None, as_json=False):
+        """Sends one page message; returns the answers logged for it (by id) within a while."""
+        after = client.last_n()
+        command = {"op": "message", "source": source, ("json" if as_json else "text"): json.dumps(message)}
+        if frame:
+            command["frame"] = frame
+        self.probe.send(hwnd, **command)
+        client.wait_entry("page message" if not frame else "frame message", after=after)
+        try:
+            client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") in (message["id"], None),
+                              after=after, timeout=5)
+        except AssertionError:
+            pass
+        return [dict(json.loads(e["text"]), to=e["to"], frame=e.get("frame"))
+                for e in client.entries("answer") if e["n"] > after]
+
+
+class WindowKeysBridgeAndExits(StandInSession):
+    """The window, its keys, the bridge host side, crashes, the offline page, exits."""
 
     # -------------------------------------------------------------- the window
 
@@ -303,24 +343,6 @@ class StandInSession(unittest.TestCase):
 
     # ------------------------------------------------------------- fullscreen
 
-    def press(self, hwnd, key):
-        # As a click on the window would: it comes to the front and its web view takes the keys.
-        self.probe.ask(op="foreground", hwnd=hwnd)
-        wait_until(lambda: self.probe.state(hwnd)["view"]["focused"], "the web view to have the focus")
-        # Through Windows' own keyboard input (SendInput), which goes where the focus is.
-        self.assertTrue(self.probe.ask(op="keys", keys=key)["ok"])
-
-    def toggle(self, client, hwnd, key):
-        """Presses `key`, checks the page's call was answered null, returns the new state."""
-        after = client.last_n()
-        self.press(hwnd, key)
-        sent = client.wait_entry("key", after=after)
-        self.assertTrue(sent["sent"], "the page start-up script sends the call")
-        answer = client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") == sent["id"], after=after)
-        self.assertEqual(json.loads(answer["text"]), {"id": sent["id"], "ok": True, "result": None})
-        self.assertEqual(answer["to"], "top")
-        return self.view_follows_client(hwnd)
-
     def assert_fullscreen(self, s):
         self.assertEqual(s["style"] & (WS_CAPTION | WS_THICKFRAME), 0, "no frame in fullscreen")
         self.assertEqual(s["window_rect"], s["monitor"], "covers the monitor")
@@ -351,22 +373,6 @@ class StandInSession(unittest.TestCase):
         self.close(client, hwnd)
 
     # ----------------------------------------------------------------- bridge
-
-    def call(self, client, hwnd, source, message, frame=None, as_json=False):
-        """Sends one page message; returns the answers logged for it (by id) within a while."""
-        after = client.last_n()
-        command = {"op": "message", "source": source, ("json" if as_json else "text"): json.dumps(message)}
-        if frame:
-            command["frame"] = frame
-        self.probe.send(hwnd, **command)
-        client.wait_entry("page message" if not frame else "frame message", after=after)
-        try:
-            client.wait_entry("answer", lambda e: json.loads(e["text"]).get("id") in (message["id"], None),
-                              after=after, timeout=5)
-        except AssertionError:
-            pass
-        return [dict(json.loads(e["text"]), to=e["to"], frame=e.get("frame"))
-                for e in client.entries("answer") if e["n"] > after]
 
     def test_built_in_calls_are_judged_by_the_senders_source(self):
         client, hwnd = self.start_shown()
@@ -441,6 +447,25 @@ class StandInSession(unittest.TestCase):
         document = client.wait_entry("document", after=after)
         return [e for e in client.log() if after < e["n"] <= document["n"]]
 
+    def test_a_new_environment_that_fails_once_is_tried_again(self):
+        # (failures of the new environment, whether the client goes on)
+        for failures, goes_on in ((1, True), (2, False)):
+            with self.subTest(failures=failures):
+                client, hwnd = self.start_shown()
+                self.probe.send(hwnd, op="fail_environments", count=failures)
+                if goes_on:
+                    rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                    self.assertEqual(rebuilt[-1]["uri"], GAME)
+                    created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
+                    self.assertEqual([e["fail"] for e in created], [True, False])
+                    self.close(client, hwnd)
+                else:
+                    self.probe.send(hwnd, op="process_failed", kind="browser")
+                    status, lines = client.wait_exit()
+                    self.assertEqual(status, 101)
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn("no new web view could be made", lines[0])
+
     def test_a_dead_browser_process_gets_a_new_web_view_until_it_keeps_dying(self):
         client, hwnd = self.start_shown()
         for restart in (1, 2, 3):
@@ -475,6 +500,9 @@ class StandInSession(unittest.TestCase):
         shown = client.wait_entry("NavigateToString")
         self.assertIn("Retry", shown["html"])
         self.assertIn(GAME, shown["html"])
+        offline = client.wait_entry("document", lambda e: e["uri"].startswith("data:"), after=shown["n"])
+        self.assertEqual(offline["scripts"], ["1", "2", "3"],
+                         "the page start-up script runs on the offline page too, with F11 and Alt+Enter")
         retry = client.wait_entry("Navigate", lambda e: e["uri"] == GAME, after=shown["n"], timeout=10)
         self.probe.send(hwnd, op="offline", on=False)
         document = client.wait_entry("document", lambda e: e["uri"] == GAME, after=retry["n"], timeout=20)
@@ -533,6 +561,13 @@ class StandInSession(unittest.TestCase):
         second, second_hwnd = self.start_shown()
         self.assertEqual(first.wait_exit()[0], 0)
         self.close(second, second_hwnd)
+
+
+# What the page itself does (navigations, new windows, other programs, hangs, keys, calls
+# the host cannot read) runs in the same session, from its own file. That file imports
+# this one by name; when this one runs as the program, that name is this module.
+sys.modules.setdefault("test_stand_in", sys.modules[__name__])
+from stand_in_page_tests import *  # noqa: E402,F401,F403
 
 
 def main():

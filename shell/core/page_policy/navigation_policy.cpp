@@ -5,6 +5,14 @@
 namespace shell {
 
 namespace {
+// The schemes a web view shows itself. Any other belongs to another program (mail, a
+// desktop app's "join" link) or to the disk; following it would put an error page where
+// the game was, with no way back.
+bool shown_in_a_web_view(const url& target) {
+    const auto& scheme = target.scheme();
+    return scheme == "http" || scheme == "https" || scheme == "about" || scheme == "data" || scheme == "blob";
+}
+
 bool same_origin_as(const url& target, std::string_view other) {
     if (other.empty()) return false;
     const auto parsed = url::parse(other);
@@ -17,6 +25,9 @@ navigation_decision decide_navigation(const navigation_request& request, const u
     // No page of any site can send the window to a local file; a file dropped on the window
     // asks for one, and showing it would leave the game behind.
     if (target && target->scheme() == "file") return {navigation_action::refuse, "local files never open in the window"};
+    // Whatever started it: a script, a redirect or a form can name such an address as well.
+    if (target && !shown_in_a_web_view(*target))
+        return {navigation_action::refuse, "no web view shows " + target->scheme() + ": addresses"};
     if (request.redirect) return {navigation_action::stay, "a redirect is the site's own"};
     if (request.cause != navigation_cause::link || !request.user_gesture)
         return {navigation_action::stay, "the site drives it (script, form, history, reload)"};

@@ -2,7 +2,8 @@
 // Which top-level navigations the window follows. The client has no address bar and no
 // back button, so a link the player clicks to another site goes to the default browser;
 // everything the site drives itself (redirects, scripts, form posts, sign-in round trips
-// through another site) stays in the window.
+// through another site) stays in the window. An address no web view shows (another
+// program's scheme, a local file) never replaces the game, whoever asks for it.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #pragma once
-// Automatic reloads after the engine's processes crash, limited so that a page that
-// keeps killing its process is not reloaded for ever.
+// Automatic reloads after the engine's page process crashes or hangs, one budget for
+// both, limited so that a page that keeps killing or freezing its process is not
+// reloaded for ever.
 
 #include <chrono>
 #include <deque>

@@ -6,7 +6,10 @@
 //   {"op": "resize", "hwnd": N, "width": W, "height": H}
 //   {"op": "foreground", "hwnd": N}
 //   {"op": "close", "hwnd": N}                        posts WM_CLOSE
-//   {"op": "keys", "keys": "F11" | "Alt+Enter"}       pressed on the keyboard, for the foreground window
+//   {"op": "keys", "keys": "F11" | "Alt+Enter" | "Ctrl+Shift+I" | ...}
+//                                                     pressed on the keyboard, for the foreground window
+//   {"op": "side_button", "hwnd": N, "button": 1 | 2} the mouse's back (1) or forward (2) button,
+//                                                     clicked over the middle of the window
 //   {"op": "send", "hwnd": N, "command": {...}}       a scripted command for the stand-in web view
 // Every answer has "ok"; a failed request says why in "error". (Icons are read inside the
 // client by the stand-in: Wine answers WM_GETICON from another process with no icon.)
@@ -14,8 +17,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -114,17 +119,56 @@ INPUT key(WORD code, bool up) {
     return input;
 }
 
-// Presses the keys as the keyboard would: into the input of the foreground window.
+// The virtual key for one part of a combination such as "Ctrl+Shift+I"; 0 when unknown.
+WORD key_code(const std::string& name) {
+    static const std::pair<const char*, WORD> named[] = {
+        {"Ctrl", VK_CONTROL}, {"Alt", VK_MENU},       {"Shift", VK_SHIFT},      {"Enter", VK_RETURN},
+        {"Left", VK_LEFT},    {"Right", VK_RIGHT},    {"Backspace", VK_BACK},   {"Plus", VK_OEM_PLUS},
+        {"Minus", VK_OEM_MINUS}, {"Escape", VK_ESCAPE}, {"BrowserBack", VK_BROWSER_BACK},
+        {"BrowserForward", VK_BROWSER_FORWARD}};
+    for (const auto& [text, code] : named)
+        if (name == text) return code;
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return static_cast<WORD>(name[0]);
+    if (name.size() >= 2 && name[0] == 'F') {
+        const int number = std::atoi(name.c_str() + 1);
+        if (number >= 1 && number <= 24) return static_cast<WORD>(VK_F1 + number - 1);
+    }
+    return 0;
+}
+
+// Presses the keys as the keyboard would: into the input of the foreground window. The
+// parts go down in order and come up in reverse.
 bool press(const std::string& keys) {
-    if (keys == "F11") {
-        INPUT inputs[] = {key(VK_F11, false), key(VK_F11, true)};
-        return SendInput(2, inputs, sizeof(INPUT)) == 2;
+    std::vector<WORD> codes;
+    std::size_t start = 0;
+    while (start <= keys.size()) {
+        const std::size_t plus = keys.find('+', start + 1);  // "Ctrl++" is not used; "Plus" is
+        const std::string part = keys.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        const WORD code = key_code(part);
+        if (!code) return false;
+        codes.push_back(code);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
     }
-    if (keys == "Alt+Enter") {
-        INPUT inputs[] = {key(VK_MENU, false), key(VK_RETURN, false), key(VK_RETURN, true), key(VK_MENU, true)};
-        return SendInput(4, inputs, sizeof(INPUT)) == 4;
+    std::vector<INPUT> inputs;
+    for (const WORD code : codes) inputs.push_back(key(code, false));
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) inputs.push_back(key(*it, true));
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+// Clicks a side button of the mouse over the middle of the window, as the mouse would.
+bool side_button(HWND hwnd, int button) {
+    RECT area{};
+    if (!GetWindowRect(hwnd, &area) || (button != 1 && button != 2)) return false;
+    SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    INPUT inputs[2]{};
+    for (int i = 0; i < 2; ++i) {
+        inputs[i].type = INPUT_MOUSE;
+        inputs[i].mi.mouseData = button == 1 ? XBUTTON1 : XBUTTON2;
+        inputs[i].mi.dwFlags = i == 0 ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
     }
-    return false;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2;
 }
 
 json handle(const json& request) {
@@ -150,6 +194,7 @@ json handle(const json& request) {
                                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return {{"ok", done != FALSE}};
     }
+    if (op == "side_button") return {{"ok", side_button(hwnd, request.value("button", 0))}};
     if (op == "foreground") return {{"ok", SetForegroundWindow(hwnd) != FALSE}};
     if (op == "close") return {{"ok", PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE}};
     if (op == "send") {

@@ -5,7 +5,7 @@
 namespace stand_in {
 
 namespace {
-struct navigation_starting_tag { static constexpr const char* name = "ICoreWebView2NavigationStartingEventArgs"; };
+struct navigation_starting_tag { static constexpr const char* name = "ICoreWebView2NavigationStartingEventArgs3"; };
 struct content_loading_tag { static constexpr const char* name = "ICoreWebView2ContentLoadingEventArgs"; };
 struct navigation_completed_tag { static constexpr const char* name = "ICoreWebView2NavigationCompletedEventArgs2"; };
 struct web_message_tag { static constexpr const char* name = "ICoreWebView2WebMessageReceivedEventArgs"; };
@@ -13,48 +13,64 @@ struct process_failed_tag { static constexpr const char* name = "ICoreWebView2Pr
 struct frame_created_tag { static constexpr const char* name = "ICoreWebView2FrameCreatedEventArgs"; };
 } // namespace
 
-navigation_starting_args::navigation_starting_args(std::wstring uri, UINT64 navigation_id)
-    : uri_(std::move(uri)), id_(navigation_id) {
+navigation_starting_args::navigation_starting_args(std::wstring uri, UINT64 navigation_id, navigation_facts facts)
+    : uri_(std::move(uri)), id_(navigation_id), facts_(facts) {
     static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2NavigationStartingEventArgsVtbl, navigation_starting_tag>();
+        auto t = not_implemented_vtable<ICoreWebView2NavigationStartingEventArgs3Vtbl, navigation_starting_tag>();
         set_unknown(t);
         t.get_Uri = get_uri;
-        t.get_IsUserInitiated = get_false;
-        t.get_IsRedirected = get_false;
+        t.get_IsUserInitiated = get_user_initiated;
+        t.get_IsRedirected = get_redirected;
         t.get_Cancel = get_cancel;
         t.put_Cancel = put_cancel;
         t.get_NavigationId = get_id;
+        t.get_NavigationKind = get_kind;
         return t;
     }();
     set_vtable(&table);
 }
-bool navigation_starting_args::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs); }
-HRESULT navigation_starting_args::get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri) {
+bool navigation_starting_args::answers(REFIID iid) {
+    return IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs) ||
+           IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs2) ||
+           IsEqualIID(iid, IID_ICoreWebView2NavigationStartingEventArgs3);
+}
+HRESULT navigation_starting_args::get_uri(self_type* self, LPWSTR* uri) {
     if (!uri) return E_POINTER;
     *uri = cotask_copy(from(self)->uri_.c_str());
     return S_OK;
 }
-HRESULT navigation_starting_args::get_false(ICoreWebView2NavigationStartingEventArgs*, BOOL* value) {
+HRESULT navigation_starting_args::get_user_initiated(self_type* self, BOOL* value) {
     if (!value) return E_POINTER;
-    *value = FALSE;
+    *value = from(self)->facts_.user_initiated;
     return S_OK;
 }
-HRESULT navigation_starting_args::get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel) {
+HRESULT navigation_starting_args::get_redirected(self_type* self, BOOL* value) {
+    if (!value) return E_POINTER;
+    *value = from(self)->facts_.redirected;
+    return S_OK;
+}
+HRESULT navigation_starting_args::get_cancel(self_type* self, BOOL* cancel) {
     if (!cancel) return E_POINTER;
     *cancel = from(self)->cancel_;
     return S_OK;
 }
-HRESULT navigation_starting_args::put_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel) {
+HRESULT navigation_starting_args::put_cancel(self_type* self, BOOL cancel) {
     from(self)->cancel_ = cancel != FALSE;
     return S_OK;
 }
-HRESULT navigation_starting_args::get_id(ICoreWebView2NavigationStartingEventArgs* self, UINT64* id) {
+HRESULT navigation_starting_args::get_id(self_type* self, UINT64* id) {
     if (!id) return E_POINTER;
     *id = from(self)->id_;
     return S_OK;
 }
+HRESULT navigation_starting_args::get_kind(self_type* self, COREWEBVIEW2_NAVIGATION_KIND* kind) {
+    if (!kind) return E_POINTER;
+    *kind = from(self)->facts_.kind;
+    return S_OK;
+}
 
-content_loading_args::content_loading_args(UINT64 navigation_id) : id_(navigation_id) {
+content_loading_args::content_loading_args(UINT64 navigation_id, bool error_page)
+    : id_(navigation_id), error_page_(error_page) {
     static const auto table = [] {
         auto t = not_implemented_vtable<ICoreWebView2ContentLoadingEventArgsVtbl, content_loading_tag>();
         set_unknown(t);
@@ -65,9 +81,9 @@ content_loading_args::content_loading_args(UINT64 navigation_id) : id_(navigatio
     set_vtable(&table);
 }
 bool content_loading_args::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2ContentLoadingEventArgs); }
-HRESULT content_loading_args::get_is_error_page(ICoreWebView2ContentLoadingEventArgs*, BOOL* value) {
+HRESULT content_loading_args::get_is_error_page(ICoreWebView2ContentLoadingEventArgs* self, BOOL* value) {
     if (!value) return E_POINTER;
-    *value = FALSE;
+    *value = from(self)->error_page_;
     return S_OK;
 }
 HRESULT content_loading_args::get_id(ICoreWebView2ContentLoadingEventArgs* self, UINT64* id) {
@@ -176,14 +192,20 @@ HRESULT process_failed_args::get_kind(self_type* self, COREWEBVIEW2_PROCESS_FAIL
     *value = from(self)->kind_;
     return S_OK;
 }
-HRESULT process_failed_args::get_reason(self_type*, COREWEBVIEW2_PROCESS_FAILED_REASON* value) {
+HRESULT process_failed_args::get_reason(self_type* self, COREWEBVIEW2_PROCESS_FAILED_REASON* value) {
     if (!value) return E_POINTER;
-    *value = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+    // ICoreWebView2ProcessFailedEventArgs2::get_Reason: the unresponsive kind always
+    // comes with the unresponsive reason.
+    *value = from(self)->kind_ == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                 ? COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE
+                 : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
     return S_OK;
 }
-HRESULT process_failed_args::get_exit_code(self_type*, int* value) {
+HRESULT process_failed_args::get_exit_code(self_type* self, int* value) {
     if (!value) return E_POINTER;
-    *value = -1073741819;  // an access violation, as a crashed process reports
+    // ICoreWebView2ProcessFailedEventArgs2::get_ExitCode: "always STILL_ACTIVE (259)"
+    // for a process that is only unresponsive; a crashed one reports an access violation.
+    *value = from(self)->kind_ == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE ? 259 : -1073741819;
     return S_OK;
 }
 HRESULT process_failed_args::get_description(self_type*, LPWSTR* value) {

@@ -8,32 +8,47 @@
 
 namespace stand_in {
 
-class navigation_starting_args final : public com_object<navigation_starting_args, ICoreWebView2NavigationStartingEventArgs> {
+// How a navigation began, as NavigationStarting reports it.
+struct navigation_facts {
+    // ICoreWebView2NavigationStartingEventArgs::get_IsUserInitiated: TRUE for a user
+    // gesture, and "navigations initiated via WebView2 APIs are considered as user initiated".
+    bool user_initiated = false;
+    bool redirected = false;
+    COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+};
+
+class navigation_starting_args final
+    : public com_object<navigation_starting_args, ICoreWebView2NavigationStartingEventArgs3> {
 public:
-    navigation_starting_args(std::wstring uri, UINT64 navigation_id);
+    navigation_starting_args(std::wstring uri, UINT64 navigation_id, navigation_facts facts);
     static bool answers(REFIID iid);
     bool cancelled() const { return cancel_; }
 
 private:
-    static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri);
-    static HRESULT STDMETHODCALLTYPE get_false(ICoreWebView2NavigationStartingEventArgs* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel);
-    static HRESULT STDMETHODCALLTYPE put_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel);
-    static HRESULT STDMETHODCALLTYPE get_id(ICoreWebView2NavigationStartingEventArgs* self, UINT64* id);
+    using self_type = ICoreWebView2NavigationStartingEventArgs3;
+    static HRESULT STDMETHODCALLTYPE get_uri(self_type* self, LPWSTR* uri);
+    static HRESULT STDMETHODCALLTYPE get_user_initiated(self_type* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE get_redirected(self_type* self, BOOL* value);
+    static HRESULT STDMETHODCALLTYPE get_cancel(self_type* self, BOOL* cancel);
+    static HRESULT STDMETHODCALLTYPE put_cancel(self_type* self, BOOL cancel);
+    static HRESULT STDMETHODCALLTYPE get_id(self_type* self, UINT64* id);
+    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_NAVIGATION_KIND* kind);
     std::wstring uri_;
     UINT64 id_;
+    navigation_facts facts_;
     bool cancel_ = false;
 };
 
 class content_loading_args final : public com_object<content_loading_args, ICoreWebView2ContentLoadingEventArgs> {
 public:
-    explicit content_loading_args(UINT64 navigation_id);
+    explicit content_loading_args(UINT64 navigation_id, bool error_page = false);
     static bool answers(REFIID iid);
 
 private:
     static HRESULT STDMETHODCALLTYPE get_is_error_page(ICoreWebView2ContentLoadingEventArgs* self, BOOL* value);
     static HRESULT STDMETHODCALLTYPE get_id(ICoreWebView2ContentLoadingEventArgs* self, UINT64* id);
     UINT64 id_;
+    bool error_page_;
 };
 
 class navigation_completed_args final

@@ -53,8 +53,28 @@ void run(held<controller> target, const json& command) {
     } else if (op == "frame_gone") {
         view.remove_frame(command["name"].get<std::string>());
     } else if (op == "process_failed") {
-        target->fail_process(command["kind"] == "browser" ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
-                                                          : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+        const auto kind = command["kind"] == "browser" ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+                          : command["kind"] == "frame" ? COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED
+                                                       : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+        target->fail_process(kind);
+    } else if (op == "navigate") {
+        const std::string uri = command["uri"].get<std::string>();
+        const bool user = command.value("user", false);
+        if (is_text(command, "frame"))
+            view.frame_navigate(command["frame"].get<std::string>(), uri, user);
+        else
+            view.page_navigate(uri, user, command.value("redirected", false));
+    } else if (op == "new_window") {
+        view.request_new_window(command["uri"].get<std::string>(), command.value("user", false),
+                                command.value("frame", std::string()));
+    } else if (op == "fail_environments") {
+        current_switches().environment_failures_to_come = command["count"].get<unsigned>();
+    } else if (op == "context_menu") {
+        view.context_menu(command["target"].get<std::string>());
+    } else if (op == "page_fullscreen") {
+        view.set_page_fullscreen(command["on"].get<bool>());
+    } else if (op == "page_hangs") {
+        view.hang(command["report_every_ms"].get<unsigned>());
     } else if (op == "offline") {
         current_switches().offline = command["on"].get<bool>();
     } else if (op == "inspect_window") {
@@ -76,7 +96,20 @@ bool well_formed(const json& command) {
     if (op == "message") return message_of(command).has_value() && (!command.contains("frame") || is_text(command, "frame"));
     if (op == "frame") return is_text(command, "name") && is_text(command, "source");
     if (op == "frame_gone") return is_text(command, "name");
-    if (op == "process_failed") return command.contains("kind") && (command["kind"] == "browser" || command["kind"] == "renderer");
+    if (op == "process_failed")
+        return command.contains("kind") &&
+               (command["kind"] == "browser" || command["kind"] == "renderer" || command["kind"] == "frame");
+    const auto flag = [&command](const char* key) { return !command.contains(key) || command[key].is_boolean(); };
+    const auto name = [&command](const char* key) { return !command.contains(key) || is_text(command, key); };
+    if (op == "navigate") return is_text(command, "uri") && flag("user") && flag("redirected") && name("frame");
+    if (op == "new_window") return is_text(command, "uri") && flag("user") && name("frame");
+    if (op == "context_menu") return is_text(command, "target");
+    if (op == "fail_environments")
+        return command.contains("count") && command["count"].is_number_unsigned() && command["count"] <= 10;
+    if (op == "page_fullscreen") return command.contains("on") && command["on"].is_boolean();
+    if (op == "page_hangs")
+        return command.contains("report_every_ms") && command["report_every_ms"].is_number_unsigned() &&
+               command["report_every_ms"] >= 100 && command["report_every_ms"] <= 60000;
     if (op == "offline") return command.contains("on") && command["on"].is_boolean();
     if (op == "inspect_window") return true;
     if (op == "hang") return command.contains("ms") && command["ms"].is_number_unsigned() && command["ms"] <= 60000;

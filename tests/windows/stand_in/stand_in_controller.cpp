@@ -1,7 +1,9 @@
 #include "stand_in_controller.hpp"
 
 #include "stand_in_commands.hpp"
+#include "stand_in_keys.hpp"
 #include "stand_in_log.hpp"
+#include "stand_in_request_args.hpp"
 
 namespace stand_in {
 
@@ -27,18 +29,17 @@ LRESULT CALLBACK view_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     controller* owner = owner_of(hwnd);
     switch (message) {
     case WM_KEYDOWN:
-        if (owner && wparam == VK_F11) {
-            owner->view().page_key("F11");
-            return 0;
-        }
-        break;
     case WM_SYSKEYDOWN:
-        // Bit 29: the Alt key is down.
-        if (owner && wparam == VK_RETURN && (lparam & (1 << 29))) {
-            owner->view().page_key("Alt+Enter");
+        if (owner) {
+            owner->key_down(static_cast<UINT>(wparam), lparam, message == WM_SYSKEYDOWN);
             return 0;
         }
         break;
+    case WM_XBUTTONDOWN:
+        if (owner) owner->side_button(GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 1 : 2);
+        return TRUE;
+    case WM_XBUTTONUP:
+        return TRUE;
     case WM_SYSCHAR:
         if (wparam == VK_RETURN) return 0;  // the page took it; no beep
         break;
@@ -100,6 +101,10 @@ controller::controller(HWND parent, HWND window)
         t.NotifyParentWindowPositionChanged = notify_position;
         t.Close = close;
         t.get_CoreWebView2 = get_webview;
+        t.get_ZoomFactor = get_zoom;
+        t.put_ZoomFactor = put_zoom;
+        t.add_AcceleratorKeyPressed = add_accelerator;
+        t.remove_AcceleratorKeyPressed = remove_accelerator;
         return t;
     }();
     set_vtable(&table);
@@ -199,6 +204,89 @@ void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         DestroyWindow(window);
     }
     webview_->fail_process(kind);
+}
+
+HRESULT controller::get_zoom(self_type* self, double* value) {
+    if (!value) return E_POINTER;
+    *value = from(self)->zoom_;
+    return S_OK;
+}
+
+HRESULT controller::put_zoom(self_type* self, double value) {
+    if (value <= 0) return E_INVALIDARG;
+    from(self)->zoom_ = value;
+    log("put_ZoomFactor", {{"factor", value}});
+    return S_OK;
+}
+
+HRESULT controller::add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                    EventRegistrationToken* token) {
+    log("add_AcceleratorKeyPressed");
+    return from(self)->accelerator_handlers_.add(handler, token);
+}
+
+HRESULT controller::remove_accelerator(self_type* self, EventRegistrationToken token) {
+    return from(self)->accelerator_handlers_.remove(token);
+}
+
+void controller::key_down(UINT key, LPARAM lparam, bool system) {
+    if (!usable()) return;
+    const key_press press{key, GetKeyState(VK_CONTROL) < 0, system || GetKeyState(VK_MENU) < 0,
+                          GetKeyState(VK_SHIFT) < 0};
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return;
+    const std::string name = key_name(press);
+    held<controller> keep(this);
+    if (is_accelerator(press)) {
+        // ICoreWebView2AcceleratorKeyPressedEventArgs2::put_IsBrowserAcceleratorKeyEnabled:
+        // the order is the host's event, then the browser's own keys, then the page; Handled
+        // stops the key there, a browser key turned off goes on to the page. The setting
+        // AreBrowserAcceleratorKeysEnabled gives the default.
+        auto args = held<accelerator_key_args>::adopt(new accelerator_key_args(
+            system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key,
+            static_cast<INT>(lparam), webview_->setting_on(setting::browser_accelerator_keys)));
+        accelerator_handlers_.raise(get(), args->get());
+        log("AcceleratorKeyPressed", {{"key", name}, {"handled", args->handled()},
+                                      {"browser_key_enabled", args->browser_key_enabled()}});
+        if (args->handled() || !usable()) return;
+        const browser_feature feature = feature_of(press);
+        bool available = feature != browser_feature::none && args->browser_key_enabled();
+        // ICoreWebView2Settings::put_IsZoomControlEnabled and put_AreDevToolsEnabled turn
+        // those features off whatever the keys.
+        if (feature == browser_feature::zoom_in || feature == browser_feature::zoom_out ||
+            feature == browser_feature::zoom_reset)
+            available = available && webview_->setting_on(setting::zoom_control);
+        if (feature == browser_feature::dev_tools) available = available && webview_->setting_on(setting::dev_tools);
+        if (available) {
+            // A key the browser acts on is not passed to the page.
+            browser_does(static_cast<int>(feature));
+            return;
+        }
+    }
+    const bool hung = webview_->hung();
+    webview_->page_input("key", name);
+    if (!hung && (name == "F11" || name == "Alt+Enter")) webview_->page_key(name.c_str());
+}
+
+void controller::side_button(int button) {
+    if (!usable()) return;
+    // The page sees the side buttons as MouseEvent.button 3 and 4; then the browser goes
+    // back or forward, with no setting to stop it (only NavigationStarting can).
+    webview_->page_input("mouse button", std::to_string(button == 1 ? 3 : 4));
+    webview_->history_step(button == 1 ? -1 : 1);
+}
+
+void controller::browser_does(int which) {
+    const auto feature = static_cast<browser_feature>(which);
+    log("browser feature", {{"feature", feature_name(feature)}});
+    switch (feature) {
+        case browser_feature::reload: webview_->browser_reload(); break;
+        case browser_feature::back: webview_->history_step(-1); break;
+        case browser_feature::forward: webview_->history_step(1); break;
+        case browser_feature::zoom_in: zoom_ *= 1.1; log("zoom", {{"factor", zoom_}}); break;
+        case browser_feature::zoom_out: zoom_ /= 1.1; log("zoom", {{"factor", zoom_}}); break;
+        case browser_feature::zoom_reset: zoom_ = 1.0; log("zoom", {{"factor", zoom_}}); break;
+        default: break;  // a dialog or pane of the browser's over the page
+    }
 }
 
 HRESULT controller::get_webview(self_type* self, ICoreWebView2** value) {

@@ -21,6 +21,9 @@ public:
     void window_destroyed() { window_ = nullptr; }
     // A browser process dies under the web view (its window goes with it) or a renderer does.
     void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    // Input while the web view has the focus: a key going down, a side button of the mouse.
+    void key_down(UINT key, LPARAM lparam, bool system);
+    void side_button(int button);
 
 private:
     using self_type = ICoreWebView2Controller4;
@@ -38,6 +41,12 @@ private:
     static HRESULT STDMETHODCALLTYPE notify_position(self_type* self);
     static HRESULT STDMETHODCALLTYPE close(self_type* self);
     static HRESULT STDMETHODCALLTYPE get_webview(self_type* self, ICoreWebView2** value);
+    static HRESULT STDMETHODCALLTYPE get_zoom(self_type* self, double* value);
+    static HRESULT STDMETHODCALLTYPE put_zoom(self_type* self, double value);
+    static HRESULT STDMETHODCALLTYPE add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                     EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE remove_accelerator(self_type* self, EventRegistrationToken token);
+    void browser_does(int feature);
 
     bool usable() const { return window_ && !webview_->closed(); }
 
@@ -45,6 +54,8 @@ private:
     HWND window_;
     RECT bounds_{};
     bool visible_ = true;
+    double zoom_ = 1.0;
+    event_list accelerator_handlers_;
     held<webview> webview_;
 };
 

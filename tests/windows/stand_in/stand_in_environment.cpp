@@ -90,8 +90,21 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWSTR folder, PCWSTR user_data_folder,
                                                                           ICoreWebView2EnvironmentOptions* options,
                                                                           environment_handler* handler) {
-    const bool fail = current_switches().fail_environment;
+    auto& switches = current_switches();
+    const bool fail = switches.fail_environment || switches.environment_failures_to_come > 0;
+    if (switches.environment_failures_to_come > 0) --switches.environment_failures_to_come;
+    // ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments: switches for the
+    // browser process, space-separated, as on Chromium's command line.
+    std::string arguments;
+    if (options) {
+        LPWSTR text = nullptr;
+        if (SUCCEEDED(options->lpVtbl->get_AdditionalBrowserArguments(options, &text)) && text) {
+            arguments = narrow(text);
+            CoTaskMemFree(text);
+        }
+    }
     log("CreateCoreWebView2EnvironmentWithOptions", {{"folder", narrow(folder)},
+                                                     {"browser_arguments", arguments},
                                                      {"user_data_folder", narrow(user_data_folder)},
                                                      {"options", options != nullptr},
                                                      {"apartment_sta", in_single_threaded_apartment()},

@@ -6,6 +6,7 @@ namespace stand_in {
 
 namespace {
 std::int64_t next_token = 1;
+int running = 0;
 
 struct event_handler;
 struct event_handler_vtbl {
@@ -19,6 +20,8 @@ struct event_handler {
     const event_handler_vtbl* lpVtbl;
 };
 } // namespace
+
+int handlers_running() { return running; }
 
 HRESULT event_list::add(void* handler, EventRegistrationToken* token) {
     if (!handler || !token) return E_POINTER;
@@ -37,7 +40,9 @@ void event_list::raise(void* sender, void* args) {
     for (const auto& [token, handler] : handlers_) now.push_back(handler);
     for (const auto& handler : now) {
         auto* h = reinterpret_cast<event_handler*>(handler.get());
+        ++running;
         h->lpVtbl->Invoke(h, sender, args);
+        --running;
     }
 }
 

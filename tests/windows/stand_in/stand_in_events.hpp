@@ -10,6 +10,9 @@
 
 namespace stand_in {
 
+// How many of the host's event handlers are running now (nested raises count each).
+int handlers_running();
+
 class event_list {
 public:
     HRESULT add(void* handler, EventRegistrationToken* token);

@@ -1,6 +1,8 @@
 #include "stand_in_frame.hpp"
 
+#include "stand_in_args.hpp"
 #include "stand_in_log.hpp"
+#include "stand_in_loop.hpp"
 
 namespace stand_in {
 
@@ -53,6 +55,15 @@ void frame::destroy() {
     content_loading_handlers_.clear();
 }
 
+void frame::show(const std::string& source, bool error_page) {
+    if (destroyed_) return;
+    source_ = source;
+    ++document_;
+    log("frame document", {{"frame", name_}, {"uri", source}, {"error_page", error_page}});
+    auto args = held<content_loading_args>::adopt(new content_loading_args(document_, error_page));
+    content_loading_handlers_.raise(get(), args->get());
+}
+
 HRESULT frame::get_name(self_type* self, LPWSTR* value) {
     if (!value) return E_POINTER;
     *value = cotask_copy(widen(from(self)->name_).c_str());
@@ -88,9 +99,15 @@ HRESULT frame::remove_content_loading(self_type* self, EventRegistrationToken to
 }
 HRESULT frame::post_string(self_type* self, LPCWSTR text) {
     frame* f = from(self);
-    log("answer", {{"to", "frame"}, {"frame", f->name_}, {"source", f->source_}, {"text", narrow(text)},
-                   {"delivered", !f->destroyed_}});
-    return f->destroyed_ ? invalid_state : S_OK;
+    if (f->destroyed_) return invalid_state;
+    // ICoreWebView2Frame2::PostWebMessageAsString: delivered asynchronously, and discarded
+    // when the frame navigates first.
+    held<ICoreWebView2Frame8> keep(f->get());
+    post([f, keep, document = f->document_, source = f->source_, body = narrow(text)] {
+        log("answer", {{"to", "frame"}, {"frame", f->name_}, {"source", source}, {"text", body},
+                       {"delivered", !f->destroyed_ && document == f->document_}});
+    });
+    return S_OK;
 }
 HRESULT frame::post_json(self_type* self, LPCWSTR json) {
     frame* f = from(self);

@@ -18,6 +18,10 @@ public:
     void deliver(page_message message);
     // The frame leaves the page: Destroyed is raised, and it takes no more calls.
     void destroy();
+    // A new document in the frame: ContentLoading on the frame; `error_page` when the
+    // engine put its own error page there.
+    void show(const std::string& source, bool error_page);
+    const std::string& source() const { return source_; }
 
 private:
     using self_type = ICoreWebView2Frame8;
@@ -41,7 +45,8 @@ private:
     bool destroyed_ = false;
     event_list destroyed_handlers_;
     event_list message_handlers_;
-    event_list content_loading_handlers_;  // the frame's document never changes here
+    event_list content_loading_handlers_;
+    UINT64 document_ = 0;
 };
 
 } // namespace stand_in

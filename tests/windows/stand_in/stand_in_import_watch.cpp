@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "stand_in_events.hpp"
 #include "stand_in_log.hpp"
 
 namespace stand_in {
@@ -14,7 +15,10 @@ using co_initialize_ex = HRESULT(WINAPI*)(LPVOID, DWORD);
 using create_window_ex = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
                                        LPVOID);
 
+using shell_execute = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+
 set_dpi_awareness real_set_dpi_awareness = nullptr;
+shell_execute real_shell_execute = nullptr;
 co_initialize_ex real_co_initialize_ex = nullptr;
 create_window_ex real_create_window_ex = nullptr;
 
@@ -41,6 +45,16 @@ HWND WINAPI watched_create_window_ex(DWORD ex_style, LPCWSTR class_name, LPCWSTR
     static bool seen = false;
     first_call(seen, "CreateWindowExW");
     return real_create_window_ex(ex_style, class_name, title, style, x, y, width, height, parent, menu, instance, param);
+}
+
+// Nothing is started under test: what would open is logged, with whether the call was
+// made inside one of the engine's event handlers (the page waits for those). ShellExecuteW
+// reports success as a value greater than 32.
+HINSTANCE WINAPI watched_shell_execute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+    log("ShellExecuteW", {{"verb", verb ? narrow(verb) : std::string()},
+                          {"file", file ? narrow(file) : std::string()},
+                          {"in_event_handler", handlers_running() > 0}});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }
 
 // Points the executable's import of `function` from `dll` at `replacement`; the
@@ -79,7 +93,8 @@ void watch_set_up_order() {
           redirect("user32.dll", "SetProcessDpiAwarenessContext", &watched_set_dpi_awareness, real_set_dpi_awareness)},
          {"CoInitializeEx", redirect("ole32.dll", "CoInitializeEx", &watched_co_initialize_ex, real_co_initialize_ex)},
          {"CreateWindowExW",
-          redirect("user32.dll", "CreateWindowExW", &watched_create_window_ex, real_create_window_ex)}});
+          redirect("user32.dll", "CreateWindowExW", &watched_create_window_ex, real_create_window_ex)},
+         {"ShellExecuteW", redirect("shell32.dll", "ShellExecuteW", &watched_shell_execute, real_shell_execute)}});
 }
 
 } // namespace stand_in

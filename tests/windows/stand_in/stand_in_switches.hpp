@@ -9,6 +9,7 @@ namespace stand_in {
 
 struct switches {
     bool fail_environment = false;
+    unsigned environment_failures_to_come = 0;  // the next ones fail (a scripted command)
     bool fail_controller = false;
     bool fail_navigate = false;
     bool offline = false;

@@ -1,6 +1,7 @@
 #include "stand_in_webview.hpp"
 
 #include "stand_in_log.hpp"
+#include "stand_in_schemes.hpp"
 #include "stand_in_loop.hpp"
 #include "stand_in_switches.hpp"
 
@@ -14,11 +15,36 @@ constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)
     "NavigationCompleted",    "FrameNavigationStarting",  "FrameNavigationCompleted",
     "ScriptDialogOpening",    "PermissionRequested",      "ProcessFailed",      "WebMessageReceived",
     "NewWindowRequested",     "DocumentTitleChanged",     "ContainsFullScreenElementChanged",
-    "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested"};
+    "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested",
+    "LaunchingExternalUriScheme"};
 
 const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
 
 using completed_script = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+
+std::string data_address(const std::string& html) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:text/html;charset=utf-8;base64,";
+    std::size_t i = 0;
+    for (; i + 2 < html.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(html[i]) << 16) | (static_cast<unsigned char>(html[i + 1]) << 8) |
+                           static_cast<unsigned char>(html[i + 2]);
+        for (int shift : {18, 12, 6, 0}) out += digits[(v >> shift) & 63];
+    }
+    if (i + 1 == html.size()) {
+        const unsigned v = static_cast<unsigned char>(html[i]) << 16;
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == html.size()) {
+        const unsigned v = (static_cast<unsigned char>(html[i]) << 16) | (static_cast<unsigned char>(html[i + 1]) << 8);
+        out += digits[(v >> 18) & 63];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
 using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
 } // namespace
 
@@ -76,6 +102,8 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.remove_FrameCreated = remove_event<e::frame_created>;
         t.add_ContextMenuRequested = add_event<e::context_menu_requested>;
         t.remove_ContextMenuRequested = remove_event<e::context_menu_requested>;
+        t.add_LaunchingExternalUriScheme = add_event<e::launching_external_uri_scheme>;
+        t.remove_LaunchingExternalUriScheme = remove_event<e::launching_external_uri_scheme>;
         return t;
     }();
     set_vtable(&table);
@@ -145,7 +173,9 @@ HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
     if (w->closed_) return invalid_state;
     if (!uri || address.empty()) return E_INVALIDARG;
     if (current_switches().fail_navigate) return E_FAIL;
-    w->start_navigation(address);
+    // ICoreWebView2NavigationStartingEventArgs::get_IsUserInitiated: "Navigations
+    // initiated via WebView2 APIs are considered as user initiated."
+    w->start_navigation(address, {.user_initiated = true});
     return S_OK;
 }
 
@@ -155,7 +185,10 @@ HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
     log("NavigateToString", {{"html", text}});
     if (w->closed_) return invalid_state;
     if (!html) return E_INVALIDARG;
-    w->start_navigation({});
+    // The reference does not say which address NavigationStarting and Source report for a
+    // string document. Modelled as a data: address of the HTML, which a filter that judges
+    // navigations by their address has to let through (about:blank would be easier).
+    w->start_navigation(data_address(text), {.user_initiated = true});
     return S_OK;
 }
 
@@ -163,7 +196,10 @@ HRESULT webview::reload(self_type* self) {
     webview* w = from(self);
     log("Reload", {{"uri", w->source_}});
     if (w->closed_) return invalid_state;
-    if (!w->source_.empty()) w->start_navigation(w->source_);
+    // An API navigation, so user-initiated (as for Navigate), of the reload kind
+    // (ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind).
+    if (!w->source_.empty())
+        w->start_navigation(w->source_, {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD});
     return S_OK;
 }
 
@@ -196,8 +232,14 @@ HRESULT webview::remove_script(self_type* self, LPCWSTR id) {
 
 HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script* handler) {
     webview* w = from(self);
-    log("ExecuteScript", {{"text", narrow(script)}});
+    const std::string text = narrow(script);
+    log("ExecuteScript", {{"text", text}});
     if (w->closed_) return invalid_state;
+    // The page's own script leaves fullscreen, later, as the page would.
+    if (text.find("document.exitFullscreen()") != std::string::npos) {
+        held<ICoreWebView2_29> keep(w->get());
+        post([w, keep] { w->set_page_fullscreen(false); });
+    }
     held<executed_script> done(handler);
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
@@ -207,8 +249,15 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
 
 HRESULT webview::post_string(self_type* self, LPCWSTR text) {
     webview* w = from(self);
-    log("answer", {{"to", "top"}, {"source", w->source_}, {"text", narrow(text)}});
-    return w->closed_ ? invalid_state : S_OK;
+    if (w->closed_) return invalid_state;
+    // ICoreWebView2::PostWebMessageAsString: "The message is delivered asynchronously. If
+    // a navigation occurs before the message is posted to the page, the message is discarded."
+    held<ICoreWebView2_29> keep(w->get());
+    post([w, keep, document = w->document_, source = w->source_, body = narrow(text)] {
+        log("answer", {{"to", "top"}, {"source", source}, {"text", body},
+                       {"delivered", !w->closed_ && document == w->document_}});
+    });
+    return S_OK;
 }
 
 HRESULT webview::post_json(self_type* self, LPCWSTR json) {
@@ -223,21 +272,29 @@ HRESULT webview::get_browser_process_id(self_type* self, UINT32* value) {
     return from(self)->closed_ ? invalid_state : S_OK;
 }
 
-HRESULT webview::get_contains_full_screen_element(self_type*, BOOL* value) {
+HRESULT webview::get_contains_full_screen_element(self_type* self, BOOL* value) {
     if (!value) return E_POINTER;
-    *value = FALSE;
+    *value = from(self)->page_fullscreen_;
     return S_OK;
 }
 
-void webview::start_navigation(const std::string& uri) {
+void webview::set_page_fullscreen(bool on) {
+    if (closed_ || on == page_fullscreen_) return;
+    // ICoreWebView2::add_ContainsFullScreenElementChanged: raised when an element of the
+    // page enters or leaves fullscreen; the element only fills the web view's bounds.
+    page_fullscreen_ = on;
+    log("page fullscreen", {{"on", on}});
+    raise(webview_event::contains_full_screen_element_changed, nullptr);
+}
+
+void webview::start_navigation(const std::string& target, navigation_facts facts) {
     const UINT64 id = ++last_navigation_;
-    const bool from_string = uri.empty();
-    // A document made from a string has no address of its own.
-    const std::string target = from_string ? std::string("about:blank") : uri;
     held<ICoreWebView2_29> keep(get());
-    post([this, keep, id, target, from_string] {
+    post([this, keep, id, target, facts] {
         if (closed_ || id != last_navigation_) return;  // a later navigation replaced this one
-        auto starting = held<navigation_starting_args>::adopt(new navigation_starting_args(widen(target), id));
+        log("NavigationStarting", {{"uri", target}, {"user_initiated", facts.user_initiated},
+                                   {"redirected", facts.redirected}, {"kind", static_cast<int>(facts.kind)}});
+        auto starting = held<navigation_starting_args>::adopt(new navigation_starting_args(widen(target), id, facts));
         raise(webview_event::navigation_starting, starting->get());
         if (closed_ || id != last_navigation_) return;
         if (starting->cancelled()) {
@@ -247,30 +304,56 @@ void webview::start_navigation(const std::string& uri) {
             raise(webview_event::navigation_completed, completed->get());
             return;
         }
-        post([this, keep, id, target, from_string] {
-            if (closed_ || id != last_navigation_) return;
-            if (!from_string && current_switches().offline) {
-                log("navigation failed", {{"uri", target}});
-                auto completed = held<navigation_completed_args>::adopt(
-                    new navigation_completed_args(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0));
-                raise(webview_event::navigation_completed, completed->get());
-                return;
-            }
-            source_ = target;
-            for (auto& [name, f] : frames_) f->destroy();
-            frames_.clear();
-            std::vector<std::string> ran;
-            for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
-            log("document", {{"uri", target}, {"scripts", ran}});
-            if (view_) InvalidateRect(view_, nullptr, TRUE);
-            raise(webview_event::source_changed, nullptr);
-            auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
-            raise(webview_event::content_loading, loading->get());
+        if (is_external_scheme(target)) {
+            launch_external(target, facts.user_initiated);
+            // ICoreWebView2_18::add_LaunchingExternalUriScheme: NavigationCompleted follows with
+            // IsSuccess FALSE and ConnectionAborted, whether or not the launch was cancelled;
+            // no SourceChanged, ContentLoading or HistoryChanged.
             auto completed = held<navigation_completed_args>::adopt(
-                new navigation_completed_args(id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, from_string ? 0 : 200));
+                new navigation_completed_args(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
             raise(webview_event::navigation_completed, completed->get());
-        });
+            return;
+        }
+        post([this, keep, id, target, facts] { commit_document(id, target, facts); });
     });
+}
+
+void webview::commit_document(UINT64 id, const std::string& target, navigation_facts facts) {
+    if (closed_ || id != last_navigation_) return;
+    // The reference is silent on whether a navigation reaches a renderer that no longer
+    // responds; modelled as the harder case: it never commits while the page is hung.
+    if (hung_) {
+        log("navigation waits for the hung page", {{"uri", target}});
+        return;
+    }
+    if (is_network_address(target) && current_switches().offline) {
+        log("navigation failed", {{"uri", target}});
+        auto completed = held<navigation_completed_args>::adopt(
+            new navigation_completed_args(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0));
+        raise(webview_event::navigation_completed, completed->get());
+        return;
+    }
+    source_ = target;
+    ++document_;
+    if (facts.kind == COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT) {
+        if (!history_.empty()) history_.resize(history_at_ + 1);
+        history_.push_back(target);
+        history_at_ = history_.size() - 1;
+    } else if (facts.kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD) {
+        history_at_ = history_going_to_;
+    }
+    for (auto& [name, f] : frames_) f->destroy();
+    frames_.clear();
+    std::vector<std::string> ran;
+    for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
+    log("document", {{"uri", target}, {"scripts", ran}});
+    if (view_) InvalidateRect(view_, nullptr, TRUE);
+    raise(webview_event::source_changed, nullptr);
+    auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
+    raise(webview_event::content_loading, loading->get());
+    auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(
+        id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, target.starts_with("data:") ? 0 : 200));
+    raise(webview_event::navigation_completed, completed->get());
 }
 
 void webview::deliver(page_message message) {
@@ -310,6 +393,12 @@ void webview::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
         auto handlers = events_[static_cast<std::size_t>(webview_event::process_failed)];
         close();
         handlers.raise(get(), args->get());
+    } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED) {
+        // A frame-only renderer died: the engine leaves its error page in those frames
+        // (the reference's ProcessFailed sample then checks "if reload is needed"); they
+        // do not come back by themselves.
+        for (auto& [name, f] : frames_) f->show("chrome-error://chromewebdata/", true);
+        raise(webview_event::process_failed, args->get());
     } else {
         // A renderer died: the page stays blank until the host reloads it.
         raise(webview_event::process_failed, args->get());

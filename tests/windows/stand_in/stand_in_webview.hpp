@@ -35,6 +35,7 @@ enum class webview_event : std::size_t {
     window_close_requested,
     frame_created,
     context_menu_requested,
+    launching_external_uri_scheme,
     count
 };
 
@@ -47,6 +48,7 @@ public:
     void set_view(HWND view) { view_ = view; }
     const std::string& source() const { return source_; }
     bool closed() const { return closed_; }
+    bool setting_on(setting which) const { return settings_->is_on(which); }
     // The controller was closed: the web view takes no more calls.
     void close();
 
@@ -57,6 +59,22 @@ public:
     void page_key(const char* key);
     // A browser or renderer process dies under the web view.
     void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    // The page's own doings (stand_in_webview_page.cpp): the top document or a frame
+    // navigates, the page asks for a new window, its script loops for ever.
+    void page_navigate(const std::string& uri, bool user_initiated, bool redirected);
+    void frame_navigate(const std::string& name, const std::string& uri, bool user_initiated);
+    void request_new_window(const std::string& uri, bool user_initiated, const std::string& frame_name);
+    void hang(unsigned report_every_ms);
+    // An element of the page enters or leaves fullscreen (requestFullscreen, Escape).
+    void set_page_fullscreen(bool on);
+    // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
+    void context_menu(const std::string& target);
+    bool hung() const { return hung_; }
+    // What the browser does for its own keys and the mouse's side buttons.
+    void browser_reload();
+    void history_step(int delta);
+    // Input that reaches the page's script, logged for the driver.
+    void page_input(const std::string& what, const std::string& name);
     // Frames of the top document, named by the driver.
     void add_frame(const std::string& name, const std::string& source);
     void remove_frame(const std::string& name);
@@ -89,8 +107,13 @@ private:
     static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
     static HRESULT STDMETHODCALLTYPE get_contains_full_screen_element(self_type* self, BOOL* value);
 
-    // Runs one navigation's events on later loop turns; `uri` empty for a string document.
-    void start_navigation(const std::string& uri);
+    // Runs one navigation's events on later loop turns.
+    void start_navigation(const std::string& uri, navigation_facts facts);
+    void commit_document(UINT64 id, const std::string& target, navigation_facts facts);
+    // A scheme that another program handles (ICoreWebView2_18::add_LaunchingExternalUriScheme).
+    void launch_external(const std::string& uri, bool user_initiated);
+    void start_hang_reports();
+    void report_unresponsive();
     void raise(webview_event which, void* args);
 
     std::array<event_list, static_cast<std::size_t>(webview_event::count)> events_;
@@ -98,6 +121,15 @@ private:
     std::vector<document_script> scripts_;
     std::map<std::string, held<frame>> frames_;
     std::string source_;
+    // The session history of the top document, and where it stands.
+    std::vector<std::string> history_;
+    std::size_t history_at_ = 0;
+    std::size_t history_going_to_ = 0;  // a back or forward navigation under way
+    UINT64 document_ = 0;  // counts top documents, for messages posted to one that has gone
+    bool hung_ = false;
+    bool page_fullscreen_ = false;
+    unsigned hang_report_ms_ = 0;
+    bool hang_reports_started_ = false;
     HWND view_ = nullptr;
     UINT64 last_navigation_ = 0;
     unsigned next_script_ = 1;

@@ -1,0 +1,60 @@
+#include "win32_browser_keys.hpp"
+
+#include "win32_com_handlers.hpp"
+
+namespace shell::win32 {
+
+namespace {
+using accelerator_key_callback =
+    com_callback<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+                 ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+
+bool held(int key) { return GetKeyState(key) < 0; }
+
+// The browser keys the player keeps.
+bool kept_for_the_browser(UINT key) {
+    if (key == VK_F5) return true;
+    if (!held(VK_CONTROL) || held(VK_MENU)) return false;
+    return key == 'R' || key == VK_OEM_PLUS || key == VK_ADD || key == VK_OEM_MINUS || key == VK_SUBTRACT ||
+           key == '0' || key == VK_NUMPAD0;
+}
+
+// The browser's features on keys, for runtimes that cannot turn off one key alone.
+bool browser_feature_key(UINT key) {
+    const bool ctrl = held(VK_CONTROL);
+    const bool alt = held(VK_MENU);
+    if (key == VK_F3 || key == VK_F7 || key == VK_F12 || key == VK_BROWSER_BACK || key == VK_BROWSER_FORWARD ||
+        key == VK_BROWSER_SEARCH || key == VK_BROWSER_REFRESH)
+        return true;
+    if (alt && (key == VK_LEFT || key == VK_RIGHT || key == VK_HOME)) return true;
+    return ctrl && (key == 'F' || key == 'G' || key == 'P' || key == 'S' || key == 'U' || key == 'I' || key == 'J' ||
+                    key == 'C' || key == 'H');
+}
+} // namespace
+
+void keep_browser_keys_to_the_contract(ICoreWebView2Controller* controller) {
+    auto on_key = make_callback<accelerator_key_callback>(
+        [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+            COREWEBVIEW2_KEY_EVENT_KIND kind{};
+            UINT key = 0;
+            if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
+            if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+                return S_OK;
+            if (kept_for_the_browser(key)) return S_OK;
+            // Off for this key only: the browser skips it, and the page still gets it
+            // (ICoreWebView2AcceleratorKeyPressedEventArgs2, from SDK 1.0.1293).
+            const auto one_key = com_ptr<ICoreWebView2AcceleratorKeyPressedEventArgs>(args)
+                                     .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(
+                                         IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+            if (one_key)
+                one_key->put_IsBrowserAcceleratorKeyEnabled(FALSE);
+            else if (browser_feature_key(key))
+                // Older runtimes: Handled keeps the feature away, and the page loses that key.
+                args->put_Handled(TRUE);
+            return S_OK;
+        });
+    EventRegistrationToken token{};
+    controller->add_AcceleratorKeyPressed(on_key.get(), &token);
+}
+
+} // namespace shell::win32

@@ -1,0 +1,17 @@
+#pragma once
+// The browser's own keys inside WebView2 (on by default: AreBrowserAcceleratorKeysEnabled).
+// Kept: F5 and Ctrl+R reload the page (its start-up script then restores the player's
+// keys), Ctrl+plus, Ctrl+minus and Ctrl+0 zoom. Every other browser key (history, print,
+// find, caret browsing, save, view source, developer tools) does nothing but still reaches
+// the page as an ordinary key.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+namespace shell::win32 {
+
+// Applies the rule to every key the web view of `controller` takes from now on.
+void keep_browser_keys_to_the_contract(ICoreWebView2Controller* controller);
+
+} // namespace shell::win32
