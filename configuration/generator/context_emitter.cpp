@@ -22,7 +22,6 @@ std::string emit_context_source(const context_inputs& in) {
     out << "namespace {\n\n";
     out << "const unsigned char default_window_icon_rgba[" << in.default_icon_rgba.size() << "] = "
         << byte_array_initializer(in.default_icon_rgba) << ";\n\n";
-    out << "const char bridge_bundle[] = " << string_literal(in.bridge_bundle) << ";\n\n";
     out << R"(shell::result<shell::url> parse_setting(const char* setting, const std::string& text) {
     auto parsed = shell::url::parse(text);
     if (!parsed) return shell::make_error(shell::error_code::invalid_input, std::string(setting) + " \"" + text + "\" is not a URL: " + parsed.error_value().message);
@@ -78,7 +77,6 @@ shell::result<shell::context> assemble() {
     ctx.permissions = std::move(*permissions);
     ctx.default_window_icon = shell::rgba_image{default_window_icon_rgba, 16, 16};
 )";
-    if (c.global_api) out << "    ctx.global_api_scripts.emplace_back(bridge_bundle, sizeof bridge_bundle - 1);\n";
     out << R"(    return ctx;
 }
 

@@ -11,7 +11,6 @@ namespace generator {
 struct context_inputs {
     app_config config;
     std::vector<unsigned char> default_icon_rgba;  // 16 x 16 x 4
-    std::string bridge_bundle;                     // the global API script
     // Source text defining shell::generated::make_permission_set().
     std::string permission_set_source;
 };

@@ -1,5 +1,5 @@
 // Build-time generator:
-//   generator context <app.json> <catalogue dir> <16x16 png> <bridge bundle .js> <out.cpp>
+//   generator context <app.json> <catalogue dir> <16x16 png> <out.cpp>
 //   generator embed <c++ symbol> <input file> <out.cpp>
 //   generator ico <out.ico> <png>...
 // Every failure prints one message naming what is wrong and exits with status 1.
@@ -53,14 +53,13 @@ T take(shell::result<T> value, const std::string& what) {
 }
 
 int generate_context(const std::vector<std::string>& a) {
-    if (a.size() != 5) fail("usage: context <app.json> <catalogue dir> <16x16 png> <bridge .js> <out.cpp>");
+    if (a.size() != 4) fail("usage: context <app.json> <catalogue dir> <16x16 png> <out.cpp>");
     generator::context_inputs inputs;
     inputs.config = take(generator::load_app_config(a[0]), "configuration");
 
     const auto icon = take(generator::decode_rgba_png(read_bytes(a[2])), a[2]);
     if (icon.width != 16 || icon.height != 16) fail(a[2] + ": the default window icon must be 16 x 16 pixels");
     inputs.default_icon_rgba = icon.pixels;
-    inputs.bridge_bundle = read_text(a[3]);
 
     const auto catalogue = take(generator::load_permission_catalogue(a[1]), "permission catalogue");
     std::vector<generator::grant_record> records;
@@ -69,7 +68,7 @@ int generate_context(const std::vector<std::string>& a) {
     const auto permissions = take(generator::derive_permission_set(catalogue, records), "grant derivation");
     inputs.permission_set_source = generator::emit_permission_set_source(permissions);
 
-    write_if_changed(a[4], generator::emit_context_source(inputs));
+    write_if_changed(a[3], generator::emit_context_source(inputs));
     return 0;
 }
 

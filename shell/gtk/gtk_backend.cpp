@@ -7,8 +7,7 @@
 
 namespace shell {
 
-// Each backend's sources define the builder's run with their own backend.
-result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<gtk::gtk_backend>()); }
+std::unique_ptr<backend> make_platform_backend() { return std::make_unique<gtk::gtk_backend>(); }
 
 } // namespace shell
 
@@ -42,7 +41,7 @@ int gtk_backend::run_impl(const std::function<void()>& on_started) {
     // Before any window or web context: a second start on the same data folder hands over
     // to the running instance and ends without touching the data.
     instance_ = std::make_unique<single_instance>([this] { present_main_window(); });
-    if (instance_->claim(instance_name()) == single_instance::outcome::handed_over) return 0;
+    if (instance_->claim(instance_name()) == instance_outcome::handed_over) return 0;
     loop_ = g_main_loop_new(nullptr, FALSE);
     running_ = true;
     post([this, on_started] { guarded(on_started); });
@@ -94,14 +93,12 @@ void gtk_backend::window_destroyed(GtkWindow* window) {
 
 result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     if (entry->requested_fullscreen) return *entry->requested_fullscreen;
     return gtk_window_is_fullscreen(entry->window) != FALSE;
 }
 
 result<void> gtk_backend::set_fullscreen_impl(const std::string& label, bool on) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     entry->requested_fullscreen = on;
     if (on)
         gtk_window_fullscreen(entry->window);
@@ -126,7 +123,6 @@ void gtk_backend::present_main_window() {
 
 result<void> gtk_backend::set_maximized_impl(const std::string& label, bool on) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     if (on)
         gtk_window_maximize(entry->window);
     else

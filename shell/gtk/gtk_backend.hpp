@@ -53,6 +53,7 @@ protected:
     result<window_facts> facts_impl(const std::string& label) override;
     std::vector<monitor_facts> monitors_impl() override;
     void run_script_impl(const std::string& webview_label, const std::string& script) override;
+    bool has_window_impl(const std::string& label) override { return find(label) != nullptr; }
 
 private:
     result<void> ensure_web_context(const std::string& identifier);

@@ -1,6 +1,7 @@
 #include "gtk_offline_page.hpp"
 
 #include "gtk_guard.hpp"
+#include "page_policy/offline_retry.hpp"
 
 namespace shell::gtk {
 
@@ -18,12 +19,11 @@ public:
     // A main-frame load failed for `reason`: shows the page and plans the next attempt.
     // False when the page could not be made, so the engine's own page stays.
     bool failed(unreachable_reason reason, const char* failing_uri) {
-        ++failures_;
-        const auto delay = offline_retry_delay(failures_);
+        const auto delay = state_.load_failed();
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return false;
-        own_load_pending_ = true;
+        state_.page_loading();
         webkit_web_view_load_alternate_html(webview_, page->c_str(), failing_uri, std::string(offline_page_base).c_str());
         cancel_retry();
         retry_source_ = g_timeout_add_seconds(static_cast<guint>(delay.count()), retry_now, this);
@@ -32,14 +32,12 @@ public:
 
     void load_changed(WebKitLoadEvent event) {
         if (event != WEBKIT_LOAD_COMMITTED) return;
-        if (own_load_pending_) {
-            own_load_pending_ = false;
-            offline_shown_ = true;
+        if (state_.awaiting_page()) {
+            state_.page_arrived(true);
             return;
         }
         // A document of the site (or any other) arrived: the schedule starts over.
-        offline_shown_ = false;
-        failures_ = 0;
+        state_.site_answered();
         cancel_retry();
     }
 
@@ -53,10 +51,8 @@ private:
     static gboolean retry_now(gpointer data) {
         auto* self = static_cast<offline_watch*>(data);
         self->retry_source_ = 0;
-        // A load under way (the player pressed Retry) ends in a commit or in the next failure,
-        // which plans its own attempt; starting another would cancel it.
         run_guarded([&] {
-            if (self->offline_shown_ && !webkit_web_view_is_loading(self->webview_))
+            if (self->state_.attempt_due(webkit_web_view_is_loading(self->webview_)))
                 webkit_web_view_load_uri(self->webview_, self->start_address_.c_str());
         });
         return G_SOURCE_REMOVE;
@@ -64,10 +60,8 @@ private:
 
     WebKitWebView* webview_;
     std::string start_address_;
-    unsigned failures_ = 0;       // failed loads in a row
+    offline_retry state_;
     guint retry_source_ = 0;
-    bool own_load_pending_ = false;  // our page is being loaded; its commit is not the site's
-    bool offline_shown_ = false;
 };
 
 offline_watch* watch_of(WebKitWebView* webview) {
@@ -92,35 +86,6 @@ void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); });
 }
 } // namespace
-
-bool is_cancellation(const GError* error) {
-    return error && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                     g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-                     g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-}
-
-std::optional<unreachable_reason> unreachable_reason_for(const GError* error) {
-    if (!error) return unreachable_reason::other;
-    if (error->domain == WEBKIT_POLICY_ERROR) return std::nullopt;
-    if (error->domain == WEBKIT_NETWORK_ERROR)
-        return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? std::nullopt : std::optional(unreachable_reason::other);
-    if (error->domain == G_RESOLVER_ERROR)
-        // A temporary failure is the resolver not reaching any name server.
-        return error->code == G_RESOLVER_ERROR_TEMPORARY_FAILURE ? unreachable_reason::offline
-                                                                 : unreachable_reason::name_not_resolved;
-    if (error->domain == G_TLS_ERROR) return unreachable_reason::tls_problem;
-    if (error->domain == G_IO_ERROR) {
-        switch (error->code) {
-            case G_IO_ERROR_CANCELLED: return std::nullopt;
-            case G_IO_ERROR_CONNECTION_REFUSED: return unreachable_reason::connection_refused;
-            case G_IO_ERROR_HOST_NOT_FOUND: return unreachable_reason::name_not_resolved;
-            case G_IO_ERROR_NETWORK_UNREACHABLE:
-            case G_IO_ERROR_HOST_UNREACHABLE: return unreachable_reason::offline;
-            default: return unreachable_reason::other;
-        }
-    }
-    return unreachable_reason::other;
-}
 
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address) {
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),

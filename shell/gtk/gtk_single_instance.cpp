@@ -160,34 +160,38 @@ std::string single_instance::socket_name(const std::string& identifier) {
     return identifier.substr(0, longest_name - suffix.size()) + suffix;
 }
 
-single_instance::outcome single_instance::claim(const std::string& identifier) {
-    if (identifier.empty()) return outcome::run;
-    auto address = address_for(socket_name(identifier));
+instance_outcome single_instance::claim(const std::string& identifier) {
+    owned<GSocketAddress> address;
+    if (!identifier.empty()) address = address_for(socket_name(identifier));
+    return claim_instance(
+        identifier, [&] { return take_name(address.get()); }, [&] { return ask_holder(address.get()); });
+}
+
+name_claim single_instance::take_name(GSocketAddress* address) {
     auto socket = new_socket();
-    if (!address || !socket) return outcome::run;
+    if (!address || !socket) return name_claim::unavailable;
 
     GError* raw = nullptr;
-    // Binding is the atomic test: exactly one process holds an abstract name.
-    if (!g_socket_bind(socket.get(), address.get(), FALSE, &raw)) {
+    // Binding is the atomic test: exactly one process holds an abstract name. A holder
+    // that does not answer (stopped, hung) leaves this one running without the name.
+    if (!g_socket_bind(socket.get(), address, FALSE, &raw)) {
         owned_error failed(raw);
-        const bool held = g_error_matches(failed.get(), G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE);
-        // Held by a live instance that answers: hand over. Held by one that does not
-        // answer (stopped, hung): run anyway, without the name.
-        return held && ask_holder(address.get()) ? outcome::handed_over : outcome::run;
+        return g_error_matches(failed.get(), G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE) ? name_claim::held_by_another
+                                                                                     : name_claim::unavailable;
     }
     if (!g_socket_listen(socket.get(), &raw)) {
         owned_error failed(raw);
-        return outcome::run;
+        return name_claim::unavailable;
     }
     service_ = g_socket_service_new();
     if (!g_socket_listener_add_socket(G_SOCKET_LISTENER(service_), socket.get(), nullptr, &raw)) {
         owned_error failed(raw);
         g_clear_object(&service_);
-        return outcome::run;
+        return name_claim::unavailable;
     }
     g_signal_connect(service_, "incoming", G_CALLBACK(on_incoming), this);
     g_socket_service_start(service_);
-    return outcome::run;
+    return name_claim::taken;
 }
 
 gboolean single_instance::on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) {

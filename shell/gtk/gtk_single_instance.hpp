@@ -18,15 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "loop/instance_claim.hpp"
+
 namespace shell::gtk {
 
 class single_instance {
 public:
-    enum class outcome {
-        run,          // this process goes on starting (it holds the name, or nobody answered)
-        handed_over,  // a running instance took the request; this process should end
-    };
-
     // How long a newcomer waits for the running instance's answer.
     static constexpr std::chrono::milliseconds answer_timeout{2000};
 
@@ -38,13 +35,15 @@ public:
     // Takes the name for `identifier` and listens on the thread-default main context, or,
     // when a live instance holds it, asks that one to come forward. Blocks for at most
     // answer_timeout. An empty identifier, or a socket the system refuses, means run.
-    outcome claim(const std::string& identifier);
+    instance_outcome claim(const std::string& identifier);
 
     // The abstract socket name for `identifier` in this process's environment.
     static std::string socket_name(const std::string& identifier);
 
 private:
     struct peer;
+    // Binds and listens on the name; the rule's take_name step.
+    name_claim take_name(GSocketAddress* address);
     static gboolean on_incoming(GSocketService* service, GSocketConnection* connection, GObject* source,
                                 gpointer self);
     static void on_read(GObject* stream, GAsyncResult* result, gpointer data);

@@ -61,12 +61,11 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
 
 result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     const auto& d = wanted.description;
-    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
     if (auto ready = ensure_web_context(wanted.identifier); !ready) return ready;
 
     auto* scripts = webkit_user_content_manager_new();
     connect_bridge(scripts);
-    for (const auto& source : wanted.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
+    if (!wanted.bridge_script.empty()) add_user_script(scripts, wanted.bridge_script, script_frames::all_frames);
     for (const auto& s : d.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 

@@ -65,7 +65,6 @@ void read_x11_positions(GtkWindow* window, window_facts& facts) {
 
 result<window_facts> gtk_backend::facts_impl(const std::string& label) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     GtkWindow* w = entry->window;
     window_facts facts;
     facts.scale_factor = static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w)));

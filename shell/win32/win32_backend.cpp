@@ -13,8 +13,7 @@
 
 namespace shell {
 
-// Each backend's sources define the builder's run with their own backend.
-result<int> app_builder::run(context ctx) { return run_with(std::move(ctx), std::make_unique<win32::win32_backend>()); }
+std::unique_ptr<backend> make_platform_backend() { return std::make_unique<win32::win32_backend>(); }
 
 } // namespace shell
 
@@ -64,7 +63,7 @@ int win32_backend::run_impl(const std::function<void()>& on_started) {
     // windows and a first instance's window among them.
     make_process_dpi_aware();
     // Before anything touches the data folder: a second start hands over and ends.
-    if (!instance_.claim(instance_name(), window_class_name)) return 0;
+    if (instance_.claim(instance_name(), window_class_name) == instance_outcome::handed_over) return 0;
     // WebView2 lives in a single-threaded apartment on the thread that runs the loop.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(com))
@@ -189,7 +188,6 @@ void win32_backend::close_all_windows() {
 
 result<void> win32_backend::set_maximized_impl(const std::string& label, bool on) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     // In fullscreen the request applies to the windowed state it returns to.
     if (entry->fullscreen)
         entry->windowed_placement.showCmd = on ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;

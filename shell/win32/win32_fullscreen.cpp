@@ -22,13 +22,11 @@ void win32_backend::cover_monitor(window_entry& entry, HMONITOR monitor) {
 
 result<bool> win32_backend::is_fullscreen_impl(const std::string& label) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     return entry->fullscreen;
 }
 
 result<void> win32_backend::set_fullscreen_impl(const std::string& label, bool on) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     if (on == entry->fullscreen) return {};
     if (on) {
         WINDOWPLACEMENT placement{};

@@ -4,11 +4,12 @@
 
 #include <WebView2.h>
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <string_view>
 
 #include "win32_com.hpp"
+#include "win32_outside_links.hpp"
+#include "win32_text.hpp"
 
 namespace shell::win32 {
 
@@ -23,12 +24,12 @@ constexpr const wchar_t* dialog_text =
     L"\n"
     L"You may have it installed on another user account, but it is not available for this one.";
 
-HRESULT CALLBACK on_dialog_event(HWND dialog, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
     if (notification == TDN_HYPERLINK_CLICKED) {
         // Only the one link the text holds is opened, in the default browser.
         const auto* href = reinterpret_cast<const wchar_t*>(lparam);
         if (href && std::wstring_view(href) == download_page)
-            ShellExecuteW(dialog, L"open", href, nullptr, nullptr, SW_SHOWNORMAL);
+            open_in_browser(narrow(href));
     }
     return S_OK;
 }

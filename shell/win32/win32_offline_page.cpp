@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "page_policy/offline_retry.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -43,9 +44,8 @@ public:
         navigating_ = false;
         BOOL success = FALSE;
         args->get_IsSuccess(&success);
-        if (own_navigation_pending_) {
-            own_navigation_pending_ = false;
-            offline_shown_ = success != FALSE;
+        if (state_.awaiting_page()) {
+            state_.page_arrived(success != FALSE);
             return;
         }
         COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -57,8 +57,7 @@ public:
                     IID_ICoreWebView2NavigationCompletedEventArgs2))
             with_status->get_HttpStatusCode(&http_status);
         if (success || http_status != 0) {
-            offline_shown_ = false;
-            failures_ = 0;
+            state_.site_answered();
             cancel_retry();
             return;
         }
@@ -68,22 +67,19 @@ public:
 
     void retry() {
         retry_timer_ = 0;
-        // A navigation under way (the player pressed Retry) ends in the site or in the next
-        // failure, which plans its own attempt; starting another would cancel it.
-        if (offline_shown_ && !navigating_) webview_->Navigate(widen(start_address_).c_str());
+        if (state_.attempt_due(navigating_)) webview_->Navigate(widen(start_address_).c_str());
     }
 
 private:
     void failed(unreachable_reason reason) {
-        ++failures_;
-        const auto delay = offline_retry_delay(failures_);
+        const auto delay = state_.load_failed();
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return;
         // A document navigated to as a string has an opaque origin, like about:blank on Linux.
-        own_navigation_pending_ = true;
+        state_.page_loading();
         if (FAILED(webview_->NavigateToString(widen(*page).c_str()))) {
-            own_navigation_pending_ = false;
+            state_.page_not_loaded();
             return;
         }
         cancel_retry();
@@ -109,42 +105,12 @@ private:
 
     ICoreWebView2* webview_;
     std::string start_address_;
-    unsigned failures_ = 0;  // failed navigations in a row
+    offline_retry state_;
     UINT_PTR retry_timer_ = 0;
     bool navigating_ = false;
     bool web_target_ = true;  // the navigation under way is to a web address
-    bool own_navigation_pending_ = false;  // our page is being shown; its completion is not the site's
-    bool offline_shown_ = false;
 };
 } // namespace
-
-bool is_cancellation(COREWEBVIEW2_WEB_ERROR_STATUS status) {
-    return status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-}
-
-std::optional<unreachable_reason> unreachable_reason_for(COREWEBVIEW2_WEB_ERROR_STATUS status) {
-    switch (status) {
-        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED: return unreachable_reason::name_not_resolved;
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT: return unreachable_reason::connection_refused;
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID: return unreachable_reason::tls_problem;
-        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED: return unreachable_reason::offline;
-        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
-        case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR: return unreachable_reason::other;
-        default:
-            // Unknown (a stopped page, among others), cancellations and authentication
-            // requests: nothing the offline page could help with.
-            return std::nullopt;
-    }
-}
 
 void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address) {
     auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));

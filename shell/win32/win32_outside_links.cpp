@@ -18,6 +18,12 @@ using new_window_requested_callback =
 constexpr std::chrono::seconds flood_gap{1};
 } // namespace
 
+// Only http and https addresses come here; the shell's default handler for their scheme
+// is the player's browser.
+void open_in_browser(const std::string& address) {
+    ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void open_in_default_browser(backend& shell, std::string address) {
     // Loop thread only, as every engine event is.
     static std::chrono::steady_clock::time_point last_opened;
@@ -26,10 +32,7 @@ void open_in_default_browser(backend& shell, std::string address) {
     if (opened_before && now - last_opened < flood_gap) return;
     opened_before = true;
     last_opened = now;
-    shell.post([address = std::move(address)] {
-        // The shell's default handler for the scheme, which only http or https can be here.
-        ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    });
+    shell.post([address = std::move(address)] { open_in_browser(address); });
 }
 
 void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell) {
@@ -43,7 +46,6 @@ void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell) {
             cotask_string uri;
             if (FAILED(args->get_Uri(uri.put())) || !uri) return S_OK;
             auto outcome = decide_outside_link(narrow(uri.get()));
-            // The parsed and re-serialized address, which only http or https can be here.
             if (outcome.action == outside_link_action::open_in_browser)
                 open_in_default_browser(shell, std::move(outcome.text));
             return S_OK;

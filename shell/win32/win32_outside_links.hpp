@@ -14,6 +14,9 @@
 
 namespace shell::win32 {
 
+// Hands an http or https address to the player's default browser, at once.
+void open_in_browser(const std::string& address);
+
 // Handles the web view's new-window requests for as long as it raises events.
 void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell);
 

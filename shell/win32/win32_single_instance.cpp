@@ -25,17 +25,23 @@ void single_instance::release() {
     mutex_ = nullptr;
 }
 
-bool single_instance::claim(const std::string& name, const wchar_t* window_class) {
-    if (name.empty()) return true;
-    // "Local\" keeps the name to this logon session, so other users run their own client.
-    mutex_ = CreateMutexW(nullptr, FALSE, widen("Local\\" + name + ".instance").c_str());
-    if (!mutex_ || GetLastError() != ERROR_ALREADY_EXISTS) return true;
-    const HWND running = answering_window(window_class);
-    if (!running) return true;  // keeps its handle: the name stays claimed while this one runs
-    release();
-    if (IsIconic(running)) ShowWindowAsync(running, SW_RESTORE);
-    SetForegroundWindow(running);
-    return false;
+instance_outcome single_instance::claim(const std::string& name, const wchar_t* window_class) {
+    return claim_instance(
+        name,
+        [&] {
+            // "Local\" keeps the name to this logon session, so other users run their own client.
+            mutex_ = CreateMutexW(nullptr, FALSE, widen("Local\\" + name + ".instance").c_str());
+            if (!mutex_) return name_claim::unavailable;
+            return GetLastError() == ERROR_ALREADY_EXISTS ? name_claim::held_by_another : name_claim::taken;
+        },
+        [&] {
+            const HWND running = answering_window(window_class);
+            if (!running) return false;  // keeps its handle: the name stays claimed while this one runs
+            release();
+            if (IsIconic(running)) ShowWindowAsync(running, SW_RESTORE);
+            SetForegroundWindow(running);
+            return true;
+        });
 }
 
 } // namespace shell::win32

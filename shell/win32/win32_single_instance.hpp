@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "loop/instance_claim.hpp"
+
 namespace shell::win32 {
 
 class single_instance {
@@ -15,11 +17,9 @@ public:
     single_instance(const single_instance&) = delete;
     single_instance& operator=(const single_instance&) = delete;
 
-    // False when another process of `name` runs with a visible window of `window_class`
-    // that answers within a short time: that window is brought to the front, and this
-    // process should end. True otherwise, and this process runs: also when the other one
-    // is still starting, hangs or is ending, so a start is never swallowed unseen.
-    bool claim(const std::string& name, const wchar_t* window_class);
+    // The holder of `name` is asked through its visible window of `window_class`, which
+    // must answer within a short time; it is then brought to the front.
+    instance_outcome claim(const std::string& name, const wchar_t* window_class);
     // Lets the name go, once this process has no window any more.
     void release();
 

@@ -39,7 +39,6 @@ std::wstring script_text(const document_start_script& script) {
 
 result<void> win32_backend::create_window_impl(const window_spec& wanted) {
     const auto& d = wanted.description;
-    if (find(d.label)) return make_error(error_code::invalid_input, "a window labelled '" + d.label + "' already exists");
     if (auto ready = ensure_environment(wanted.identifier); !ready) return ready;
 
     auto created = create_native_window(wanted);
@@ -118,8 +117,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
 result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& wanted) {
     // The host's API first, in every frame; then the window's own scripts, in order.
     std::vector<std::wstring> scripts;
-    for (const auto& source : wanted.global_api_scripts)
-        scripts.push_back(script_text({source, script_frames::all_frames}));
+    if (!wanted.bridge_script.empty()) scripts.push_back(script_text({wanted.bridge_script, script_frames::all_frames}));
     for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
     // Keeps drops from replacing the game (there are no isolated script worlds here), and
     // tells the host which navigation is a clicked link.

@@ -48,7 +48,6 @@ std::string system_theme() {
 
 result<window_facts> win32_backend::facts_impl(const std::string& label) {
     auto* entry = find(label);
-    if (!entry) return make_error(error_code::not_found, "no window labelled '" + label + "'");
     const HWND hwnd = entry->hwnd;
     window_facts facts;
 

@@ -36,8 +36,7 @@ class HungPage(harness.GameTest):
         self.assertTrue(set(test_resilience.web_processes(session.client.pid)).isdisjoint(hung_process),
                         "a new web process serves the page")
         # The page works again, the host answers its calls, and it stays: one reload only.
-        answer = site.run_js("window.__SHELL__.core.invoke('plugin:app|name')")
-        self.assertEqual(answer.get("result"), "Quillabront", answer)
+        self.assertEqual(self.invoke("plugin:app|name"), {"ok": "Quillabront"})
         time.sleep(3)
         self.assertEqual(len(site.reports("load")), 2)
 

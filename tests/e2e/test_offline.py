@@ -141,14 +141,9 @@ class OfflinePage(unittest.TestCase):
         self.assertEqual(first["href"], "https://play.quillabront.com/")
 
     def test_a_document_with_an_opaque_origin_gets_no_built_in_command(self):
-        session = harness.Session(self)
-        site = session.site()
-        session.start_client()
-        session.main_window(timeout=60)
-        site.wait_load(timeout=60)
+        site, _ = harness.Session(self).open_game()
         # The game itself is granted the command.
-        granted = site.run_js("window.__SHELL__.core.invoke('plugin:app|version')")
-        self.assertEqual(granted.get("result"), "0.7.6", granted)
+        self.assertEqual(harness.invoke(site, "plugin:app|version"), {"ok": "0.7.6"})
 
         # A sandboxed document has an opaque origin, as the offline page (based on about:blank) has.
         with open(os.path.join(site.root, "opaque.html"), "w") as f:

@@ -111,8 +111,7 @@ class WebProcessCrash(harness.GameTest):
         self.assertEqual(session.client_windows(), [window], "the same one window")
         self.assertTrue(set(web_processes(client.pid)).isdisjoint(crashed), "a new web process serves the page")
         # The page works again: the host still answers its calls.
-        answer = site.run_js("window.__SHELL__.core.invoke('plugin:app|name')")
-        self.assertEqual(answer.get("result"), "Quillabront", answer)
+        self.assertEqual(self.invoke("plugin:app|name"), {"ok": "Quillabront"})
 
     def test_a_page_that_keeps_crashing_is_left_alone_and_the_window_stays(self):
         session, site, client, window = self.session, self.site, self.client, self.window

@@ -22,8 +22,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # include folders the build gives, in the order it gives them.
 SEARCH = ["shell/include", "shell/core", "shell/gtk", "shell/win32", "src/main", "configuration/generator"]
 
-# The backend interface: what the core asks of a backend and what it hands back.
-BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_facts.hpp"}
+# The backend interface: what the core asks of a backend, what it hands back, and the
+# single-instance rule each backend's claim follows.
+BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_facts.hpp",
+                     "shell/core/loop/instance_claim.hpp"}
 
 CORE_LIBRARIES = ["common", "url", "permissions"]
 CORE_REST = ["loop", "bridge", "builtins", "page_policy", "profile"]

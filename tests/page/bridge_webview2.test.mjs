@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startHarness, repositoryRoot } from './harness.mjs';
 
-const bridgeText = fs.readFileSync(path.join(repositoryRoot, 'shell', 'bridge', 'bridge.js'), 'utf8');
+const bridgeText = fs.readFileSync(path.join(repositoryRoot, 'shell', 'bridge', 'bridge_script.js'), 'utf8');
 
 // The stand-in keeps what the page posted in window.__host.posted; window.__host.post(data)
 // delivers a message event on a later task, as the engine does.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bridge/bridge_script.hpp"
 #include "bridge/protocol.hpp"
 #include "png_decode.hpp"
 #include "test_app.hpp"
@@ -188,8 +189,7 @@ TEST(Context, AssembledFromTheCompiledInConfiguration) {
     EXPECT_TRUE(std::equal(artwork->pixels.begin(), artwork->pixels.end(), ctx.default_window_icon.pixels.begin(),
                            ctx.default_window_icon.pixels.end()));
     EXPECT_TRUE(ctx.assets.empty());
-    ASSERT_EQ(ctx.global_api_scripts.size(), 1u);
-    EXPECT_NE(ctx.global_api_scripts[0].find("window.__SHELL__"), std::string_view::npos);
+    EXPECT_NE(shell::bridge_script.find("window.__SHELL__"), std::string_view::npos);
 }
 
 } // namespace

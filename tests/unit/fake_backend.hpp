@@ -61,6 +61,8 @@ public:
     // The web view started a new document, as the engine reports a navigation.
     void start_document(const std::string& webview) { events()->on_document_started(webview); }
 
+    bool has_window_impl(const std::string& label) override { return windows.count(label) != 0; }
+
 protected:
     int run_impl(const std::function<void()>& on_started) override {
         on_started();

@@ -75,16 +75,18 @@ class PageNavigationsAndNewWindows(session.StandInSession):
         for name, command, stays_on, opened in cases:
             with self.subTest(name):
                 client, hwnd = self.start_shown()
-                after = client.last_n()
-                if command.pop("link", False):
-                    # What the client's own document script posts when the player clicks a link.
-                    self.probe.send(hwnd, op="message", source=GAME, json=json.dumps({"link": command["uri"]}))
-                    client.wait_entry("page message", after=after)
-                self.probe.send(hwnd, op="navigate", **command)
-                self.settle(client, hwnd)
-                self.page_stays(client, after, stays_on)
-                self.assertEqual([e["file"] for e in client.entries(SHELL_EXECUTE) if e["n"] > after], opened)
-                self.close(client, hwnd)
+                try:
+                    after = client.last_n()
+                    if command.pop("link", False):
+                        # What the client's own document script posts when the player clicks a link.
+                        self.probe.send(hwnd, op="message", source=GAME, json=json.dumps({"link": command["uri"]}))
+                        client.wait_entry("page message", after=after)
+                    self.probe.send(hwnd, op="navigate", **command)
+                    self.settle(client, hwnd)
+                    self.page_stays(client, after, stays_on)
+                    self.assertEqual([e["file"] for e in client.entries(SHELL_EXECUTE) if e["n"] > after], opened)
+                finally:
+                    self.stop_now(client)
 
     def test_new_windows_open_in_the_browser_only_when_clicked(self):
         client, hwnd = self.start_shown()

@@ -205,6 +205,11 @@ class StandInSession(unittest.TestCase):
         client.wait_entry("document")
         return client, hwnd
 
+    def stop_now(self, client):
+        """Ends a client of one case of a table, so that the next case's start is a first one."""
+        client.stop()
+        wait_until(lambda: not self.probe.client_windows(), "the client's windows to go", timeout=10)
+
     def close(self, client, hwnd):
         self.assertTrue(self.probe.ask(op="close", hwnd=hwnd)["ok"])
         status, lines = client.wait_exit()
@@ -452,19 +457,22 @@ class WindowKeysBridgeAndExits(StandInSession):
         for failures, goes_on in ((1, True), (2, False)):
             with self.subTest(failures=failures):
                 client, hwnd = self.start_shown()
-                self.probe.send(hwnd, op="fail_environments", count=failures)
-                if goes_on:
-                    rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
-                    self.assertEqual(rebuilt[-1]["uri"], GAME)
-                    created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
-                    self.assertEqual([e["fail"] for e in created], [True, False])
-                    self.close(client, hwnd)
-                else:
-                    self.probe.send(hwnd, op="process_failed", kind="browser")
-                    status, lines = client.wait_exit()
-                    self.assertEqual(status, 101)
-                    self.assertEqual(len(lines), 1, lines)
-                    self.assertIn("no new web view could be made", lines[0])
+                try:
+                    self.probe.send(hwnd, op="fail_environments", count=failures)
+                    if goes_on:
+                        rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                        self.assertEqual(rebuilt[-1]["uri"], GAME)
+                        created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
+                        self.assertEqual([e["fail"] for e in created], [True, False])
+                        self.close(client, hwnd)
+                    else:
+                        self.probe.send(hwnd, op="process_failed", kind="browser")
+                        status, lines = client.wait_exit()
+                        self.assertEqual(status, 101)
+                        self.assertEqual(len(lines), 1, lines)
+                        self.assertIn("no new web view could be made", lines[0])
+                finally:
+                    self.stop_now(client)
 
     def test_a_dead_browser_process_gets_a_new_web_view_until_it_keeps_dying(self):
         client, hwnd = self.start_shown()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/context.hpp"
@@ -33,7 +34,7 @@ struct window_spec {
     window_description description;
     std::string identifier;                  // names the web view's data folder
     rgba_image icon;
-    std::vector<std::string_view> global_api_scripts;  // injected first, in every frame
+    std::string_view bridge_script;  // injected first, in every frame; empty without the global API
 };
 
 // Callbacks from the backend into the shell, all on the event-loop thread.
@@ -46,32 +47,42 @@ public:
     virtual void on_document_started(const std::string& webview_label) = 0;
 };
 
+// Threads: attach() and set_instance_name() come before run(), on the thread that will
+// run the loop; run() is that thread's; post() is the one method for any thread; every
+// other method is for the event-loop thread only (the runtime crosses over with post()).
+// The window methods answer "called off the event-loop thread" rather than touch the
+// engine from elsewhere.
 class backend {
 public:
     virtual ~backend() = default;
 
+    // Before run(). The shell's callbacks.
     void attach(backend_events* events) { events_ = events; }
-    // Names the application (its identifier) for the one-running-instance rule; empty
-    // switches the rule off. Takes effect at run().
+    // Before run(). Names the application (its identifier) for the one-running-instance
+    // rule (loop/instance_claim.hpp); empty switches the rule off.
     void set_instance_name(std::string name) { instance_name_ = std::move(name); }
     // Runs the event loop on this thread; calls on_started once inside it. Returns the
     // exit status passed to quit(), or rethrows the first exception held from a handler.
     // When an instance of the same name already runs for this user and data folder, the
     // backend asks it to come forward and returns 0 without calling on_started.
     int run(const std::function<void()>& on_started);
-    // Ends the loop with `status`.
+    // Loop thread. Ends the loop with `status`.
     void quit(int status) { quit_impl(status); }
-    // Runs `task` on the event-loop thread; safe from any thread. False if the loop is gone.
+    // Any thread. Runs `task` on the event-loop thread. False if the loop is gone.
     bool post(std::function<void()> task) { return post_impl(std::move(task)); }
-    // Creates a window and its web view and shows it.
+    // Loop thread. Creates a window and its web view and shows it.
     result<void> create_window(const window_spec& wanted);
-    result<bool> is_fullscreen(const std::string& label) { return is_fullscreen_impl(label); }
-    result<void> set_fullscreen(const std::string& label, bool on) { return set_fullscreen_impl(label, on); }
-    result<void> set_maximized(const std::string& label, bool on) { return set_maximized_impl(label, on); }
+    // Loop thread, as are the window queries and changes below; each refuses a label
+    // that names no window.
+    result<bool> is_fullscreen(const std::string& label);
+    result<void> set_fullscreen(const std::string& label, bool on);
+    result<void> set_maximized(const std::string& label, bool on);
     // The window's geometry and state, in physical pixels with its scale factor.
-    result<window_facts> facts(const std::string& label) { return facts_impl(label); }
+    result<window_facts> facts(const std::string& label);
+    // Loop thread.
     std::vector<monitor_facts> monitors() { return monitors_impl(); }
-    // Runs script in the top-level document of a web view (host-to-page events).
+    // Loop thread. Runs script in the top-level document of a web view (host-to-page
+    // events); a label that names no web view is ignored.
     void run_script(const std::string& webview_label, const std::string& script) { run_script_impl(webview_label, script); }
 
 protected:
@@ -81,6 +92,8 @@ protected:
     // Runs a native callback's body; an exception escaping it is held and ends the loop.
     void guarded(const std::function<void()>& body);
 
+    // The *_impl hooks run on the event-loop thread, except post_impl (any thread). The
+    // window hooks are called only for a label that has_window_impl knows.
     virtual int run_impl(const std::function<void()>& on_started) = 0;
     virtual void quit_impl(int status) = 0;
     virtual bool post_impl(std::function<void()> task) = 0;
@@ -91,11 +104,25 @@ protected:
     virtual result<window_facts> facts_impl(const std::string& label) = 0;
     virtual std::vector<monitor_facts> monitors_impl() = 0;
     virtual void run_script_impl(const std::string& webview_label, const std::string& script) = 0;
+    // Whether a window of this label exists now.
+    virtual bool has_window_impl(const std::string& label) = 0;
 
 private:
+    bool off_loop_thread() const;
+    // Refuses a call off the loop thread, or for a label that names no window.
+    result<void> check_window_call(const std::string& label);
+
     backend_events* events_ = nullptr;
+    std::thread::id loop_thread_;
     std::string instance_name_;
     std::exception_ptr held_fatal_;
 };
+
+// The refusals for a window label, worded once for the shell and every backend.
+error window_already_exists(const std::string& label);
+error no_window_labelled(const std::string& label);
+
+// The platform's backend, defined by the backend's sources.
+std::unique_ptr<backend> make_platform_backend();
 
 } // namespace shell

@@ -6,7 +6,7 @@
 namespace shell {
 
 // Script for every frame at document start (shell/pages/drop_guard.js), compiled into
-// the program by the build. Backends run it apart from the page's own scripts.
+// the shell by the build. Backends run it apart from the page's own scripts.
 extern const std::string_view drop_guard_script;
 
 } // namespace shell

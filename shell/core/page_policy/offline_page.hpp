@@ -39,7 +39,7 @@ struct offline_page_facts {
 // and on a "{{" that is never closed.
 result<std::string> render_offline_page(std::string_view page_template, const offline_page_facts& facts);
 
-// The page source and the artwork, compiled into the program by the build.
+// The page source (shell/pages/offline.html) and the artwork, compiled into the shell by the build.
 extern const std::string_view offline_page_template;
 extern const std::string_view offline_page_artwork;
 

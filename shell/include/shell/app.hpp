@@ -41,8 +41,7 @@ public:
 
     // Builds the application and runs its event loop on this thread. Returns the
     // loop's exit status; a setup error ends the process itself (status 101), and an
-    // exception escaping a handler inside the loop is raised again here. Each backend's sources
-    // define it with their own backend.
+    // exception escaping a handler inside the loop is raised again here.
     result<int> run(context ctx);
     // The same with a given backend (tests use a fake one).
     result<int> run_with(context ctx, std::unique_ptr<backend> platform);

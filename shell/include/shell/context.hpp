@@ -65,7 +65,6 @@ struct context {
     rgba_image default_window_icon;
     std::vector<page_asset> assets;
     permission_set permissions;
-    std::vector<std::string_view> global_api_scripts;
 };
 
 // Assembles the compiled-in context on a short-lived thread with an 8 MiB stack and

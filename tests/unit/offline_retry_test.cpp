@@ -1,0 +1,67 @@
+// The offline page's retry state: the schedule over failures in a row, which arriving
+// document is the offline page, and when a due attempt goes ahead.
+
+#include <gtest/gtest.h>
+
+#include "page_policy/offline_retry.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(offline_retry, failures_in_a_row_follow_the_schedule_and_an_answer_starts_it_over) {
+    shell::offline_retry state;
+    for (const auto expected : {2s, 4s, 8s, 16s, 30s, 30s}) {
+        EXPECT_EQ(state.load_failed(), expected);
+        state.page_loading();
+        state.page_arrived(true);
+    }
+    EXPECT_EQ(state.failures(), 6u);
+    state.site_answered();
+    EXPECT_EQ(state.failures(), 0u);
+    EXPECT_EQ(state.load_failed(), 2s);
+}
+
+TEST(offline_retry, the_offline_pages_own_document_is_told_apart_from_the_sites) {
+    shell::offline_retry state;
+    EXPECT_FALSE(state.awaiting_page());
+    state.load_failed();
+    state.page_loading();
+    EXPECT_TRUE(state.awaiting_page());
+    state.page_arrived(true);
+    EXPECT_FALSE(state.awaiting_page());
+
+    state.load_failed();
+    state.page_loading();
+    state.page_not_loaded();
+    EXPECT_FALSE(state.awaiting_page());
+}
+
+TEST(offline_retry, an_attempt_goes_ahead_only_while_the_page_shows_and_nothing_loads) {
+    struct step_case {
+        const char* name;
+        bool page_loaded;
+        bool shown;
+        bool answered_after;
+        bool loading;
+        bool expected;
+    };
+    const step_case cases[] = {
+        {"page showing, idle", true, true, false, false, true},
+        {"page showing, player's retry loading", true, true, false, true, false},
+        {"page failed to show", true, false, false, false, false},
+        {"page never loaded", false, false, false, false, false},
+        {"site answered since", true, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        shell::offline_retry state;
+        state.load_failed();
+        state.page_loading();
+        if (c.page_loaded) state.page_arrived(c.shown);
+        else state.page_not_loaded();
+        if (c.answered_after) state.site_answered();
+        EXPECT_EQ(state.attempt_due(c.loading), c.expected) << c.name;
+    }
+}
+
+} // namespace
