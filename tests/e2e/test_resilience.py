@@ -238,6 +238,10 @@ class OneInstancePerProfile(harness.GameTest):
             peer.connect(address)
             peer.sendall(b"activate\n")
             self.assertEqual(peer.recv(16), b"ok\n")
+        # The window manager carries the activation out after the answer; minimizing before it
+        # has would race the window coming forward.
+        self.session.wait_until(lambda: not self.hidden() and self.active_window() == self.window,
+                                what="the first window to be active after the outside request")
         self.assertIsNone(self.first.popen.poll(), "the first client still runs")
         self.assert_handed_over("after strangers")
 
