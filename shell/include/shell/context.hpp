@@ -65,6 +65,9 @@ struct context {
     rgba_image default_window_icon;
     std::vector<page_asset> assets;
     permission_set permissions;
+    // The host's scripts behind the global API: injected first, in every frame, when the
+    // configuration turns the API on.
+    std::vector<std::string_view> global_api_scripts;
 };
 
 // Assembles the compiled-in context on a short-lived thread with an 8 MiB stack and
