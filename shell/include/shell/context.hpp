@@ -75,8 +75,4 @@ struct context {
 // assembly fails. Defined by the generated source.
 context generate_context();
 
-// Runs `assemble` on a new thread with the given stack size and waits for it.
-// Fails when the thread cannot be started; the assembly's own error passes through.
-result<context> assemble_on_thread(result<context> (*assemble)(), std::size_t stack_bytes);
-
 } // namespace shell
