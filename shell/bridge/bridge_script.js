@@ -23,6 +23,8 @@
   var then = Promise.prototype.then;
   var toString = String;
   var addListener = EventTarget.prototype.addEventListener;
+  var isArray = Array.isArray;
+  var later = setTimeout;
 
   var pending = create(null);  // call id -> {resolve, reject}
   var nextId = 1;
@@ -87,8 +89,9 @@
   }
 
   // Event listeners. The host delivers events by calling __deliver in the web view's top
-  // document; the token names the document that registered the listener, so a delivery
-  // meant for a frame or for an earlier document in this web view reaches nobody here.
+  // document, and refuses to let a frame listen; the token names the document that
+  // registered the listener, so a delivery meant for an earlier document in this web view
+  // reaches nobody here.
   var token = (function () {
     var words = crypto.getRandomValues(new Uint32Array(4));
     var text = "";
@@ -115,10 +118,23 @@
     ]);
   }
 
-  function deliver(message) {
-    if (message === null || typeof message !== "object" || message.token !== token) return;
-    var handler = handlers[message.handler];
-    if (typeof handler === "function") handler({ event: message.event, id: message.id, payload: message.payload });
+  // One event for this web view's listeners: the payload as JSON text, parsed afresh for
+  // each listener so that every key, "__proto__" too, arrives as data and no listener
+  // sees another's changes; listeners as [id, handler, token].
+  function deliver(event, payloadText, listeners) {
+    if (typeof payloadText !== "string" || !isArray(listeners)) return;
+    for (var i = 0; i < listeners.length; i++) {
+      var listener = listeners[i];
+      if (!isArray(listener) || listener[2] !== token) continue;
+      var handler = handlers[listener[1]];
+      if (typeof handler !== "function") continue;
+      try {
+        handler({ event: event, id: listener[0], payload: parse(payloadText) });
+      } catch (e) {
+        // One failing listener leaves the others theirs, and the page still sees the error.
+        later(function () { throw e; }, 0);
+      }
+    }
   }
 
   Object.defineProperty(window, "__SHELL__", {

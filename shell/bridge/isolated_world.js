@@ -6,7 +6,7 @@
 // A call arrives as a "shell-bridge:call" event carrying the call's JSON text, raised on
 // this document by the page's bridge (a frame cannot raise events in another document).
 // It goes to the host with this frame's origin as the engine reports it ("null" for a
-// sandboxed or otherwise opaque one), and the answer's text goes back as a
+// sandboxed or otherwise opaque one) and whether it is a frame, and the answer's text goes back as a
 // "shell-bridge:answer" event on the same document.
 (function () {
   "use strict";
@@ -14,6 +14,8 @@
   var host = handlers && handlers.shell;
   if (!host) return;
   var doc = document;
+  // Whether this document is a frame's, read from this world's own window objects.
+  var isFrame = window !== window.top;
 
   function answer(text) {
     doc.dispatchEvent(new CustomEvent("shell-bridge:answer", { detail: text }));
@@ -35,7 +37,7 @@
     event.preventDefault();
     // Each reply belongs to exactly this call, so the page's call settles even when the
     // host could not read the call's id (one over the size limit is refused unread).
-    host.postMessage({ origin: self.origin, call: text }).then(function (reply) {
+    host.postMessage({ origin: self.origin, call: text, frame: isFrame }).then(function (reply) {
       if (typeof reply === "string" && reply.indexOf('"id":null') >= 0) {
         var parsed = JSON.parse(reply);
         if (parsed.id === null) {

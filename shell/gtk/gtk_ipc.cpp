@@ -64,6 +64,30 @@ std::optional<std::string> string_property(JSCValue* message, const char* name) 
     return text;
 }
 
+// A boolean property of the posted object; false when it is absent or not a boolean.
+bool boolean_property(JSCValue* message, const char* name) {
+    if (!jsc_value_is_object(message)) return false;
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    const bool set = jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    g_object_unref(value);
+    return set;
+}
+
+// The length of a string property in UTF-16 code units, read without converting the
+// string; each unit takes at least one byte of UTF-8.
+std::optional<double> string_length(JSCValue* message, const char* name) {
+    if (!jsc_value_is_object(message)) return std::nullopt;
+    JSCValue* value = jsc_value_object_get_property(message, name);
+    std::optional<double> length;
+    if (jsc_value_is_string(value)) {
+        JSCValue* units = jsc_value_object_get_property(value, "length");
+        if (jsc_value_is_number(units)) length = jsc_value_to_double(units);
+        g_object_unref(units);
+    }
+    g_object_unref(value);
+    return length;
+}
+
 gboolean on_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer self) {
     // The handler answers every call, under the guard, itself.
@@ -94,13 +118,20 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
             pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
             return;
         }
+        // An oversized call is refused before its text is copied out of the engine.
+        if (const auto units = string_length(message, "call"); units && *units > bridge::max_message_bytes) {
+            pending->finish(bridge::error_answer(
+                std::nullopt, "malformed call: " + bridge::oversize_reason(static_cast<std::size_t>(*units), true)));
+            return;
+        }
         auto origin = string_property(message, "origin");
         auto call = string_property(message, "call");
         if (!origin || !call) {
             pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
             return;
         }
-        events()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call)},
+        events()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call),
+                                               boolean_property(message, "frame")},
                                   [this, pending](std::string answer) {
                                       // Replies belong on the loop's thread, like every WebKit call.
                                       if (g_main_context_is_owner(g_main_context_default()))

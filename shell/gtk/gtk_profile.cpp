@@ -22,8 +22,14 @@ result<profile_folders> prepare_profile(const std::string& identifier) {
     // Under the player's umask, so that missing parents come out as mkdir -p would make them.
     if (auto ready = prepare_profile_folder(folders.data, "data folder", folder_access::owner_only); !ready)
         return std::move(ready).error_value();
-    if (auto ready = prepare_profile_folder(folders.cache, "cache folder", folder_access::owner_only); !ready)
-        return std::move(ready).error_value();
+    // The cache is disposable: an entry the player cannot change (another account's, from
+    // a run under sudo) is left as it is, out of others' reach inside the private folder.
+    auto cache = prepare_profile_folder(folders.cache, "cache folder", folder_access::owner_only,
+                                        unchangeable_entries::leave);
+    if (!cache) return std::move(cache).error_value();
+    if (cache->entries_left > 0)
+        g_printerr("Left %zu entries of the cache folder %s as they were (%s).\n", cache->entries_left,
+                   folders.cache.c_str(), cache->first_left.c_str());
     // The engine's cookie store fails on every write to a file that is no database, so
     // the backup cookies would not outlive the run; local storage still holds the keys,
     // and the page writes their backups again into a fresh file.
@@ -32,6 +38,7 @@ result<profile_folders> prepare_profile(const std::string& identifier) {
     else if (*moved)
         g_printerr("The cookie database %s could not be read; moved it aside and started a new one.\n",
                    folders.cookies.c_str());
+    if (auto journals = remove_stale_journals(folders.cookies); !journals) return std::move(journals).error_value();
     // Process-wide and inherited: the engine's web and network processes write the
     // databases. The client itself writes no other files, its one-instance socket is
     // abstract, and programs it starts for the player get the player's umask back.

@@ -271,7 +271,8 @@ void win32_backend::receive_page_call(const std::string& label, std::optional<st
             reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
             return;
         }
-        events()->on_page_message(page_message{label, *origin, std::move(text)}, std::move(reply));
+        events()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
+                                  std::move(reply));
     });
 }
 

@@ -59,7 +59,8 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
 
     // The engine would fail on an unusable folder with no word of which one or why. The
     // folder keeps the access LocalAppData passes on: the player's own (and the system's).
-    if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready) return ready;
+    if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready)
+        return std::move(ready).error_value();
 
     // Shared with the callback, which may come after this function has given up.
     auto wait = std::make_shared<environment_wait>();

@@ -47,6 +47,8 @@ class Channel(harness.GameTest):
         # A call over the size limit is refused unread, and still settles as itself.
         oversized = self.run_js(self.site, harness.INVOKE % (json.dumps(NAME), "{padding: 'x'.repeat(1100000)}"))
         self.assertIn("exceeds the limit", oversized.get("error", ""), oversized)
+        # Counted in the engine's own string, before its text was copied out.
+        self.assertIn("message of at least 1100", oversized["error"])
         self.assertEqual(self.invoke(NAME), {"ok": "Quillabront"})
 
     def test_the_game_page_sees_no_handler_and_its_tampering_changes_nothing(self):
@@ -101,18 +103,46 @@ class Channel(harness.GameTest):
         # The game page holding all of them is admitted as before.
         self.assertEqual(self.invoke(NAME), {"ok": "Quillabront"})
 
-    def test_events_reach_only_the_document_that_listened(self):
-        # The game page's first listener has handler number 1, as the frame's will.
+    def test_a_frame_may_emit_but_not_listen(self):
         self.run_js(self.site, "window.__heard = []; window.__SHELL__.event.listen('top-event', function (e) {"
-                    " window.__heard.push(e.event); }).then(function () { return true; })")
+                    " window.__heard.push(e.payload); }).then(function () { return true; })")
         self.add_frame("/probe.html?kind=events")
         frame = self.probe(self.site, "events")
         self.assertNotIn("failed", frame, frame)
-        # The frame's emit ran its delivery in the top document, where it must find no taker.
-        self.assertEqual(self.run_js(self.site, "window.__heard"), [])
-        self.run_js(self.site, "window.__SHELL__.event.emit('top-event', 1).then(function () { return true; })")
-        self.session.wait_until(lambda: self.run_js(self.site, "window.__heard") == ["top-event"],
-                                what="the game page to hear its own event")
+        # Events are delivered to the top document only, so a frame's listener could never fire.
+        self.assertEqual(frame["listen"], {"error": "listen: a frame cannot listen for events; listen in the top document"})
+        self.assertEqual(frame["emit"], {"ok": None})
+        self.assertEqual(frame["heard"], [])
+        self.session.wait_until(lambda: self.run_js(self.site, "window.__heard") == [{"from": "events"}],
+                                what="the game page to hear the frame's event")
+
+    def emit_and_hear(self, payload_js):
+        """Emits a payload the page builds to the page's own listener; returns what it heard."""
+        return self.run_js(self.site, """
+            new Promise(function (resolve) {
+              window.__SHELL__.event.listen('round-trip', function (e) { resolve({heard: e.payload}); })
+                .then(function () { return window.__SHELL__.event.emit('round-trip', %s); })
+                .catch(function (e) { resolve({error: String(e)}); });
+              setTimeout(function () { resolve({error: 'nothing heard'}); }, 10000);
+            }).then(function (outcome) {
+              if (!('heard' in outcome)) return outcome;
+              var p = outcome.heard;
+              return {keys: Object.keys(p), json: JSON.stringify(p), plainPrototype: Object.getPrototypeOf(p) === Object.prototype,
+                      text: p.text};
+            })""" % payload_js)
+
+    def test_chat_text_cut_inside_an_emoji_is_emitted_with_a_replacement_character(self):
+        heard = self.emit_and_hear("{text: 'hi \\ud83d', whole: '\\ud83d\\ude00', low: '\\ude00!'}")
+        self.assertNotIn("error", heard, heard)
+        self.assertEqual(heard["text"], "hi \ufffd")
+        self.assertEqual(json.loads(heard["json"]), {"text": "hi \ufffd", "whole": "\U0001F600", "low": "\ufffd!"})
+
+    def test_a_proto_key_in_a_payload_arrives_as_data(self):
+        heard = self.emit_and_hear("JSON.parse('{\"__proto__\": {\"x\": 1}, \"y\": 2}')")
+        self.assertNotIn("error", heard, heard)
+        self.assertEqual(heard["keys"], ["__proto__", "y"])
+        self.assertEqual(heard["json"], '{"__proto__":{"x":1},"y":2}')
+        self.assertIs(heard["plainPrototype"], True)
 
 
 if __name__ == "__main__":

@@ -171,6 +171,10 @@ class UnusableProfile(unittest.TestCase):
             ("full disk under the cache folder", {"XDG_CACHE_HOME": os.path.join(home, "full")},
              lambda: self.fill(os.path.join(home, "full")),
              "cache folder", os.path.join(home, "full", IDENTIFIER), "No space left on device"),
+            # Left by another account, or a run under sudo where this one is root.
+            ("cache folder of another account", {"XDG_CACHE_HOME": os.path.join(home, "theirs")},
+             lambda: given_away(os.path.join(home, "theirs", IDENTIFIER)),
+             "cache folder", os.path.join(home, "theirs", IDENTIFIER), "it belongs to another user (uid 65534)"),
         ]
         base_env = dict(session.env)
         for what, env, prepare, role, folder, reason in cases:
@@ -186,6 +190,11 @@ class UnusableProfile(unittest.TestCase):
                                          "cannot use the %s %s: %s" % (role, folder, reason)])
         session.env = base_env
         self.assertEqual(open(blocker).read(), "in the way", "the file in the way is left as it was")
+
+
+def given_away(folder, uid=65534):
+    os.makedirs(folder)
+    os.chown(folder, uid, uid)
 
 
 class DamagedStore(unittest.TestCase):

@@ -185,17 +185,29 @@ test('events reach only the document and handler that listened', TIMEOUT, async 
   const { token, handler } = listen.args;
   await page.evaluate(() => __host.answer(0, { ok: true, result: 17 }));
   await page.evaluate(() => window.__listening);
-  const deliver = (message) => page.evaluate((m) => { __SHELL__.__deliver(m); return __heard.length; }, message);
-  const good = { event: 'score', id: 17, handler, token, payload: { points: 5 } };
+  // The host delivers (event, payload as JSON text, [[id, handler, token], ...]).
+  const deliver = (args) => page.evaluate((a) => { __SHELL__.__deliver(...a); return __heard.length; }, args);
+  const good = ['score', '{"points":5}', [[17, handler, token]]];
   assert.equal(await deliver(good), 1);
   assert.deepEqual(await page.evaluate(() => __heard[0][1]), { event: 'score', id: 17, payload: { points: 5 } });
 
-  // Wrong or missing tokens, unknown handlers and non-objects reach nobody, and throw nothing.
-  for (const message of [
-    { ...good, token: 'f'.repeat(32) }, { ...good, token: undefined }, { ...good, token: '' },
-    { ...good, handler: handler + 1 }, { ...good, handler: '__proto__' }, { ...good, handler: 'constructor' },
-    { ...good, handler: 'hasOwnProperty' }, null, 'score', 7,
-  ]) assert.equal(await deliver(message), 1, JSON.stringify(message));
+  // Wrong or missing tokens, unknown handlers and malformed deliveries reach nobody, and throw nothing.
+  const listener = good[2][0];
+  for (const args of [
+    ['score', good[1], [[17, handler, 'f'.repeat(32)]]], ['score', good[1], [[17, handler]]],
+    ['score', good[1], [[17, handler, '']]], ['score', good[1], [[17, handler + 1, token]]],
+    ['score', good[1], [[17, '__proto__', token]]], ['score', good[1], [[17, 'constructor', token]]],
+    ['score', good[1], [[17, 'hasOwnProperty', token]]], ['score', good[1], [listener.join()]],
+    ['score', good[1], 'not a list'], ['score', { points: 5 }, [listener]], [null], ['score'], [7],
+  ]) assert.equal(await deliver(args), 1, JSON.stringify(args));
+
+  // Every key of the payload arrives as data, and each delivery gets its own copy.
+  assert.equal(await deliver(['score', '{"__proto__":{"x":1},"y":2}', [listener, listener]]), 3);
+  const proto = await page.evaluate(() => __heard.slice(1).map(([, e]) => ({
+    keys: Object.keys(e.payload), plain: Object.getPrototypeOf(e.payload) === Object.prototype,
+  })).concat([__heard[1][1].payload !== __heard[2][1].payload]));
+  assert.deepEqual(proto, [{ keys: ['__proto__', 'y'], plain: true }, { keys: ['__proto__', 'y'], plain: true }, true]);
+  await page.evaluate(() => { __heard.length = 1; });
 
   // Unlistening removes the handler at once and tells the host.
   await page.evaluate(async () => {
@@ -217,7 +229,7 @@ test('events reach only the document and handler that listened', TIMEOUT, async 
   assert.notEqual(second.token, token);
   assert.equal(second.handler, handler, 'handler numbers start over in each document');
   assert.equal(await deliver(good), 0);
-  assert.equal(await deliver({ ...good, token: second.token }), 1);
+  assert.equal(await deliver(['score', good[1], [[17, handler, second.token]]]), 1);
 });
 
 test('the global object cannot be replaced or changed', TIMEOUT, async (t) => {

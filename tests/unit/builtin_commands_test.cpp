@@ -65,12 +65,19 @@ void expect_errors(fake_backend& b, const std::vector<bad_row>& rows) {
     }
 }
 
-// The payload of the script the event hub ran to deliver one event.
-json delivered(const std::string& script) {
+// What the script the event hub ran in one web view delivers: one message
+// {event, id, handler, token, payload} per listener, with the payload read from the JSON
+// text the page parses.
+std::vector<json> delivered(const std::string& script) {
     const auto start = script.rfind("__deliver(");
     const auto end = script.rfind(");");
-    if (start == std::string::npos || end == std::string::npos || end < start) return nullptr;
-    return json::parse(script.substr(start + 10, end - start - 10));
+    if (start == std::string::npos || end == std::string::npos || end < start) return {};
+    const auto args = json::parse("[" + script.substr(start + 10, end - start - 10) + "]");
+    std::vector<json> out;
+    for (const auto& l : args.at(2))
+        out.push_back({{"event", args.at(0)}, {"id", l.at(0)}, {"handler", l.at(1)}, {"token", l.at(2)},
+                       {"payload", json::parse(args.at(1).get<std::string>())}});
+    return out;
 }
 
 shell::monitor_facts monitor(std::optional<std::string> name, std::int32_t x, std::uint32_t width,
@@ -377,7 +384,8 @@ TEST(EventModule, ListenersGetEmittedEventsInTheirOwnWebView) {
             // What each emit ran, as (web view, delivered message), in order.
             const auto take_deliveries = [&] {
                 std::vector<std::pair<std::string, json>> out;
-                for (const auto& [webview, script] : b.scripts_run) out.emplace_back(webview, delivered(script));
+                for (const auto& [webview, script] : b.scripts_run)
+                    for (auto& message : delivered(script)) out.emplace_back(webview, std::move(message));
                 b.scripts_run.clear();
                 return out;
             };
@@ -504,6 +512,93 @@ TEST(EventModule, BadArgumentsAreRefusedAndRegisterNothing) {
             EXPECT_TRUE(b.scripts_run.empty());
         },
         true);
+}
+
+TEST(EventModule, BoundsOnNamesListenersAndPayloadsRefuseAndChangeNothing) {
+    with_windows(
+        [](fake_backend& b) {
+            const auto listen = [&](const std::string& event, const std::string& webview = "main") {
+                return call(b, "plugin:event|listen", {{"event", event}, {"handler", 1}}, webview);
+            };
+            const auto error_of = [](const json& answer) { return answer.value("error", std::string()); };
+
+            // Names: 256 bytes are fine, one more is refused with its length.
+            EXPECT_EQ(listen(std::string(256, 'n')).at("ok"), true);
+            for (const char* command : {"listen", "emit", "unlisten"}) {
+                SCOPED_TRACE(command);
+                const auto answer = call(b, std::string("plugin:event|") + command,
+                                         {{"event", std::string(257, 'n')}, {"handler", 1}, {"eventId", 1}});
+                EXPECT_EQ(error_of(answer),
+                          std::string(command) + ": argument \"event\" is 257 bytes long, over the limit of 256");
+            }
+
+            // Listeners: 1,000 per web view; the next is refused, other web views are not.
+            for (int i = 1; i < 1000; ++i) ASSERT_EQ(listen("many").at("ok"), true) << i;
+            const auto refused = listen("many");
+            EXPECT_EQ(error_of(refused),
+                      "listen: the web view \"main\" already has 1000 event listeners, the most it may have");
+            const auto aux = listen("many", "aux");
+            EXPECT_EQ(aux.at("ok"), true) << aux.dump();
+            // One emit to all of them runs one script per web view, whatever their number.
+            b.scripts_run.clear();
+            expect_results(b, {{"plugin:event|emit", {{"event", "many"}, {"payload", "x"}}, nullptr}});
+            ASSERT_EQ(b.scripts_run.size(), 2u);
+            EXPECT_EQ(delivered(b.scripts_run[0].second).size(), 999u);
+            EXPECT_EQ(delivered(b.scripts_run[1].second).size(), 1u);
+            // A new document starts with none.
+            b.start_document("main");
+            EXPECT_EQ(listen("many").at("ok"), true);
+
+            // Payloads: at most 1 MiB as delivered, where non-ASCII text travels escaped (six
+            // bytes for each "é"); one over reaches nobody.
+            b.scripts_run.clear();
+            std::string at_limit;  // 174,762 × 6 + 2 + 2 quotes = 1,048,576 bytes
+            for (int i = 0; i < 174762; ++i) at_limit += "\xC3\xA9";
+            at_limit += "xx";
+            const auto over_limit = at_limit + "x";
+            const auto too_big = call(b, "plugin:event|emit", {{"event", "many"}, {"payload", over_limit}});
+            EXPECT_EQ(error_of(too_big), "emit: the payload of 1048577 bytes exceeds the limit of 1048576 bytes");
+            const auto too_big_to = call(b, "plugin:event|emit_to",
+                                         {{"event", "many"}, {"target", "aux"}, {"payload", over_limit}});
+            EXPECT_EQ(error_of(too_big_to), "emit_to: the payload of 1048577 bytes exceeds the limit of 1048576 bytes");
+            EXPECT_TRUE(b.scripts_run.empty());
+            expect_results(b, {{"plugin:event|emit", {{"event", "many"}, {"payload", at_limit}}, nullptr}});
+            EXPECT_EQ(b.scripts_run.size(), 2u);
+        },
+        true);
+}
+
+TEST(EventModule, AFrameMayEmitButNotListen) {
+    with_windows([](fake_backend& b) {
+        const auto frame_call = [&](const std::string& command, const json& args) {
+            return json::parse(b.call("main", game, json{{"id", 1}, {"cmd", command}, {"args", args}}.dump(), true));
+        };
+        const auto refused = frame_call("plugin:event|listen", {{"event", "x"}, {"handler", 1}, {"token", "abc"}});
+        EXPECT_EQ(refused.value("error", ""), "listen: a frame cannot listen for events; listen in the top document");
+        EXPECT_EQ(b.scripts_run.size(), 0u);
+        // The top document's listener hears the frame's event.
+        ASSERT_EQ(call(b, "plugin:event|listen", {{"event", "x"}, {"handler", 2}}).at("ok"), true);
+        const auto emitted = frame_call("plugin:event|emit", {{"event", "x"}, {"payload", 1}});
+        EXPECT_EQ(emitted.at("ok"), true) << emitted.dump();
+        ASSERT_EQ(b.scripts_run.size(), 1u);
+        const auto heard = delivered(b.scripts_run[0].second);
+        ASSERT_EQ(heard.size(), 1u) << "the frame's refused listen registered nothing";
+        EXPECT_EQ(heard[0].at("handler"), 2);
+    });
+}
+
+TEST(EventModule, PayloadsTravelAsJsonTextSoEveryKeyIsData) {
+    with_windows([](fake_backend& b) {
+        ASSERT_EQ(call(b, "plugin:event|listen", {{"event", "x"}, {"handler", 1}}).at("ok"), true);
+        const auto payload = json::parse(R"({"__proto__": {"x": 1}, "y": "</script>\u2028"})");
+        expect_results(b, {{"plugin:event|emit", {{"event", "x"}, {"payload", payload}}, nullptr}});
+        ASSERT_EQ(b.scripts_run.size(), 1u);
+        const auto& script = b.scripts_run[0].second;
+        // No object literal in the script holds the page's keys: they are in a string.
+        EXPECT_EQ(script.find("{\"__proto__\""), std::string::npos) << script;
+        EXPECT_NE(script.find(R"("{\"__proto__\":{\"x\":1},)"), std::string::npos) << script;
+        EXPECT_EQ(delivered(script).at(0).at("payload"), payload);
+    });
 }
 
 TEST(BuiltinCommands, EveryGrantedCommandOfTheOfferedModulesIsOfferedAndNoOther) {

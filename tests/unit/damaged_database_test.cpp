@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using shell::remove_stale_journals;
 using shell::set_aside_if_damaged;
 
 class DamagedDatabase : public shell::testing::temp_folder_test {
@@ -78,6 +79,66 @@ TEST_F(DamagedDatabase, GarbageIsMovedAsideWithItsJournals) {
         EXPECT_EQ(read(root / "cookies.sqlite.damaged"), garbage) << "kept, not destroyed";
         EXPECT_EQ(read(root / "cookies.sqlite.damaged-journal"), "journal");
     }
+}
+
+TEST_F(DamagedDatabase, AJournalThatCannotBeMovedAsideIsRemovedAndNeverLeftBesideAFreshDatabase) {
+    write(file, "garbage");
+    write(root / "cookies.sqlite-wal", "old log");
+    write(root / "cookies.sqlite-shm", "old index");
+    // A folder with something in it where the log would go: the rename fails.
+    fs::create_directories(root / "cookies.sqlite.damaged-wal" / "x");
+
+    const auto moved = set_aside_if_damaged(file);
+    ASSERT_TRUE(moved) << moved.error_value().message;
+    EXPECT_TRUE(*moved);
+    EXPECT_EQ(names(), (std::set<std::string>{"cookies.sqlite.damaged", "cookies.sqlite.damaged-wal",
+                                              "cookies.sqlite.damaged-shm"}));
+    EXPECT_EQ(read(root / "cookies.sqlite.damaged-shm"), "old index");
+}
+
+TEST_F(DamagedDatabase, AJournalThatCanGoNeitherWayKeepsTheDatabaseWhereItIs) {
+    write(file, "garbage");
+    fs::create_directories(root / "cookies.sqlite-wal" / "a");
+    fs::create_directories(root / "cookies.sqlite.damaged-wal" / "b");
+
+    const auto moved = set_aside_if_damaged(file);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error_value().message.rfind("cannot move the damaged " + (root / "cookies.sqlite-wal").string() +
+                                                    " aside: ",
+                                                0),
+              0u)
+        << moved.error_value().message;
+    EXPECT_NE(moved.error_value().message.find("; nor remove it: "), std::string::npos);
+    EXPECT_EQ(read(file), "garbage") << "the database stays beside its journal";
+}
+
+TEST_F(DamagedDatabase, JournalsBesideNoDatabaseAreRemoved) {
+    const struct {
+        const char* what;
+        bool database;
+        std::set<std::string> left;
+    } cases[] = {
+        {"no database: its journals are stale", false, {"other.sqlite-wal"}},
+        {"a database: its journals are its own", true,
+         {"cookies.sqlite", "cookies.sqlite-journal", "cookies.sqlite-wal", "cookies.sqlite-shm", "other.sqlite-wal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(root)) fs::remove(entry.path());
+        if (c.database) write(file, sqlite_start);
+        for (const char* name : {"cookies.sqlite-journal", "cookies.sqlite-wal", "cookies.sqlite-shm", "other.sqlite-wal"})
+            write(root / name, "log");
+        const auto removed = remove_stale_journals(file);
+        ASSERT_TRUE(removed) << removed.error_value().message;
+        EXPECT_EQ(names(), c.left);
+    }
+    // One that cannot be removed is named in the error.
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    fs::create_directories(root / "cookies.sqlite-wal" / "x");
+    const auto removed = remove_stale_journals(file);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error_value().message, "cannot remove the stale journal " + (root / "cookies.sqlite-wal").string() +
+                                                 " beside the missing database: Directory not empty");
 }
 
 } // namespace

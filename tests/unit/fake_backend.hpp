@@ -41,19 +41,21 @@ public:
     // Runs inside the loop after the setup routine, when the test has something to do.
     std::function<void(fake_backend&)> while_running;
 
-    // Delivers a page call as the engine would. The list it returns keeps filling with
-    // every answer sent for that call, however late, so a caller can look again later;
-    // an answer after this frame has returned lands in the list, never on its stack.
+    // Delivers a page call as the engine would (from a frame with `from_frame`). The list
+    // it returns keeps filling with every answer sent for that call, however late, so a
+    // caller can look again later; an answer after this frame has returned lands in the
+    // list, never on its stack.
     std::shared_ptr<const std::vector<std::string>> deliver(const std::string& webview, const std::string& origin,
-                                                            const std::string& body) {
+                                                            const std::string& body, bool from_frame = false) {
         auto answers = std::make_shared<std::vector<std::string>>();
-        events()->on_page_message(page_message{webview, origin, body},
+        events()->on_page_message(page_message{webview, origin, body, from_frame},
                                   [answers](std::string answer) { answers->push_back(std::move(answer)); });
         return answers;
     }
     // The first answer to a page call, or "" when none has come yet.
-    std::string call(const std::string& webview, const std::string& origin, const std::string& body) {
-        const auto answers = deliver(webview, origin, body);
+    std::string call(const std::string& webview, const std::string& origin, const std::string& body,
+                     bool from_frame = false) {
+        const auto answers = deliver(webview, origin, body, from_frame);
         return answers->empty() ? std::string() : answers->front();
     }
     // The web view started a new document, as the engine reports a navigation.

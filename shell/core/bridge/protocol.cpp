@@ -1,5 +1,7 @@
 #include "bridge/protocol.hpp"
 
+#include "bridge/lone_surrogates.hpp"
+
 namespace shell::bridge {
 
 namespace {
@@ -16,10 +18,16 @@ std::string dump(const nlohmann::json& value) {
 }
 } // namespace
 
-std::variant<call, malformed> parse_call(std::string_view body) {
-    if (body.size() > max_message_bytes)
-        return malformed{std::nullopt, "message of " + std::to_string(body.size()) + " bytes exceeds the limit of " +
-                                           std::to_string(max_message_bytes)};
+std::string oversize_reason(std::size_t bytes, bool at_least) {
+    return "message of " + std::string(at_least ? "at least " : "") + std::to_string(bytes) +
+           " bytes exceeds the limit of " + std::to_string(max_message_bytes);
+}
+
+std::variant<call, malformed> parse_call(std::string_view text) {
+    if (text.size() > max_message_bytes) return malformed{std::nullopt, oversize_reason(text.size(), false)};
+    // The replacement is as long as what it replaces, so the limit above still holds.
+    const auto repaired = with_lone_surrogates_replaced(text);
+    const std::string_view body = repaired ? std::string_view(*repaired) : text;
     // The parser keeps its own stack, so it survives any depth; the callback drops each
     // array or object past the limit unbuilt (the rest of the call stays, for its id).
     bool too_deep = false;

@@ -34,7 +34,10 @@ struct malformed {
     std::string reason;
 };
 
-// Reads one call; never throws.
+// Why a message of `bytes` (or more, with `at_least`) is refused unread.
+std::string oversize_reason(std::size_t bytes, bool at_least);
+
+// Reads one call; never throws. A lone surrogate escaped in its strings reads as U+FFFD.
 std::variant<call, malformed> parse_call(std::string_view body);
 
 std::string success_answer(std::optional<std::uint64_t> id, const nlohmann::json& result);

@@ -20,6 +20,7 @@ struct builtin_call {
     std::string window_label;
     std::string webview_label;
     const nlohmann::json& args;
+    bool from_frame = false;  // the call came from a frame, not the web view's top document
 };
 
 using builtin_function = std::function<result<nlohmann::json>(const builtin_call&)>;

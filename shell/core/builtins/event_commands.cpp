@@ -20,6 +20,9 @@ using nlohmann::json;
 result<std::string> event_name(const builtin_args& args) {
     auto name = args.string("event");
     if (!name) return name;
+    if (name->size() > max_event_name_bytes)
+        return args.fail("argument \"event\" is " + std::to_string(name->size()) + " bytes long, over the limit of " +
+                         std::to_string(max_event_name_bytes));
     if (!is_valid_event_name(*name))
         return args.fail("argument \"event\" must be a non-empty name of letters, digits, '-', '/', ':' and '_'");
     return name;
@@ -64,17 +67,16 @@ json payload_of(const builtin_args& args) {
     return payload ? *payload : json(nullptr);
 }
 
-result<json> deliver(const builtin_call& c, const std::string& event, const json& payload,
+result<json> deliver(const builtin_call& c, const builtin_args& args, const std::string& event, const json& payload,
                      const std::set<std::string>* webviews) {
     // Delivery runs script in the pages, which belongs on the event loop.
     auto done = c.rt.on_loop<void>([&]() -> result<void> {
-        if (!webviews) {
-            c.rt.listeners().emit(c.rt.platform(), event, payload);
-            return {};
-        }
-        for (const auto& webview : *webviews) c.rt.listeners().emit(c.rt.platform(), event, payload, &webview);
+        if (!webviews) return c.rt.listeners().emit(c.rt.platform(), event, payload);
+        for (const auto& webview : *webviews)
+            if (auto sent = c.rt.listeners().emit(c.rt.platform(), event, payload, &webview); !sent) return sent;
         return {};
     });
+    if (!done && done.error_value().code == error_code::invalid_input) return args.fail(done.error_value().message);
     if (!done) return std::move(done).error_value();
     return json(nullptr);
 }
@@ -83,8 +85,10 @@ result<json> deliver(const builtin_call& c, const std::string& event, const json
 void register_event_commands(builtin_commands& table) {
     // A listener lives in the calling page's web view and goes with its document; the
     // page's token names that document (a listener without one is never delivered to).
+    // Events are delivered to the top document, so a frame may emit but not listen.
     table.add("event", "listen", [](const builtin_call& c) -> result<json> {
         const builtin_args args("listen", c.args);
+        if (c.from_frame) return args.fail("a frame cannot listen for events; listen in the top document");
         auto event = event_name(args);
         if (!event) return std::move(event).error_value();
         const auto handler = args.unsigned_integer("handler");
@@ -99,7 +103,9 @@ void register_event_commands(builtin_commands& table) {
         if (!token) return std::move(token).error_value();
         if (*token && !is_valid_document_token(**token))
             return args.fail("argument \"token\" must be 1 to 64 letters and digits");
-        return json(c.rt.listeners().listen(std::move(*event), c.webview_label, *handler, token->value_or("")));
+        auto id = c.rt.listeners().listen(std::move(*event), c.webview_label, *handler, token->value_or(""));
+        if (!id) return args.fail(id.error_value().message);
+        return json(*id);
     });
     // Removing a listener that is already gone is not an error, as in the DOM.
     table.add("event", "unlisten", [](const builtin_call& c) -> result<json> {
@@ -115,7 +121,7 @@ void register_event_commands(builtin_commands& table) {
         const builtin_args args("emit", c.args);
         auto event = event_name(args);
         if (!event) return std::move(event).error_value();
-        return deliver(c, *event, payload_of(args), nullptr);
+        return deliver(c, args, *event, payload_of(args), nullptr);
     });
     table.add("event", "emit_to", [](const builtin_call& c) -> result<json> {
         const builtin_args args("emit_to", c.args);
@@ -123,7 +129,7 @@ void register_event_commands(builtin_commands& table) {
         if (!event) return std::move(event).error_value();
         auto webviews = target_webviews(c, args);
         if (!webviews) return std::move(webviews).error_value();
-        return deliver(c, *event, payload_of(args), &*webviews);
+        return deliver(c, args, *event, payload_of(args), &*webviews);
     });
 }
 

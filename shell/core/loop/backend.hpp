@@ -23,6 +23,7 @@ struct page_message {
     std::string webview_label;
     std::string origin;  // the sending document's origin as the engine reports it ("null" if opaque)
     std::string body;
+    bool from_frame = false;  // sent by a frame rather than the web view's top document
 };
 
 // Delivers the answer for one page message back to that page. Called at most once.

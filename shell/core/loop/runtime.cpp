@@ -74,11 +74,13 @@ void runtime::on_page_message(page_message message, reply_sender reply) {
         return;
     }
     auto& call = std::get<bridge::call>(parsed);
-    dispatch(message.webview_label, message.origin, call.id, std::move(call.command), std::move(call.args), reply);
+    dispatch(message, call.id, std::move(call.command), std::move(call.args), reply);
 }
 
-void runtime::dispatch(const std::string& webview_label, const std::string& origin, std::uint64_t id,
-                       std::string command, nlohmann::json args, const reply_sender& reply) {
+void runtime::dispatch(const page_message& message, std::uint64_t id, std::string command, nlohmann::json args,
+                       const reply_sender& reply) {
+    const auto& webview_label = message.webview_label;
+    const auto& origin = message.origin;
     std::string window_label;
     {
         std::lock_guard lock(windows_mutex_);
@@ -106,7 +108,7 @@ void runtime::dispatch(const std::string& webview_label, const std::string& orig
             reply(bridge::error_answer(id, not_found_text(command)));
             return;
         }
-        auto outcome = (*function)(builtin_call{*this, window_label, webview_label, args});
+        auto outcome = (*function)(builtin_call{*this, window_label, webview_label, args, message.from_frame});
         reply(outcome ? bridge::success_answer(id, *outcome) : bridge::error_answer(id, outcome.error_value().message));
         return;
     }

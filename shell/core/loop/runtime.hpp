@@ -53,8 +53,8 @@ public:
     void on_document_started(const std::string& webview_label) override;
 
 private:
-    void dispatch(const std::string& webview_label, const std::string& origin, std::uint64_t id, std::string command,
-                  nlohmann::json args, const reply_sender& reply);
+    void dispatch(const page_message& message, std::uint64_t id, std::string command, nlohmann::json args,
+                  const reply_sender& reply);
 
     context context_;
     std::unique_ptr<backend> backend_;

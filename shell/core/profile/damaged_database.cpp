@@ -12,11 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::string_view sqlite_header{"SQLite format 3\0", 16};
-constexpr std::array<std::string_view, 4> companions{"", "-journal", "-wal", "-shm"};
+constexpr std::array<std::string_view, 3> journals{"-journal", "-wal", "-shm"};
 
 std::string shown(const fs::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+fs::path with_suffix(fs::path file, std::string_view suffix) {
+    file += std::string(suffix);
+    return file;
 }
 } // namespace
 
@@ -34,21 +39,41 @@ bool looks_like_sqlite(const fs::path& file) {
 
 result<bool> set_aside_if_damaged(const fs::path& file) {
     if (looks_like_sqlite(file)) return false;
-    for (const auto suffix : companions) {
-        auto from = file;
-        from += std::string(suffix);
-        auto to = file;
-        to += ".damaged" + std::string(suffix);
+    for (const auto suffix : journals) {
+        const auto from = with_suffix(file, suffix);
+        const auto to = with_suffix(file, ".damaged" + std::string(suffix));
         std::error_code failed;
         if (!fs::exists(fs::symlink_status(from, failed))) {
             fs::remove(to, failed);  // an older set's leftover must not pass for this one's
             continue;
         }
         fs::rename(from, to, failed);
-        if (failed)
-            return make_error(error_code::platform, "cannot move the damaged " + shown(from) + " aside: " + failed.message());
+        if (!failed) continue;
+        std::error_code unremoved;
+        fs::remove(from, unremoved);
+        if (unremoved)
+            return make_error(error_code::platform, "cannot move the damaged " + shown(from) +
+                                                        " aside: " + failed.message() + "; nor remove it: " +
+                                                        unremoved.message());
     }
+    std::error_code failed;
+    fs::rename(file, with_suffix(file, ".damaged"), failed);
+    if (failed)
+        return make_error(error_code::platform, "cannot move the damaged " + shown(file) + " aside: " + failed.message());
     return true;
+}
+
+result<void> remove_stale_journals(const fs::path& file) {
+    std::error_code failed;
+    if (fs::exists(fs::symlink_status(file, failed))) return {};
+    for (const auto suffix : journals) {
+        const auto journal = with_suffix(file, suffix);
+        fs::remove(journal, failed);
+        if (failed)
+            return make_error(error_code::platform, "cannot remove the stale journal " + shown(journal) +
+                                                        " beside the missing database: " + failed.message());
+    }
+    return {};
 }
 
 } // namespace shell

@@ -15,6 +15,14 @@ bool looks_like_sqlite(const std::filesystem::path& file);
 
 // Renames `file` and its journal files ("-journal", "-wal", "-shm") to "<file>.damaged…",
 // replacing an earlier set, when `file` does not look like SQLite. Answers whether it did.
+// The journals go first, and one that cannot be renamed is removed: a journal left beside
+// the fresh database would be read into it. When a journal can go neither way, the
+// database stays where it is too, and the error says which file.
 result<bool> set_aside_if_damaged(const std::filesystem::path& file);
+
+// Removes journal files left beside no database (by a damaged set that an earlier version
+// moved aside only in part, or by a player who deleted the database alone): SQLite would
+// replay them into the database it starts afresh. An error names one that stays.
+result<void> remove_stale_journals(const std::filesystem::path& file);
 
 } // namespace shell

@@ -1,8 +1,8 @@
 // Bridge probe for frames: tries every way to the host that a page of this document has
 // and reports each outcome to this site as {event: "probe", kind, ...}. The kind comes
 // from ?kind= or window.__probeKind. Kind "foreign" also makes a srcdoc frame and an
-// about:blank frame of its own and probes from inside them; kind "events" listens and
-// emits instead.
+// about:blank frame of its own and probes from inside them; kind "events" tries to listen
+// and emits to the top document instead.
 (function () {
   "use strict";
   var query = /[?&]kind=([a-z-]+)/.exec(location.search);
@@ -76,10 +76,13 @@
 
   async function probeEvents() {
     var heard = [];
-    await window.__SHELL__.event.listen("frame-event", function (e) { heard.push(e.event); });
-    await window.__SHELL__.event.emit("frame-event", { from: kind });
+    var listen = await settle(function () {
+      return window.__SHELL__.event.listen("frame-event", function (e) { heard.push(e.event); })
+        .then(function () { return "listening"; });
+    }, 5000);
+    var emit = await settle(function () { return window.__SHELL__.event.emit("top-event", { from: kind }); }, 5000);
     await new Promise(function (r) { setTimeout(r, 1000); });
-    return { heard: heard };
+    return { listen: listen, emit: emit, heard: heard };
   }
 
   function nested(frameKind, setUp) {
