@@ -17,7 +17,8 @@ std::string emit_context_source(const context_inputs& in) {
     std::ostringstream out;
     out << "// Generated at build time from the application configuration. Do not edit.\n"
            "#include <optional>\n#include <string>\n\n"
-           "#include \"shell/context.hpp\"\n#include \"shell/fatal.hpp\"\n#include \"shell/permissions.hpp\"\n\n";
+           "#include \"bridge/bridge_script.hpp\"\n#include \"loop/assemble_on_thread.hpp\"\n#include \"permissions/permission_tables.hpp\"\n"
+           "#include \"shell/context.hpp\"\n#include \"shell/fatal.hpp\"\n\n";
     out << in.permission_set_source << "\n";
     out << "namespace {\n\n";
     out << "const unsigned char default_window_icon_rgba[" << in.default_icon_rgba.size() << "] = "
@@ -76,6 +77,7 @@ shell::result<shell::context> assemble() {
     if (!permissions) return std::move(permissions).error_value();
     ctx.permissions = std::move(*permissions);
     ctx.default_window_icon = shell::rgba_image{default_window_icon_rgba, 16, 16};
+    ctx.global_api_scripts.push_back(shell::bridge_script);
 )";
     out << R"(    return ctx;
 }

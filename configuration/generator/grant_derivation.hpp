@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "permission_catalogue_loader.hpp"
-#include "shell/permissions.hpp"
+#include "permissions/permission_check.hpp"
 #include "shell/result.hpp"
 
 namespace generator {

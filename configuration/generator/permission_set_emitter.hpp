@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/permissions.hpp"
+#include "permissions/permission_tables.hpp"
 
 namespace generator {
 

@@ -65,7 +65,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
 
     auto* scripts = webkit_user_content_manager_new();
     connect_bridge(scripts);
-    if (!wanted.bridge_script.empty()) add_user_script(scripts, wanted.bridge_script, script_frames::all_frames);
+    for (const auto& source : wanted.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
     for (const auto& s : d.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 

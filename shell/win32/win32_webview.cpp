@@ -117,7 +117,8 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
 result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& wanted) {
     // The host's API first, in every frame; then the window's own scripts, in order.
     std::vector<std::wstring> scripts;
-    if (!wanted.bridge_script.empty()) scripts.push_back(script_text({wanted.bridge_script, script_frames::all_frames}));
+    for (const auto& source : wanted.global_api_scripts)
+        scripts.push_back(script_text({source, script_frames::all_frames}));
     for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
     // Keeps drops from replacing the game (there are no isolated script worlds here), and
     // tells the host which navigation is a clicked link.

@@ -34,7 +34,8 @@ CORE = ["core/" + family for family in CORE_LIBRARIES + CORE_REST]
 # part -> the parts its includes may reach (a part always reaches itself).
 ALLOWED = {
     "program": {"public"},
-    "generator": {"public"},
+    # The generator writes the permission tables, so it sees the libraries it links.
+    "generator": {"public", "core/common", "core/url", "core/permissions"},
     "public": set(),
     "core/common": {"public"},
     "core/url": {"core/common", "public"},

@@ -189,7 +189,32 @@ TEST(Context, AssembledFromTheCompiledInConfiguration) {
     EXPECT_TRUE(std::equal(artwork->pixels.begin(), artwork->pixels.end(), ctx.default_window_icon.pixels.begin(),
                            ctx.default_window_icon.pixels.end()));
     EXPECT_TRUE(ctx.assets.empty());
-    EXPECT_NE(shell::bridge_script.find("window.__SHELL__"), std::string_view::npos);
+    // One global API script: the shell's own bridge script.
+    ASSERT_EQ(ctx.global_api_scripts.size(), 1u);
+    EXPECT_EQ(ctx.global_api_scripts[0], shell::bridge_script);
+    EXPECT_NE(ctx.global_api_scripts[0].find("window.__SHELL__"), std::string_view::npos);
+}
+
+// The switch decides whether a window gets the context's global API scripts, each of
+// them and in their order; the list's content is the context's, not the runtime's.
+TEST(Context, GlobalApiScriptsReachEveryWindowOnlyWithTheSwitchOn) {
+    struct case_t {
+        bool global_api;
+        std::vector<std::string_view> expected;
+    };
+    const std::vector<std::string_view> scripts{"first();", "second();"};
+    for (const auto& c : {case_t{true, scripts}, case_t{false, {}}}) {
+        SCOPED_TRACE(c.global_api ? "global API on" : "global API off");
+        shell::testing::test_app app;
+        app.ctx.config.global_api = c.global_api;
+        app.ctx.global_api_scripts = scripts;
+        app.windows = {shell::testing::test_window("main"), shell::testing::test_window("second")};
+        const auto run = shell::testing::run_test_app(std::move(app), [&](fake_backend& b) {
+            ASSERT_EQ(b.windows.size(), 2u);
+            for (const auto& [label, w] : b.windows) EXPECT_EQ(w.wanted.global_api_scripts, c.expected) << label;
+        });
+        EXPECT_EQ(run.failure(), "");
+    }
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 #include "grant_derivation.hpp"
 #include "permission_catalogue_loader.hpp"
 #include "permission_set_emitter.hpp"
-#include "shell/permissions.hpp"
+#include "permissions/permission_check.hpp"
+#include "permissions/permission_tables.hpp"
 #include "temp_folder.hpp"
 
 namespace {

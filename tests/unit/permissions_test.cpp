@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/permissions.hpp"
+#include "permissions/permission_check.hpp"
+#include "permissions/permission_tables.hpp"
 
 namespace {
 

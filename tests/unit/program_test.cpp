@@ -69,9 +69,10 @@ TEST(Setup, OpensTheMainWindowAsDescribed) {
     EXPECT_EQ(d.scripts[0].frames, shell::script_frames::top_level_only);
     EXPECT_EQ(d.scripts[0].source, quillabront::page_start_up_script);
     EXPECT_FALSE(d.scripts[0].source.empty());
-    // The bridge script comes first, in every frame.
-    EXPECT_EQ(wanted.bridge_script, shell::bridge_script);
-    EXPECT_NE(wanted.bridge_script.find("__SHELL__"), std::string_view::npos);
+    // The global API's one script, the bridge script, comes first, in every frame.
+    ASSERT_EQ(wanted.global_api_scripts.size(), 1u);
+    EXPECT_EQ(wanted.global_api_scripts[0], shell::bridge_script);
+    EXPECT_NE(wanted.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
     EXPECT_EQ(wanted.identifier, "com.quillabront.desktop");
     EXPECT_EQ(wanted.icon.width, 16u);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_backend.hpp"
+#include "loop/run_with.hpp"
 #include "shell/app.hpp"
 
 namespace shell::testing {
@@ -78,7 +79,7 @@ inline test_run run_test_app(test_app app, std::function<void(fake_backend&)> du
             return {};
         });
     }
-    run->status = builder.run_with(std::move(app.ctx), std::move(fake));
+    run->status = run_with(builder, std::move(app.ctx), std::move(fake));
     return *run;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/app.hpp"
 
 #include "loop/backend.hpp"
+#include "loop/run_with.hpp"
 #include "loop/runtime.hpp"
 
 namespace shell {
@@ -34,10 +35,16 @@ app_builder& app_builder::setup(setup_routine routine) {
     return *this;
 }
 
-result<int> app_builder::run_with(context ctx, std::unique_ptr<backend> platform) {
-    if (!platform) return make_error(error_code::platform, "no platform backend is available");
-    auto rt = std::make_shared<runtime>(std::move(ctx), std::move(platform), handler_);
-    return rt->run(setup_);
+struct app_builder_access {
+    static result<int> run_with(const app_builder& builder, context ctx, std::unique_ptr<backend> platform) {
+        if (!platform) return make_error(error_code::platform, "no platform backend is available");
+        auto rt = std::make_shared<runtime>(std::move(ctx), std::move(platform), builder.handler_);
+        return rt->run(builder.setup_);
+    }
+};
+
+result<int> run_with(const app_builder& builder, context ctx, std::unique_ptr<backend> platform) {
+    return app_builder_access::run_with(builder, std::move(ctx), std::move(platform));
 }
 
 } // namespace shell

@@ -1,3 +1,5 @@
+#include "loop/assemble_on_thread.hpp"
+
 #include <pthread.h>
 
 #include <optional>

@@ -34,7 +34,7 @@ struct window_spec {
     window_description description;
     std::string identifier;                  // names the web view's data folder
     rgba_image icon;
-    std::string_view bridge_script;  // injected first, in every frame; empty without the global API
+    std::vector<std::string_view> global_api_scripts;  // injected first, in every frame; empty without the global API
 };
 
 // Callbacks from the backend into the shell, all on the event-loop thread.

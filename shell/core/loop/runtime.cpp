@@ -1,6 +1,5 @@
 #include "loop/runtime.hpp"
 
-#include "bridge/bridge_script.hpp"
 #include "bridge/protocol.hpp"
 #include "shell/fatal.hpp"
 
@@ -53,7 +52,7 @@ result<int> runtime::run(const setup_routine& setup) {
 result<void> runtime::create_window(const window_description& description) {
     if (has_window(description.label)) return window_already_exists(description.label);
     window_spec wanted{description, context_.config.identifier, context_.default_window_icon, {}};
-    if (context_.config.global_api) wanted.bridge_script = bridge_script;
+    if (context_.config.global_api) wanted.global_api_scripts = context_.global_api_scripts;
     auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(wanted); });
     if (!created) return created;
     std::lock_guard lock(windows_mutex_);

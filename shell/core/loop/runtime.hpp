@@ -12,10 +12,10 @@
 #include "loop/backend.hpp"
 #include "builtins/builtin_commands.hpp"
 #include "bridge/event_hub.hpp"
+#include "permissions/permission_check.hpp"
 #include "shell/app.hpp"
 #include "shell/command.hpp"
 #include "shell/context.hpp"
-#include "shell/permissions.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/permissions.hpp"
+#include "permissions/permission_check.hpp"
 
 #include <algorithm>
 

@@ -14,7 +14,6 @@
 namespace shell {
 
 class app;
-class backend;
 using setup_routine = std::function<result<void>(app&)>;
 
 // The running application as the setup routine sees it.
@@ -43,10 +42,9 @@ public:
     // loop's exit status; a setup error ends the process itself (status 101), and an
     // exception escaping a handler inside the loop is raised again here.
     result<int> run(context ctx);
-    // The same with a given backend (tests use a fake one).
-    result<int> run_with(context ctx, std::unique_ptr<backend> platform);
 
 private:
+    friend struct app_builder_access;  // the core runs a builder on any backend
     command_handler handler_;
     setup_routine setup_;
 };

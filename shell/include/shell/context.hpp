@@ -65,15 +65,14 @@ struct context {
     rgba_image default_window_icon;
     std::vector<page_asset> assets;
     permission_set permissions;
+    // The host's scripts behind the global API: injected first, in every frame, when the
+    // configuration turns the API on.
+    std::vector<std::string_view> global_api_scripts;
 };
 
 // Assembles the compiled-in context on a short-lived thread with an 8 MiB stack and
 // waits for it. Ends the process with status 101 if the thread cannot start or the
 // assembly fails. Defined by the generated source.
 context generate_context();
-
-// Runs `assemble` on a new thread with the given stack size and waits for it.
-// Fails when the thread cannot be started; the assembly's own error passes through.
-result<context> assemble_on_thread(result<context> (*assemble)(), std::size_t stack_bytes);
 
 } // namespace shell
