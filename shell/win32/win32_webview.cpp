@@ -5,7 +5,7 @@
 
 #include "win32_backend.hpp"
 #include "page_policy/drop_guard.hpp"
-#include "win32_browser_keys.hpp"
+#include "win32_player_keys.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_navigation.hpp"

@@ -1,4 +1,4 @@
-#include "win32_browser_keys.hpp"
+#include "win32_player_keys.hpp"
 
 #include "win32_com_handlers.hpp"
 
