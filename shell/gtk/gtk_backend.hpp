@@ -57,6 +57,7 @@ protected:
 
 private:
     result<void> ensure_web_context(const std::string& identifier);
+    WebKitWebView* create_webview(const window_spec& wanted);
 
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};
