@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "win32_backend.hpp"
-#include "page_policy/drop_guard.hpp"
 #include "win32_player_keys.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
+#include "win32_drops.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
@@ -122,7 +122,7 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
     // Keeps drops from replacing the game (there are no isolated script worlds here), and
     // tells the host which navigation is a clicked link.
-    scripts.push_back(script_text({drop_guard_script, script_frames::all_frames}) + std::wstring(link_note_script));
+    scripts.push_back(drop_guard_document_script() + std::wstring(link_note_script));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {
