@@ -52,7 +52,13 @@
   if (webview) {
     var post = webview.postMessage;
     apply(webview.addEventListener, webview, ["message", function (event) { receive(event.data); }]);
-    send = function (text) { apply(post, webview, [text]); };
+    send = function (text) {
+      // Engines before nested frames could be watched drop their calls unseen; the host
+      // says by a later document script when it hears them.
+      if (window.parent !== window.top && window.__SHELL_NESTED_FRAMES_HEARD__ !== true)
+        throw "this engine does not pass on calls from a frame inside a frame";
+      apply(post, webview, [text]);
+    };
   } else {
     var doc = document;
     var dispatch = EventTarget.prototype.dispatchEvent;

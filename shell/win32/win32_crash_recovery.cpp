@@ -89,6 +89,7 @@ void win32_backend::replace_webview(const std::string& label, bool environment_d
     // Answers still owed to the dead web view's documents go nowhere.
     ++entry->senders.top_document;
     entry->senders.frames.clear();
+    entry->senders.nested_frames_heard = false;
     const std::string address = entry->last_address.empty() ? entry->wanted.description.start_url.href()
                                                             : entry->last_address;
     const std::string identifier = entry->wanted.identifier;

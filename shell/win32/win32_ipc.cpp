@@ -10,7 +10,8 @@
 //   per frame: ICoreWebView2FrameCreatedEventArgs::get_Frame,
 //   QueryInterface(ICoreWebView2Frame2), ICoreWebView2Frame2::add_WebMessageReceived,
 //   ICoreWebView2Frame2::add_ContentLoading, ICoreWebView2Frame::add_Destroyed,
-//   QueryInterface(ICoreWebView2Frame7) and ICoreWebView2Frame7::add_FrameCreated;
+//   QueryInterface(ICoreWebView2Frame7) and ICoreWebView2Frame7::add_FrameCreated, and
+//   once per web view ICoreWebView2::AddScriptToExecuteOnDocumentCreated;
 //   per document: ICoreWebView2::get_Source;
 //   per call: ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString, then
 //   ICoreWebView2WebMessageReceivedEventArgs::get_Source, and the answer
@@ -53,6 +54,10 @@ using frame_content_loading_callback =
 using frame_destroyed_callback = com_callback<ICoreWebView2FrameDestroyedEventHandler,
                                               IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*,
                                               IUnknown*>;
+
+// Read by the bridge script when a frame inside a frame makes a call.
+constexpr const wchar_t* nested_frames_heard_script =
+    L"Object.defineProperty(window, \"__SHELL_NESTED_FRAMES_HEARD__\", {value: true});";
 
 // The sending document's address as the engine set it; nothing when it has none.
 std::optional<std::string> message_origin(ICoreWebView2WebMessageReceivedEventArgs* args, message_sender sender) {
@@ -191,8 +196,14 @@ void win32_backend::watch_frame(const std::string& label, ICoreWebView2FrameCrea
         });
         frame->add_Destroyed(on_destroyed.get(), &token);
 
-        // Frames inside frames come through their parent frame, from SDK 1.0.2849 on.
+        // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
+        // older runtime never shows them to us, so the page script refuses their calls
+        // until later documents are told that this runtime passes them on.
         if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
+            if (!entry->senders.nested_frames_heard) {
+                entry->senders.nested_frames_heard = true;
+                entry->webview->AddScriptToExecuteOnDocumentCreated(nested_frames_heard_script, nullptr);
+            }
             auto on_child = make_callback<child_frame_created_callback>(
                 [this, label](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
                     watch_frame(label, child);

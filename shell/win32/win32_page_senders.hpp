@@ -23,6 +23,8 @@ struct page_senders {
     std::uint64_t last_frame_id = 0;
     // Frames known through FrameCreated, until the engine destroys them.
     std::map<std::uint64_t, frame_sender> frames;
+    // The web view's documents were told that calls from frames inside frames reach us.
+    bool nested_frames_heard = false;
 };
 
 } // namespace shell::win32

@@ -244,3 +244,38 @@ test('the global object cannot be replaced or changed', TIMEOUT, async (t) => {
   });
   assert.deepEqual(result, { same: true, frozen: true, invoke: false });
 });
+
+// A frame inside a frame on an engine that never shows it to the host: its call must not
+// wait for an answer that cannot come, unless the host's document script said it hears them.
+test('a frame inside a frame is refused at once unless the host hears such frames', TIMEOUT, async (t) => {
+  const HEARD = 'Object.defineProperty(window, "__SHELL_NESTED_FRAMES_HEARD__", {value: true});';
+  const refused = 'the host could not be reached: this engine does not pass on calls from a frame inside a frame';
+  for (const heard of [false, true]) {
+    const opened = await site.open({ shell: false, script: false,
+      before: WEBVIEW_STAND_IN + bridgeText + (heard ? HEARD : '') });
+    t.after(() => opened.context.close());
+    const page = opened.page;
+    await page.goto(site.url('blank.html'));
+    // Each at its own address: Chromium refuses a frame at the address of one it is inside.
+    const addFrame = (frame, depth) => frame.evaluate((src) => new Promise((resolve) => {
+      const child = document.createElement('iframe');
+      child.onload = () => resolve();
+      child.src = src;
+      document.body.appendChild(child);
+    }), site.url('blank.html') + '?depth=' + depth);
+    await addFrame(page.mainFrame(), 1);
+    const child = page.mainFrame().childFrames()[0];
+    await addFrame(child, 2);
+    const grandchild = child.childFrames()[0];
+    const cases = [['top', page.mainFrame(), true], ['child', child, true], ['grandchild', grandchild, heard]];
+    for (const [name, frame, posted] of cases) {
+      const outcome = await frame.evaluate(() => {
+        let settled;
+        __SHELL__.core.invoke('plugin:app|name').then((r) => { settled = { ok: r }; }, (e) => { settled = { error: String(e) }; });
+        return new Promise((r) => setTimeout(r, 20)).then(() => ({ posted: __host.posted.length, settled }));
+      });
+      assert.deepEqual(outcome, posted ? { posted: 1, settled: undefined } : { posted: 0, settled: { error: refused } },
+        `${name}, host ${heard ? 'hears' : 'does not hear'} nested frames`);
+    }
+  }
+});

@@ -49,7 +49,8 @@ void run(held<controller> target, const json& command) {
             view.deliver(std::move(message));
         }
     } else if (op == "frame") {
-        view.add_frame(command["name"].get<std::string>(), command["source"].get<std::string>());
+        view.add_frame(command["name"].get<std::string>(), command["source"].get<std::string>(),
+                       command.value("parent", std::string()));
     } else if (op == "frame_gone") {
         view.remove_frame(command["name"].get<std::string>());
     } else if (op == "process_failed") {
@@ -94,7 +95,9 @@ bool well_formed(const json& command) {
     if (!command.is_object() || !is_text(command, "op")) return false;
     const std::string op = command["op"].get<std::string>();
     if (op == "message") return message_of(command).has_value() && (!command.contains("frame") || is_text(command, "frame"));
-    if (op == "frame") return is_text(command, "name") && is_text(command, "source");
+    if (op == "frame")
+        return is_text(command, "name") && is_text(command, "source") &&
+               (!command.contains("parent") || is_text(command, "parent"));
     if (op == "frame_gone") return is_text(command, "name");
     if (op == "process_failed")
         return command.contains("kind") &&

@@ -3,6 +3,7 @@
 #include "stand_in_args.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_loop.hpp"
+#include "stand_in_switches.hpp"
 
 namespace stand_in {
 
@@ -10,7 +11,8 @@ namespace {
 struct frame_tag { static constexpr const char* name = "ICoreWebView2Frame8"; };
 } // namespace
 
-frame::frame(std::string name, std::string source) : name_(std::move(name)), source_(std::move(source)) {
+frame::frame(std::string name, std::string source, bool nested)
+    : name_(std::move(name)), source_(std::move(source)), nested_(nested) {
     static const auto table = [] {
         auto t = not_implemented_vtable<ICoreWebView2Frame8Vtbl, frame_tag>();
         set_unknown(t);
@@ -24,12 +26,18 @@ frame::frame(std::string name, std::string source) : name_(std::move(name)), sou
         t.remove_ContentLoading = remove_content_loading;
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
+        t.add_FrameCreated = add_child_created;
+        t.remove_FrameCreated = remove_child_created;
         return t;
     }();
     set_vtable(&table);
 }
 
 bool frame::answers(REFIID iid) {
+    // ICoreWebView2Frame7 (nested frames' FrameCreated) came with SDK 1.0.3240.44; an older
+    // runtime answers none of it nor ICoreWebView2Frame8, which derives from it.
+    if (current_switches().no_frame7 && (IsEqualIID(iid, IID_ICoreWebView2Frame7) || IsEqualIID(iid, IID_ICoreWebView2Frame8)))
+        return false;
     for (const IID* known : {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2, &IID_ICoreWebView2Frame3,
                              &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5, &IID_ICoreWebView2Frame6,
                              &IID_ICoreWebView2Frame7, &IID_ICoreWebView2Frame8})
@@ -40,6 +48,14 @@ bool frame::answers(REFIID iid) {
 void frame::deliver(page_message message) {
     log("frame message", {{"frame", name_}, {"handlers", !message_handlers_.empty()}});
     if (destroyed_) return;
+    // ICoreWebView2Frame2::add_WebMessageReceived reaches the host only through a frame
+    // object it was given, and a frame inside a frame is given only by
+    // ICoreWebView2Frame7::FrameCreated. The reference is silent on what becomes of such a
+    // frame's postMessage without it; modelled as the harder case: it is dropped unseen.
+    if (nested_ && current_switches().no_frame7) {
+        log("nested frame message dropped", {{"frame", name_}});
+        return;
+    }
     auto args = held<web_message_args>::adopt(new web_message_args(std::move(message)));
     message_handlers_.raise(get(), args->get());
 }
@@ -96,6 +112,18 @@ HRESULT frame::add_content_loading(self_type* self, ICoreWebView2FrameContentLoa
 }
 HRESULT frame::remove_content_loading(self_type* self, EventRegistrationToken token) {
     return from(self)->content_loading_handlers_.remove(token);
+}
+HRESULT frame::add_child_created(self_type* self, ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
+                                 EventRegistrationToken* token) {
+    log("frame.add_FrameCreated", {{"frame", from(self)->name_}});
+    return from(self)->child_created_handlers_.add(handler, token);
+}
+HRESULT frame::remove_child_created(self_type* self, EventRegistrationToken token) {
+    return from(self)->child_created_handlers_.remove(token);
+}
+void frame::child_created(ICoreWebView2FrameCreatedEventArgs* args) {
+    // ICoreWebView2Frame7::add_FrameCreated: "Raised when a new direct descendant iframe is created."
+    if (!destroyed_) child_created_handlers_.raise(get(), args);
 }
 HRESULT frame::post_string(self_type* self, LPCWSTR text) {
     frame* f = from(self);

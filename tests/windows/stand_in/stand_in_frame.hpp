@@ -10,7 +10,8 @@ namespace stand_in {
 
 class frame final : public com_object<frame, ICoreWebView2Frame8> {
 public:
-    frame(std::string name, std::string source);
+    // `nested`: inside another frame, not in the top-level document.
+    frame(std::string name, std::string source, bool nested = false);
     static bool answers(REFIID iid);
 
     const std::string& name() const { return name_; }
@@ -22,6 +23,8 @@ public:
     // engine put its own error page there.
     void show(const std::string& source, bool error_page);
     const std::string& source() const { return source_; }
+    // A frame created inside this one: ICoreWebView2Frame7::FrameCreated.
+    void child_created(ICoreWebView2FrameCreatedEventArgs* args);
 
 private:
     using self_type = ICoreWebView2Frame8;
@@ -39,13 +42,19 @@ private:
     static HRESULT STDMETHODCALLTYPE remove_content_loading(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
+    static HRESULT STDMETHODCALLTYPE add_child_created(self_type* self,
+                                                       ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
+                                                       EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE remove_child_created(self_type* self, EventRegistrationToken token);
 
     std::string name_;
     std::string source_;
+    bool nested_ = false;
     bool destroyed_ = false;
     event_list destroyed_handlers_;
     event_list message_handlers_;
     event_list content_loading_handlers_;
+    event_list child_created_handlers_;
     UINT64 document_ = 0;
 };
 

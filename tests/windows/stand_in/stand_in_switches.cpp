@@ -24,6 +24,7 @@ switches read_switches() {
         if (item == "navigate") s.fail_navigate = true;
     }
     s.offline = variable("QUILLABRONT_STANDIN_OFFLINE") == "1";
+    s.no_frame7 = variable("QUILLABRONT_STANDIN_NO_FRAME7") == "1";
     const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
     if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
     return s;

@@ -4,6 +4,7 @@
 //   QUILLABRONT_STANDIN_FAIL       comma-separated: environment, controller, navigate
 //   QUILLABRONT_STANDIN_OFFLINE    1: navigations find no server until told otherwise
 //   QUILLABRONT_STANDIN_SLOW_EXIT  milliseconds the process lingers after its last window
+//   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
 
 namespace stand_in {
 
@@ -14,6 +15,7 @@ struct switches {
     bool fail_navigate = false;
     bool offline = false;
     unsigned slow_exit_ms = 0;
+    bool no_frame7 = false;
 };
 
 switches& current_switches();

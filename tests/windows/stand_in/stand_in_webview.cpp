@@ -405,13 +405,21 @@ void webview::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     }
 }
 
-void webview::add_frame(const std::string& name, const std::string& source) {
-    auto created = held<frame>::adopt(new frame(name, source));
+void webview::add_frame(const std::string& name, const std::string& source, const std::string& parent) {
+    frame* outer = parent.empty() ? nullptr : find_frame(parent);
+    if (!parent.empty() && !outer) {
+        log("no such frame", {{"frame", parent}});
+        return;
+    }
+    auto created = held<frame>::adopt(new frame(name, source, outer != nullptr));
     frames_[name] = created;
-    log("frame", {{"frame", name}, {"source", source}});
+    log("frame", {{"frame", name}, {"source", source}, {"parent", parent}});
     auto args = held<frame_created_args>::adopt(
         new frame_created_args(reinterpret_cast<ICoreWebView2Frame*>(created->get())));
-    raise(webview_event::frame_created, args->get());
+    // ICoreWebView2_4::add_FrameCreated: raised for the top-level document's own iframes
+    // only; the ones inside them come from their parent frame.
+    if (outer) outer->child_created(args->get());
+    else raise(webview_event::frame_created, args->get());
 }
 
 void webview::remove_frame(const std::string& name) {

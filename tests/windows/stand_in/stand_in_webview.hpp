@@ -76,7 +76,8 @@ public:
     // Input that reaches the page's script, logged for the driver.
     void page_input(const std::string& what, const std::string& name);
     // Frames of the top document, named by the driver.
-    void add_frame(const std::string& name, const std::string& source);
+    // `parent`: the frame it is created in; empty for the top-level document.
+    void add_frame(const std::string& name, const std::string& source, const std::string& parent = {});
     void remove_frame(const std::string& name);
     frame* find_frame(const std::string& name);
 
