@@ -442,24 +442,26 @@ class WindowKeysBridgeAndExits(StandInSession):
         for switches, heard in cases:
             with self.subTest(runtime="with ICoreWebView2Frame7" if heard else "older"):
                 client, hwnd = self.start_shown(**switches)
-                after = client.last_n()
-                self.probe.send(hwnd, op="frame", name="outer", source=GAME + "outer.html")
-                client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == "outer", after=after)
-                self.probe.send(hwnd, op="frame", name="inner", source=GAME + "inner.html", parent="outer")
-                client.wait_entry("frame", lambda e: e.get("frame") == "inner", after=after)
-                answers = self.call(client, hwnd, GAME + "inner.html", {"id": 7, "cmd": "nope", "args": {}},
-                                    frame="inner")
-                told = [e for e in client.entries("AddScriptToExecuteOnDocumentCreated")
-                        if e["text"].startswith('Object.defineProperty(window, "__SHELL_NESTED_FRAMES_HEARD__"')]
-                if heard:
-                    self.assertEqual(answers, [{"id": 7, "ok": False, "error": "Command nope not found",
-                                                "to": "frame", "frame": "inner"}])
-                    self.assertEqual(len(told), 1, "later documents are told their nested frames are heard")
-                else:
-                    self.assertEqual(answers, [], "the older engine drops the call")
-                    self.assertTrue(client.entries("nested frame message dropped"))
-                    self.assertEqual(told, [], "nested frames keep refusing their calls")
-                self.close(client, hwnd)
+                try:
+                    after = client.last_n()
+                    self.probe.send(hwnd, op="frame", name="outer", source=GAME + "outer.html")
+                    client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == "outer", after=after)
+                    self.probe.send(hwnd, op="frame", name="inner", source=GAME + "inner.html", parent="outer")
+                    client.wait_entry("frame", lambda e: e.get("frame") == "inner", after=after)
+                    answers = self.call(client, hwnd, GAME + "inner.html", {"id": 7, "cmd": "nope", "args": {}},
+                                        frame="inner")
+                    told = [e for e in client.entries("AddScriptToExecuteOnDocumentCreated")
+                            if e["text"].startswith('Object.defineProperty(window, "__SHELL_NESTED_FRAMES_HEARD__"')]
+                    if heard:
+                        self.assertEqual(answers, [{"id": 7, "ok": False, "error": "Command nope not found",
+                                                    "to": "frame", "frame": "inner"}])
+                        self.assertEqual(len(told), 1, "later documents are told their nested frames are heard")
+                    else:
+                        self.assertEqual(answers, [], "the older engine drops the call")
+                        self.assertTrue(client.entries("nested frame message dropped"))
+                        self.assertEqual(told, [], "nested frames keep refusing their calls")
+                finally:
+                    self.close(client, hwnd)
 
     # ------------------------------------------------------- process failures
 
