@@ -3,6 +3,7 @@
 
 #include <objbase.h>
 
+#include <atomic>
 #include <utility>
 
 namespace shell::win32 {
@@ -81,6 +82,32 @@ public:
 
 private:
     wchar_t* p_ = nullptr;
+};
+
+// The IUnknown part of a COM object of ours that implements one interface: reference
+// counted, answering QueryInterface for IUnknown and that interface.
+template <typename Derived, typename Interface, const IID& interface_id>
+class com_object : public Interface {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete static_cast<Derived*>(this);
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> references_{1};
 };
 
 } // namespace shell::win32

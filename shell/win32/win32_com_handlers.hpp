@@ -37,27 +37,11 @@ inline void run_callback_guarded(const std::function<void()>& body) noexcept {
 }
 
 template <typename Interface, const IID& interface_id, typename... Args>
-class com_callback final : public Interface {
+class com_callback final : public com_object<com_callback<Interface, interface_id, Args...>, Interface, interface_id> {
 public:
     using function = std::function<HRESULT(Args...)>;
     explicit com_callback(function body) : body_(std::move(body)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, interface_id)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override {
         HRESULT result = S_OK;
         run_callback_guarded([&] { result = body_(args...); });
@@ -65,8 +49,6 @@ public:
     }
 
 private:
-    ~com_callback() = default;
-    std::atomic<ULONG> references_{1};
     function body_;
 };
 

@@ -20,24 +20,9 @@ HRESULT get_text(const std::wstring& text, LPWSTR* value) {
     return *value ? S_OK : E_OUTOFMEMORY;
 }
 
-class environment_options final : public ICoreWebView2EnvironmentOptions {
+class environment_options final
+    : public com_object<environment_options, ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
-            *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return get_text(arguments_, value); }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
@@ -67,8 +52,6 @@ public:
     }
 
 private:
-    ~environment_options() = default;
-    std::atomic<ULONG> references_{1};
     std::wstring arguments_ = browser_arguments;
     std::wstring language_;
     // As the SDK's own options default it: the runtime version this SDK was made for.
