@@ -90,8 +90,10 @@ def parse_arguments(argv):
     parser.add_argument("--no-page-script", action="store_true", help="skip the page start-up script costs")
     parser.add_argument("--no-frame-rate", action="store_true", help="skip the frame rates")
     parser.add_argument("--no-cold-starts", action="store_true", help="skip the cold starts")
-    parser.add_argument("--warm-up", type=float, default=1.0,
-                        help="seconds each frame-rate scene runs before it is counted (default 1)")
+    # The client may hand a page over to compositing a few seconds into a game; a game runs
+    # for minutes, so its steady state is what counts.
+    parser.add_argument("--warm-up", type=float, default=8.0,
+                        help="seconds each frame-rate scene runs before it is counted (default 8)")
     parser.add_argument("--frame-runs", type=int, help="frame-rate runs per browser and page (default 3, 1 with --quick)")
     parser.add_argument("--variant", action="append", default=[], metavar="NAME:VAR=VALUE[,VAR=VALUE...]",
                         help="also measure the client's frame rates with these variables (repeatable)")

@@ -75,12 +75,20 @@ compositing_switch::compositing_switch(double display_hz) : display_hz_(display_
 
 bool compositing_switch::frame_painted(double seconds) {
     if (decided_) return false;
-    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) frames_.clear();
+    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) {
+        frames_.clear();
+        behind_since_.reset();
+    }
     frames_.push_back(seconds);
-    if (seconds - frames_.front() < window_seconds) return false;
-    while (seconds - frames_[1] >= window_seconds) frames_.pop_front();
+    if (seconds - frames_.front() < rate_seconds) return false;
+    while (seconds - frames_[1] >= rate_seconds) frames_.pop_front();
     const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
-    decided_ = rate >= least_rate && rate < keeping_up * display_hz_;
+    if (rate < least_rate || rate >= keeping_up * display_hz_) {
+        behind_since_.reset();
+        return false;
+    }
+    if (!behind_since_) behind_since_ = seconds;
+    decided_ = seconds - *behind_since_ >= behind_seconds;
     return decided_;
 }
 

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,8 +50,9 @@ rendering_choice choose_rendering(const machine_facts& machine);
 // view, not leave it, so there is no way back). Nothing is measured before a page animates.
 class compositing_switch {
 public:
-    static constexpr double window_seconds = 3.0;  // behind the display this long, without pause
-    static constexpr double pause_seconds = 0.25;  // a longer gap between frames: the page stopped
+    static constexpr double rate_seconds = 1.0;    // the frame rate is taken over the last second
+    static constexpr double behind_seconds = 3.0;  // behind the display this long, without pause
+    static constexpr double pause_seconds = 0.5;   // a longer gap between frames: the page stopped
     static constexpr double least_rate = 4.0;      // fewer frames a second: not a game's animation
     static constexpr double keeping_up = 0.85;     // of the display's rate: frames keep up with it
 
@@ -61,7 +63,8 @@ public:
 
 private:
     double display_hz_;
-    std::deque<double> frames_;
+    std::deque<double> frames_;  // the last second's frames
+    std::optional<double> behind_since_;
     bool decided_ = false;
 };
 
