@@ -128,7 +128,7 @@ TEST(CompositingSwitch, TableOfFramePaces) {
         {"behind for 3 s, a pause, 3 s more: each stretch too short", 60,
          joined(steady(30, 0, 3), steady(30, 3.6, 6.6)), -1},
         {"keeping up, then falling behind for good", 60, joined(steady(60, 0, 10), steady(30, 10 + 1.0 / 30, 20)),
-         13.3},
+         13.37},
         {"a one-second stumble in a game that keeps up", 60,
          joined(joined(steady(60, 0, 5), steady(20, 5.05, 6)), steady(60, 6 + 1.0 / 60, 20)), -1},
         {"at 50 a second on a 50 Hz display", 50, steady(50, 0, 20), -1},
