@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "stand_in_args.hpp"
 #include "stand_in_events.hpp"
 
@@ -25,6 +27,10 @@ public:
     const std::string& source() const { return source_; }
     // A frame created inside this one: ICoreWebView2Frame7::FrameCreated.
     void child_created(ICoreWebView2FrameCreatedEventArgs* args);
+    // For the host's messages to the frame's document (stand_in_answers.hpp).
+    bool takes_messages() const { return !destroyed_; }
+    UINT64 document_number() const { return document_; }
+    nlohmann::json message_address() const { return {{"to", "frame"}, {"frame", name_}, {"source", source_}}; }
 
 private:
     using self_type = ICoreWebView2Frame8;

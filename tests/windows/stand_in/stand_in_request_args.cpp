@@ -59,7 +59,8 @@ accelerator_key_args::accelerator_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind, UIN
     });
 }
 bool accelerator_key_args::answers(REFIID iid) {
-    return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs, &IID_ICoreWebView2AcceleratorKeyPressedEventArgs2});
+    return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs,
+                           &IID_ICoreWebView2AcceleratorKeyPressedEventArgs2});
 }
 
 } // namespace stand_in
