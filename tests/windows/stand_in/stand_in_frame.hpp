@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "stand_in_args.hpp"
 #include "stand_in_events.hpp"
 
@@ -25,27 +27,22 @@ public:
     const std::string& source() const { return source_; }
     // A frame created inside this one: ICoreWebView2Frame7::FrameCreated.
     void child_created(ICoreWebView2FrameCreatedEventArgs* args);
+    // For the host's messages to the frame's document (stand_in_answers.hpp).
+    bool takes_messages() const { return !destroyed_; }
+    UINT64 document_number() const { return document_; }
+    nlohmann::json message_address() const { return {{"to", "frame"}, {"frame", name_}, {"source", source_}}; }
 
 private:
     using self_type = ICoreWebView2Frame8;
-    static HRESULT STDMETHODCALLTYPE get_name(self_type* self, LPWSTR* value);
     static HRESULT STDMETHODCALLTYPE add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
                                                    EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_destroyed(self_type* self, EventRegistrationToken token);
-    static HRESULT STDMETHODCALLTYPE is_destroyed(self_type* self, BOOL* value);
     static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                                                  EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_message(self_type* self, EventRegistrationToken token);
-    static HRESULT STDMETHODCALLTYPE add_content_loading(self_type* self,
-                                                         ICoreWebView2FrameContentLoadingEventHandler* handler,
-                                                         EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_content_loading(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE add_child_created(self_type* self,
                                                        ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
                                                        EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_child_created(self_type* self, EventRegistrationToken token);
 
     std::string name_;
     std::string source_;

@@ -1,5 +1,6 @@
 #include "stand_in_webview.hpp"
 
+#include "stand_in_answers.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_schemes.hpp"
 #include "stand_in_loop.hpp"
@@ -11,12 +12,7 @@ namespace {
 struct webview_tag { static constexpr const char* name = "ICoreWebView2_29"; };
 
 constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)> event_names = {
-    "NavigationStarting",     "ContentLoading",           "SourceChanged",      "HistoryChanged",
-    "NavigationCompleted",    "FrameNavigationStarting",  "FrameNavigationCompleted",
-    "ScriptDialogOpening",    "PermissionRequested",      "ProcessFailed",      "WebMessageReceived",
-    "NewWindowRequested",     "DocumentTitleChanged",     "ContainsFullScreenElementChanged",
-    "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested",
-    "LaunchingExternalUriScheme"};
+    STAND_IN_WEBVIEW_EVENTS(STAND_IN_SDK_NAME)};
 
 const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
 
@@ -49,11 +45,9 @@ using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
 } // namespace
 
 webview::webview() : settings_(held<settings>::adopt(new settings)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2_29Vtbl, webview_tag>();
-        set_unknown(t);
+    install_vtable<ICoreWebView2_29Vtbl, webview_tag>([](auto& t) {
         t.get_Settings = get_settings;
-        t.get_Source = get_source;
+        t.get_Source = getter<[](const webview& w) { return widen(w.source_); }>;
         t.Navigate = navigate;
         t.NavigateToString = navigate_to_string;
         t.Reload = reload;
@@ -64,53 +58,17 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         t.get_BrowserProcessId = get_browser_process_id;
-        t.get_ContainsFullScreenElement = get_contains_full_screen_element;
-        using e = webview_event;
-        t.add_NavigationStarting = add_event<e::navigation_starting>;
-        t.remove_NavigationStarting = remove_event<e::navigation_starting>;
-        t.add_ContentLoading = add_event<e::content_loading>;
-        t.remove_ContentLoading = remove_event<e::content_loading>;
-        t.add_SourceChanged = add_event<e::source_changed>;
-        t.remove_SourceChanged = remove_event<e::source_changed>;
-        t.add_HistoryChanged = add_event<e::history_changed>;
-        t.remove_HistoryChanged = remove_event<e::history_changed>;
-        t.add_NavigationCompleted = add_event<e::navigation_completed>;
-        t.remove_NavigationCompleted = remove_event<e::navigation_completed>;
-        t.add_FrameNavigationStarting = add_event<e::frame_navigation_starting>;
-        t.remove_FrameNavigationStarting = remove_event<e::frame_navigation_starting>;
-        t.add_FrameNavigationCompleted = add_event<e::frame_navigation_completed>;
-        t.remove_FrameNavigationCompleted = remove_event<e::frame_navigation_completed>;
-        t.add_ScriptDialogOpening = add_event<e::script_dialog_opening>;
-        t.remove_ScriptDialogOpening = remove_event<e::script_dialog_opening>;
-        t.add_PermissionRequested = add_event<e::permission_requested>;
-        t.remove_PermissionRequested = remove_event<e::permission_requested>;
-        t.add_ProcessFailed = add_event<e::process_failed>;
-        t.remove_ProcessFailed = remove_event<e::process_failed>;
-        t.add_WebMessageReceived = add_event<e::web_message_received>;
-        t.remove_WebMessageReceived = remove_event<e::web_message_received>;
-        t.add_NewWindowRequested = add_event<e::new_window_requested>;
-        t.remove_NewWindowRequested = remove_event<e::new_window_requested>;
-        t.add_DocumentTitleChanged = add_event<e::document_title_changed>;
-        t.remove_DocumentTitleChanged = remove_event<e::document_title_changed>;
-        t.add_ContainsFullScreenElementChanged = add_event<e::contains_full_screen_element_changed>;
-        t.remove_ContainsFullScreenElementChanged = remove_event<e::contains_full_screen_element_changed>;
-        t.add_WebResourceRequested = add_event<e::web_resource_requested>;
-        t.remove_WebResourceRequested = remove_event<e::web_resource_requested>;
-        t.add_WindowCloseRequested = add_event<e::window_close_requested>;
-        t.remove_WindowCloseRequested = remove_event<e::window_close_requested>;
-        t.add_FrameCreated = add_event<e::frame_created>;
-        t.remove_FrameCreated = remove_event<e::frame_created>;
-        t.add_ContextMenuRequested = add_event<e::context_menu_requested>;
-        t.remove_ContextMenuRequested = remove_event<e::context_menu_requested>;
-        t.add_LaunchingExternalUriScheme = add_event<e::launching_external_uri_scheme>;
-        t.remove_LaunchingExternalUriScheme = remove_event<e::launching_external_uri_scheme>;
-        return t;
-    }();
-    set_vtable(&table);
+        t.get_ContainsFullScreenElement = getter<&webview::page_fullscreen_>;
+#define STAND_IN_EVENT_SLOTS(sdk_name, name)            \
+    t.add_##sdk_name = add_event<webview_event::name>; \
+    t.remove_##sdk_name = remove_event<webview_event::name>;
+        STAND_IN_WEBVIEW_EVENTS(STAND_IN_EVENT_SLOTS)
+#undef STAND_IN_EVENT_SLOTS
+    });
 }
 
 bool webview::answers(REFIID iid) {
-    for (const IID* known :
+    return is_one_of(iid,
          {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
           &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
           &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
@@ -118,9 +76,7 @@ bool webview::answers(REFIID iid) {
           &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
           &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
           &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27, &IID_ICoreWebView2_28,
-          &IID_ICoreWebView2_29})
-        if (IsEqualIID(iid, *known)) return true;
-    return false;
+          &IID_ICoreWebView2_29});
 }
 
 void webview::close() {
@@ -160,11 +116,6 @@ HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
     return S_OK;
 }
 
-HRESULT webview::get_source(self_type* self, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    *value = cotask_copy(widen(from(self)->source_).c_str());
-    return S_OK;
-}
 
 HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
     webview* w = from(self);
@@ -247,22 +198,11 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
     return S_OK;
 }
 
-HRESULT webview::post_string(self_type* self, LPCWSTR text) {
-    webview* w = from(self);
-    if (w->closed_) return invalid_state;
-    // ICoreWebView2::PostWebMessageAsString: "The message is delivered asynchronously. If
-    // a navigation occurs before the message is posted to the page, the message is discarded."
-    held<ICoreWebView2_29> keep(w->get());
-    post([w, keep, document = w->document_, source = w->source_, body = narrow(text)] {
-        log("answer", {{"to", "top"}, {"source", source}, {"text", body},
-                       {"delivered", !w->closed_ && document == w->document_}});
-    });
-    return S_OK;
-}
+HRESULT webview::post_string(self_type* self, LPCWSTR text) { return post_answer(*from(self), text); }
 
 HRESULT webview::post_json(self_type* self, LPCWSTR json) {
     webview* w = from(self);
-    log("answer as JSON", {{"to", "top"}, {"source", w->source_}, {"json", narrow(json)}});
+    note_json_answer({{"to", "top"}, {"source", w->source_}}, json);
     return w->closed_ ? invalid_state : S_OK;
 }
 
@@ -272,11 +212,6 @@ HRESULT webview::get_browser_process_id(self_type* self, UINT32* value) {
     return from(self)->closed_ ? invalid_state : S_OK;
 }
 
-HRESULT webview::get_contains_full_screen_element(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->page_fullscreen_;
-    return S_OK;
-}
 
 void webview::set_page_fullscreen(bool on) {
     if (closed_ || on == page_fullscreen_) return;
