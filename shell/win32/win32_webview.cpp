@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "win32_backend.hpp"
-#include "win32_player_keys.hpp"
+#include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_drops.hpp"
@@ -12,7 +12,9 @@
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
 #include "win32_page_fullscreen.hpp"
+#include "win32_player_keys.hpp"
 #include "win32_text.hpp"
+#include "win32_zoom.hpp"
 
 namespace shell::win32 {
 
@@ -93,6 +95,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
     }
+    turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
     const window_spec wanted = entry->wanted;
@@ -105,7 +108,10 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
     keep_navigations_on_the_game(webview.get(), *this, label, wanted.description.start_url);
-    if (auto* current = find(label)) keep_browser_keys_to_the_contract(current->controller.get());
+    if (auto* current = find(label)) {
+        keep_browser_keys_to_the_contract(current->controller.get());
+        keep_zoom_across_reloads(current->controller.get(), label);
+    }
     trim_context_menus(webview.get());
     follow_page_fullscreen(webview.get(), *this, label);
 

@@ -1,6 +1,7 @@
 #include "stand_in_request_args.hpp"
 
 #include "stand_in_log.hpp"
+#include "stand_in_switches.hpp"
 
 namespace stand_in {
 
@@ -115,8 +116,9 @@ accelerator_key_args::accelerator_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind, UIN
     set_vtable(&table);
 }
 bool accelerator_key_args::answers(REFIID iid) {
+    // ICoreWebView2AcceleratorKeyPressedEventArgs2 came with runtime 1.0.1293.
     return IsEqualIID(iid, IID_ICoreWebView2AcceleratorKeyPressedEventArgs) ||
-           IsEqualIID(iid, IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);
+           (IsEqualIID(iid, IID_ICoreWebView2AcceleratorKeyPressedEventArgs2) && !current_switches().no_accelerator_args2);
 }
 HRESULT accelerator_key_args::get_kind(self_type* self, COREWEBVIEW2_KEY_EVENT_KIND* value) {
     if (!value) return E_POINTER;

@@ -129,6 +129,8 @@ void webview::close() {
     view_ = nullptr;
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    timer_.reset();
+    on_document_ = nullptr;
     // Dropping the host's handlers also drops what they hold, as the engine does.
     for (auto& list : events_) list.clear();
 }
@@ -344,6 +346,14 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     }
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    // The page's timers go with its document; the settings that take effect "after the
+    // next navigation" do so now (ICoreWebView2Settings5::put_IsPinchZoomEnabled,
+    // ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), and a new document starts
+    // at page scale 1.
+    timer_.reset();
+    pinch_on_document_ = settings_->is_on(setting::pinch_zoom);
+    swipe_on_document_ = settings_->is_on(setting::swipe_navigation);
+    page_scale_ = 1.0;
     std::vector<std::string> ran;
     for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
     log("document", {{"uri", target}, {"scripts", ran}});
@@ -351,6 +361,8 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     raise(webview_event::source_changed, nullptr);
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
     raise(webview_event::content_loading, loading->get());
+    if (on_document_) on_document_();
+    if (closed_) return;
     auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(
         id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, target.starts_with("data:") ? 0 : 200));
     raise(webview_event::navigation_completed, completed->get());
