@@ -104,7 +104,7 @@ private:
     result<void> ensure_environment(const std::string& identifier);
     result<void> attach_webview(const std::string& label, const std::string& address);
     result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& wanted);
-    // Page calls (win32_ipc.cpp): from the top-level document and from every frame.
+    // Page calls (win32_bridge.cpp): from the top-level document and from every frame.
     void listen_for_page_calls(window_entry& entry);
     void watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args);
     frame_sender* find_frame(const std::string& label, std::uint64_t frame_id);

@@ -20,7 +20,7 @@ namespace shell::win32 {
 class win32_backend;
 
 // Decides the web view's navigations for as long as it raises events. Clicked links are
-// known from the link notes that the window's link-note script posts (win32_ipc.cpp).
+// known from the link notes that the window's link-note script posts (win32_bridge.cpp).
 void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, const std::string& label,
                                   const url& game_site);
 

@@ -216,7 +216,7 @@ class ExecutableTest(unittest.TestCase):
         return self.found[key]
 
 
-class HeaderTest(ExecutableTest):
+class Header(ExecutableTest):
     def test_is_a_64_bit_gui_program(self):
         self.assertEqual(self.pe.FILE_HEADER.Machine, 0x8664, "machine is x86-64")
         self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, 0x20B, "PE32+")
@@ -231,13 +231,13 @@ class HeaderTest(ExecutableTest):
         self.assertEqual([n for n in names if n.startswith(("/", ".debug"))], [], "debug sections")
 
 
-class ResourceInventoryTest(ExecutableTest):
+class ResourceInventory(ExecutableTest):
     def test_exactly_the_expected_resources_with_numeric_ids_in_english(self):
         self.assertEqual(self.named, [], "named resources")
         self.assertEqual(sorted(self.found), EXPECTED_RESOURCES)
 
 
-class IconTest(ExecutableTest):
+class Icons(ExecutableTest):
     def test_each_icon_image_is_the_plain_png_from_the_icons_folder(self):
         for image_id, size in ICON_SIZES.items():
             with self.subTest(image=image_id, size=size):
@@ -267,7 +267,7 @@ class IconTest(ExecutableTest):
         self.assertEqual(decode_rgba(self.resource(RT_ICON, 1)), default_icon)
 
 
-class VersionTest(ExecutableTest):
+class VersionInfo(ExecutableTest):
     def version_root(self):
         data = self.resource(RT_VERSION, 1)
         root = parse_version_node(data, 0)
@@ -303,7 +303,7 @@ class VersionTest(ExecutableTest):
         self.assertEqual(translation[2], EXPECTED_TRANSLATION)
 
 
-class ManifestTest(ExecutableTest):
+class Manifest(ExecutableTest):
     def test_manifest_is_the_resources_file_byte_for_byte(self):
         with open(MANIFEST_FILE, "rb") as f:
             self.assertEqual(self.resource(RT_MANIFEST, 1), f.read())
@@ -323,7 +323,7 @@ class ManifestTest(ExecutableTest):
         self.assertTrue(all((e.text or "").strip() == "" for e in root.iter()), "no text content")
 
 
-class ImportTest(ExecutableTest):
+class Imports(ExecutableTest):
     def imports(self):
         """{dll name in lower case: set of imported function names}, delay imports included."""
         found = {}

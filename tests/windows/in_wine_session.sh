@@ -5,10 +5,17 @@
 #
 # Usage: tests/windows/in_wine_session.sh COMMAND [ARGUMENTS...]
 # TIMEOUT (default 600) bounds the whole run, the prefix's set-up included.
+# With WINE_SESSION_DIR naming a session that shared_wine_session.sh started, the command
+# runs in that one instead, which stays for the next command.
 
 set -u
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENTS...]" >&2; exit 2; }
 budget=${TIMEOUT:-600}
+if [ -n "${WINE_SESSION_DIR:-}" ]; then
+    [ -f "$WINE_SESSION_DIR/session.env" ] || { echo "no Wine session in $WINE_SESSION_DIR" >&2; exit 1; }
+    . "$WINE_SESSION_DIR/session.env"
+    exec timeout "$budget" "$@"
+fi
 . "$(dirname "$0")/wine_session.sh"
 trap wine_session_stop EXIT
 wine_session_start

@@ -34,7 +34,7 @@ def icon_file(name):
         return f.read()
 
 
-class IcoWriterTest(unittest.TestCase):
+class IcoWriter(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
