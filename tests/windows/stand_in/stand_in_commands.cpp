@@ -93,6 +93,9 @@ void run(held<controller> target, const json& command) {
         view.pinch(command["scale"].get<double>());
     } else if (op == "swipe") {
         view.swipe(command["delta"].get<int>());
+    } else if (op == "permission") {
+        view.request_permission(command["kind"].get<std::string>(), command.value("frame", std::string()),
+                                command.value("user", true));
     } else if (op == "page_timer") {
         view.start_timer(command["every_ms"].get<unsigned>());
     } else if (op == "hang") {
@@ -131,6 +134,7 @@ bool well_formed(const json& command) {
         return command.contains("scale") && command["scale"].is_number() && command["scale"] > 0 &&
                command["scale"] <= 10;
     if (op == "swipe") return command.contains("delta") && (command["delta"] == -1 || command["delta"] == 1);
+    if (op == "permission") return is_text(command, "kind") && name("frame") && flag("user");
     if (op == "page_timer")
         return command.contains("every_ms") && command["every_ms"].is_number_unsigned() &&
                command["every_ms"] >= 10 && command["every_ms"] <= 60000;

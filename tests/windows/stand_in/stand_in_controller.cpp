@@ -115,7 +115,10 @@ controller::controller(HWND parent, HWND window)
     // a navigation change, the ZoomFactorChanged event runs right after the ContentLoading
     // event." Every navigation is modelled as one that drops the player's zoom (the
     // harder case of "WebView associates the last used zoom factor for each site").
-    webview_->on_document([this] { user_zoom(default_zoom_); });
+    webview_->on_document([this] {
+        user_zoom(default_zoom_);
+        log("zoom after navigation", {{"factor", zoom_}});
+    });
 }
 
 controller::~controller() {

@@ -11,8 +11,10 @@ namespace {
 struct frame_tag { static constexpr const char* name = "ICoreWebView2Frame8"; };
 } // namespace
 
-frame::frame(std::string name, std::string source, bool nested)
-    : name_(std::move(name)), source_(std::move(source)), nested_(nested) {
+frame::frame(std::string name, std::string source, frame* parent)
+    : name_(std::move(name)), source_(std::move(source)),
+      parent_(parent ? held<ICoreWebView2Frame8>(parent->get()) : held<ICoreWebView2Frame8>()),
+      nested_(parent != nullptr) {
     static const auto table = [] {
         auto t = not_implemented_vtable<ICoreWebView2Frame8Vtbl, frame_tag>();
         set_unknown(t);
@@ -28,6 +30,8 @@ frame::frame(std::string name, std::string source, bool nested)
         t.PostWebMessageAsJson = post_json;
         t.add_FrameCreated = add_child_created;
         t.remove_FrameCreated = remove_child_created;
+        t.add_PermissionRequested = add_permission;
+        t.remove_PermissionRequested = remove_permission;
         return t;
     }();
     set_vtable(&table);
@@ -69,6 +73,8 @@ void frame::destroy() {
     destroyed_handlers_.clear();
     message_handlers_.clear();
     content_loading_handlers_.clear();
+    permission_handlers_.clear();
+    parent_.reset();
 }
 
 void frame::show(const std::string& source, bool error_page) {
@@ -120,6 +126,25 @@ HRESULT frame::add_child_created(self_type* self, ICoreWebView2FrameChildFrameCr
 }
 HRESULT frame::remove_child_created(self_type* self, EventRegistrationToken token) {
     return from(self)->child_created_handlers_.remove(token);
+}
+HRESULT frame::add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
+                              EventRegistrationToken* token) {
+    log("frame.add_PermissionRequested", {{"frame", from(self)->name_}});
+    return from(self)->permission_handlers_.add(handler, token);
+}
+HRESULT frame::remove_permission(self_type* self, EventRegistrationToken token) {
+    return from(self)->permission_handlers_.remove(token);
+}
+bool frame::raise_permission(ICoreWebView2PermissionRequestedEventArgs* args) {
+    // ICoreWebView2Frame3::add_PermissionRequested: the frame's handlers come before the
+    // web view's; "if the PermissionRequested event is not handled in that nested iframe,
+    // the event will be raised from its nearest tracked parent CoreWebView2Frame".
+    if (!destroyed_) permission_handlers_.raise(get(), args);
+    BOOL handled = FALSE;
+    auto* with_handled = reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs2*>(args);
+    with_handled->lpVtbl->get_Handled(with_handled, &handled);
+    if (handled) return true;
+    return parent_ && from(parent_.get())->raise_permission(args);
 }
 void frame::child_created(ICoreWebView2FrameCreatedEventArgs* args) {
     // ICoreWebView2Frame7::add_FrameCreated: "Raised when a new direct descendant iframe is created."

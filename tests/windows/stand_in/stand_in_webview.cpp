@@ -423,7 +423,7 @@ void webview::add_frame(const std::string& name, const std::string& source, cons
         log("no such frame", {{"frame", parent}});
         return;
     }
-    auto created = held<frame>::adopt(new frame(name, source, outer != nullptr));
+    auto created = held<frame>::adopt(new frame(name, source, outer));
     frames_[name] = created;
     log("frame", {{"frame", name}, {"source", source}, {"parent", parent}});
     auto args = held<frame_created_args>::adopt(

@@ -82,6 +82,9 @@ public:
     void focus_field(const std::string& name);
     void pinch(double scale);
     void swipe(int delta);
+    // The top document, or the frame `frame_name`, asks for a permission
+    // (stand_in_webview_permissions.cpp).
+    void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);
     bool hung() const { return hung_; }

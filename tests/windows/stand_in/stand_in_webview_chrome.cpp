@@ -41,6 +41,7 @@ void webview::set_visible(bool visible) {
     if (visible == !hidden_) return;
     hidden_ = !visible;
     hidden_since_ = hidden_ ? GetTickCount64() : 0;
+    log("page visibility", {{"hidden", hidden_}, {"at_ms", GetTickCount64()}});
     if (timer_) timer_->visibility_changed();
 }
 
