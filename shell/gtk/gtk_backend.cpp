@@ -117,7 +117,7 @@ void gtk_backend::run_script_impl(const std::string& webview_label, const std::s
 void gtk_backend::document_committed(WebKitWebView* webview) {
     if (auto* entry = find_by_webview(webview)) {
         const std::string label = entry->label;
-        guarded([&] { events()->on_document_started(label); });
+        guarded([&] { callbacks()->on_document_started(label); });
     }
 }
 

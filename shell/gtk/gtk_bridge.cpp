@@ -130,7 +130,7 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
             pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
             return;
         }
-        events()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call),
+        callbacks()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call),
                                                boolean_property(message, "frame")},
                                   [this, pending](std::string answer) {
                                       // Replies belong on the loop's thread, like every WebKit call.

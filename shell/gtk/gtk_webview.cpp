@@ -37,12 +37,12 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     return {};
 }
 
-WebKitWebView* gtk_backend::create_webview(const window_spec& wanted) {
-    const auto& d = wanted.description;
+WebKitWebView* gtk_backend::create_webview(const window_spec& spec) {
+    const auto& description = spec.description;
     auto* scripts = webkit_user_content_manager_new();
     connect_bridge(scripts);
-    for (const auto& source : wanted.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
-    for (const auto& s : d.scripts) add_user_script(scripts, s.source, s.frames);
+    for (const auto& source : spec.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
+    for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 
     auto* policies = sound_from_the_start();
@@ -54,9 +54,9 @@ WebKitWebView* gtk_backend::create_webview(const window_spec& wanted) {
     apply_rendering_settings(rendering_, webkit_web_view_get_settings(webview));
     keep_running_when_hidden(webkit_web_view_get_settings(webview));
     keep_browser_keys_off(webview);
-    if (d.min_inner_size)
-        gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(d.min_inner_size->width),
-                                    static_cast<int>(d.min_inner_size->height));
+    if (description.min_inner_size)
+        gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(description.min_inner_size->width),
+                                    static_cast<int>(description.min_inner_size->height));
     return webview;
 }
 

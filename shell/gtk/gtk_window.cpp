@@ -31,16 +31,17 @@ void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
 }
 } // namespace
 
-result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
-    const auto& d = wanted.description;
-    if (auto ready = ensure_web_context(wanted.identifier); !ready) return ready;
+result<void> gtk_backend::create_window_impl(const window_spec& spec) {
+    const auto& description = spec.description;
+    if (auto ready = ensure_web_context(spec.identifier); !ready) return ready;
 
-    auto* webview = create_webview(wanted);
+    auto* webview = create_webview(spec);
 
     auto* window = GTK_WINDOW(gtk_window_new());
-    gtk_window_set_title(window, d.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(d.inner_size.width), static_cast<int>(d.inner_size.height));
-    gtk_window_set_resizable(window, d.resizable);
+    gtk_window_set_title(window, description.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(description.inner_size.width),
+                                static_cast<int>(description.inner_size.height));
+    gtk_window_set_resizable(window, description.resizable);
     gtk_window_set_child(window, GTK_WIDGET(webview));
 
     // The icon is looked up by name in the icon theme, where our compiled-in artwork is.
@@ -49,29 +50,29 @@ result<void> gtk_backend::create_window_impl(const window_spec& wanted) {
     (void)icons_registered;
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window))),
                                      "/shell/icons");
-    gtk_window_set_icon_name(window, wanted.identifier.c_str());
-    if (d.maximized) gtk_window_maximize(window);
+    gtk_window_set_icon_name(window, spec.identifier.c_str());
+    if (description.maximized) gtk_window_maximize(window);
 
     auto entry = std::make_unique<gtk_window_entry>();
-    entry->label = d.label;
+    entry->label = description.label;
     entry->window = window;
     entry->webview = webview;
     entry->serial = ++windows_created_;
-    windows_.emplace(d.label, std::move(entry));
+    windows_.emplace(description.label, std::move(entry));
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
     recover_from_web_process_failures(webview);
-    show_offline_page_on_failure(webview, d.start_url.href());
+    show_offline_page_on_failure(webview, description.start_url.href());
     send_new_windows_to_browser(webview);
-    keep_navigations_on_the_game(webview, d.start_url);
+    keep_navigations_on_the_game(webview, description.start_url);
     trim_context_menus(webview);
     end_page_fullscreen_with_window(webview, window);
     handle_player_keys(window, webview);
     give_side_buttons_to_the_page(window, webview);
 
-    webkit_web_view_load_uri(webview, d.start_url.href().c_str());
+    webkit_web_view_load_uri(webview, description.start_url.href().c_str());
     gtk_window_present(window);
     return {};
 }

@@ -44,7 +44,7 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
-    window_spec wanted;  // kept to build a new web view after the browser process died
+    window_spec spec;  // kept to build a new web view after the browser process died
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
@@ -87,7 +87,7 @@ protected:
     int run_impl(const std::function<void()>& on_started) override;
     void quit_impl(int status) override;
     bool post_impl(std::function<void()> task) override;
-    result<void> create_window_impl(const window_spec& wanted) override;
+    result<void> create_window_impl(const window_spec& spec) override;
     result<bool> is_fullscreen_impl(const std::string& label) override;
     result<void> set_fullscreen_impl(const std::string& label, bool on) override;
     result<void> set_maximized_impl(const std::string& label, bool on) override;
@@ -99,19 +99,19 @@ protected:
 private:
     single_instance instance_;
     // Window and web view creation (win32_window.cpp, win32_webview.cpp).
-    result<window_entry*> create_native_window(const window_spec& wanted);
+    result<window_entry*> create_native_window(const window_spec& spec);
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
     result<void> attach_webview(const std::string& label, const std::string& address);
-    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& wanted);
+    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& spec);
     // Page calls (win32_bridge.cpp): from the top-level document and from every frame.
     void listen_for_page_calls(window_entry& entry);
     void watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args);
     frame_sender* find_frame(const std::string& label, std::uint64_t frame_id);
     void receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
                            ICoreWebView2WebMessageReceivedEventArgs* args);
-    void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id, std::uint64_t document,
-                          const std::string& answer);
+    void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
+                          std::uint64_t document_number, const std::string& answer);
     // Engine crashes (win32_crash_recovery.cpp): reload the page, or a new web view.
     void recover_from_process_failures(window_entry& entry);
     void process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind);

@@ -143,9 +143,9 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
             guarded([&] {
                 auto* current = find(label);
                 if (!current || !same_object(current->webview.get(), sender)) return;
-                ++current->senders.top_document;
+                ++current->senders.top_documents_seen;
                 if (auto address = web_address(sender)) current->last_address = std::move(*address);
-                events()->on_document_started(label);
+                callbacks()->on_document_started(label);
             });
             return S_OK;
         });
@@ -185,7 +185,7 @@ void win32_backend::watch_frame(const std::string& label, ICoreWebView2FrameCrea
 
         auto on_content = make_callback<frame_content_loading_callback>(
             [this, label, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
-                if (auto* sender = find_frame(label, id)) ++sender->document;
+                if (auto* sender = find_frame(label, id)) ++sender->documents_seen;
                 return S_OK;
             });
         frame->add_ContentLoading(on_content.get(), &token);
@@ -226,18 +226,18 @@ void win32_backend::receive_page_call(const std::string& label, std::optional<st
     guarded([&] {
         const auto* entry = find(label);
         if (!entry) return;
-        std::uint64_t document = entry->senders.top_document;
+        std::uint64_t document_number = entry->senders.top_documents_seen;
         if (frame_id) {
             const auto* frame = find_frame(label, *frame_id);
             if (!frame) return;
-            document = frame->document;
+            document_number = frame->documents_seen;
         }
-        reply_sender reply = [this, label, frame_id, document](std::string answer) {
+        reply_sender reply = [this, label, frame_id, document_number](std::string answer) {
             if (on_loop_thread())
-                answer_page_call(label, frame_id, document, answer);
+                answer_page_call(label, frame_id, document_number, answer);
             else
-                post([this, label, frame_id, document, answer = std::move(answer)] {
-                    answer_page_call(label, frame_id, document, answer);
+                post([this, label, frame_id, document_number, answer = std::move(answer)] {
+                    answer_page_call(label, frame_id, document_number, answer);
                 });
         };
 
@@ -282,22 +282,22 @@ void win32_backend::receive_page_call(const std::string& label, std::optional<st
             reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
             return;
         }
-        events()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
+        callbacks()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
                                   std::move(reply));
     });
 }
 
 void win32_backend::answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
-                                     std::uint64_t document, const std::string& answer) {
+                                     std::uint64_t document_number, const std::string& answer) {
     const auto* entry = find(label);
     if (!entry) return;
     if (!frame_id) {
-        if (entry->webview && entry->senders.top_document == document)
+        if (entry->webview && entry->senders.top_documents_seen == document_number)
             entry->webview->PostWebMessageAsString(widen(answer).c_str());
         return;
     }
     const auto* frame = find_frame(label, *frame_id);
-    if (frame && frame->document == document) frame->frame->PostWebMessageAsString(widen(answer).c_str());
+    if (frame && frame->documents_seen == document_number) frame->frame->PostWebMessageAsString(widen(answer).c_str());
 }
 
 } // namespace shell::win32

@@ -87,12 +87,12 @@ void win32_backend::replace_webview(const std::string& label, bool environment_d
     entry->webview.reset();
     entry->environment = nullptr;
     // Answers still owed to the dead web view's documents go nowhere.
-    ++entry->senders.top_document;
+    ++entry->senders.top_documents_seen;
     entry->senders.frames.clear();
     entry->senders.nested_frames_heard = false;
-    const std::string address = entry->last_address.empty() ? entry->wanted.description.start_url.href()
+    const std::string address = entry->last_address.empty() ? entry->spec.description.start_url.href()
                                                             : entry->last_address;
-    const std::string identifier = entry->wanted.identifier;
+    const std::string identifier = entry->spec.identifier;
 
     // A browser process that is still going away can fail the first new environment: one
     // more try, in another new environment, before giving up.

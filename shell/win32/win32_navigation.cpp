@@ -37,8 +37,8 @@ std::string same_form(std::string_view address) {
 }
 
 // True when the player's last link click was to `target`; the note is used up.
-bool clicked_link_to(win32_backend& shell, const std::string& label, const std::string& target) {
-    auto* entry = shell.find(label);
+bool clicked_link_to(win32_backend& platform, const std::string& label, const std::string& target) {
+    auto* entry = platform.find(label);
     if (!entry || !entry->link_note) return false;
     const auto note = std::move(*entry->link_note);
     entry->link_note.reset();
@@ -46,10 +46,10 @@ bool clicked_link_to(win32_backend& shell, const std::string& label, const std::
 }
 } // namespace
 
-void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, const std::string& label,
+void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& platform, const std::string& label,
                                   const url& game_site) {
     auto on_starting = make_callback<navigation_starting_callback>(
-        [&shell, label, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+        [&platform, label, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
             if (FAILED(args->get_Uri(target.put())) || !target.get()) return S_OK;
             const std::string target_text = narrow(target.get());
@@ -76,7 +76,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, 
             navigation_cause cause = navigation_cause::other;
             if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD)
                 cause = navigation_cause::reload;
-            else if (user_initiated && clicked_link_to(shell, label, target_text))
+            else if (user_initiated && clicked_link_to(platform, label, target_text))
                 cause = navigation_cause::link;
             cotask_string current;
             sender->get_Source(current.put());  // before the first document there is none
@@ -89,7 +89,8 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, 
                                              game_site);
             if (outcome.action == navigation_action::stay) return S_OK;
             args->put_Cancel(TRUE);
-            if (outcome.action == navigation_action::open_in_browser) open_in_default_browser(shell, std::move(outcome.text));
+            if (outcome.action == navigation_action::open_in_browser)
+                open_in_default_browser(platform, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};

@@ -21,7 +21,7 @@ class win32_backend;
 
 // Decides the web view's navigations for as long as it raises events. Clicked links are
 // known from the link notes that the window's link-note script posts (win32_bridge.cpp).
-void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& shell, const std::string& label,
+void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& platform, const std::string& label,
                                   const url& game_site);
 
 // Posted by the top document when the player clicks a link: {"link": address}. It comes

@@ -24,7 +24,7 @@ void open_in_browser(const std::string& address) {
     ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void open_in_default_browser(backend& shell, std::string address) {
+void open_in_default_browser(backend& platform, std::string address) {
     // Loop thread only, as every engine event is.
     static std::chrono::steady_clock::time_point last_opened;
     static bool opened_before = false;
@@ -32,12 +32,12 @@ void open_in_default_browser(backend& shell, std::string address) {
     if (opened_before && now - last_opened < flood_gap) return;
     opened_before = true;
     last_opened = now;
-    shell.post([address = std::move(address)] { open_in_browser(address); });
+    platform.post([address = std::move(address)] { open_in_browser(address); });
 }
 
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell) {
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform) {
     auto on_new_window = make_callback<new_window_requested_callback>(
-        [&shell](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        [&platform](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             // Handled with no new window given: the engine opens none, window.open answers
             // a window that never loads.
             args->put_Handled(TRUE);
@@ -47,7 +47,7 @@ void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell) {
             if (FAILED(args->get_Uri(uri.put())) || !uri) return S_OK;
             auto outcome = decide_outside_link(narrow(uri.get()));
             if (outcome.action == outside_link_action::open_in_browser)
-                open_in_default_browser(shell, std::move(outcome.text));
+                open_in_default_browser(platform, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};

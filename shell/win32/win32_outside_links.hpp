@@ -18,11 +18,11 @@ namespace shell::win32 {
 void open_in_browser(const std::string& address);
 
 // Handles the web view's new-window requests for as long as it raises events.
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& shell);
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform);
 
 // Hands an http or https address to the default browser, after the engine's event has
 // returned (the page's script waits for its handler). A flood of requests opens one
 // browser window: an address that comes within a second of the last one is dropped.
-void open_in_default_browser(backend& shell, std::string address);
+void open_in_default_browser(backend& platform, std::string address);
 
 } // namespace shell::win32

@@ -12,19 +12,19 @@ using fullscreen_element_changed_callback =
                  IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*, IUnknown*>;
 } // namespace
 
-void follow_page_fullscreen(ICoreWebView2* webview, backend& shell, const std::string& label) {
+void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label) {
     // Whether the window was fullscreen (by F11) when the page asked: then it stays so after.
     auto window_was_fullscreen = std::make_shared<bool>(false);
     auto on_changed = make_callback<fullscreen_element_changed_callback>(
-        [&shell, label, window_was_fullscreen](ICoreWebView2* sender, IUnknown*) {
+        [&platform, label, window_was_fullscreen](ICoreWebView2* sender, IUnknown*) {
             BOOL page_fullscreen = FALSE;
             if (FAILED(sender->get_ContainsFullScreenElement(&page_fullscreen))) return S_OK;
             if (page_fullscreen) {
-                const auto now = shell.is_fullscreen(label);
+                const auto now = platform.is_fullscreen(label);
                 *window_was_fullscreen = now && *now;
-                if (!*window_was_fullscreen) (void)shell.set_fullscreen(label, true);
+                if (!*window_was_fullscreen) (void)platform.set_fullscreen(label, true);
             } else if (!*window_was_fullscreen) {
-                (void)shell.set_fullscreen(label, false);
+                (void)platform.set_fullscreen(label, false);
             }
             return S_OK;
         });

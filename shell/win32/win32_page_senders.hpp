@@ -14,12 +14,12 @@ namespace shell::win32 {
 // One frame of the web view, with the number of documents it has shown so far.
 struct frame_sender {
     com_ptr<ICoreWebView2Frame2> frame;
-    std::uint64_t document = 0;
+    std::uint64_t documents_seen = 0;
 };
 
 struct page_senders {
     // Counts the top-level documents; a call's answer is dropped once its document is gone.
-    std::uint64_t top_document = 0;
+    std::uint64_t top_documents_seen = 0;
     std::uint64_t last_frame_id = 0;
     // Frames known through FrameCreated, until the engine destroys them.
     std::map<std::uint64_t, frame_sender> frames;

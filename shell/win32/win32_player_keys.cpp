@@ -47,7 +47,7 @@ bool leaves_page_fullscreen(ICoreWebView2Controller* controller, UINT key) {
 }
 } // namespace
 
-void keep_browser_keys_to_the_contract(ICoreWebView2Controller* controller) {
+void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* controller) {
     auto on_key = make_callback<accelerator_key_callback>(
         [](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             COREWEBVIEW2_KEY_EVENT_KIND kind{};

@@ -15,6 +15,6 @@
 namespace shell::win32 {
 
 // Applies the rule to every key the web view of `controller` takes from now on.
-void keep_browser_keys_to_the_contract(ICoreWebView2Controller* controller);
+void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* controller);
 
 } // namespace shell::win32

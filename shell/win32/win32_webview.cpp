@@ -39,22 +39,24 @@ std::wstring script_text(const document_start_script& script) {
 }
 } // namespace
 
-result<void> win32_backend::create_window_impl(const window_spec& wanted) {
-    const auto& d = wanted.description;
-    if (auto ready = ensure_environment(wanted.identifier); !ready) return ready;
+result<void> win32_backend::create_window_impl(const window_spec& spec) {
+    const auto& description = spec.description;
+    if (auto ready = ensure_environment(spec.identifier); !ready) return ready;
 
-    auto created = create_native_window(wanted);
+    auto created = create_native_window(spec);
     if (!created) return std::move(created).error_value();
-    (*created)->wanted = wanted;
+    (*created)->spec = spec;
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
-    if (auto attached = attach_webview(d.label, d.start_url.href()); !attached) {
-        if (auto* entry = find(d.label)) DestroyWindow(entry->hwnd);
+    if (auto attached = attach_webview(description.label, description.start_url.href()); !attached) {
+        if (auto* entry = find(description.label)) DestroyWindow(entry->hwnd);
         return attached;
     }
-    auto* entry = find(d.label);
-    if (!entry) return make_error(error_code::unavailable, "the window '" + d.label + "' was closed while it was being created");
-    show_window(*entry, d.maximized);
+    auto* entry = find(description.label);
+    if (!entry)
+        return make_error(error_code::unavailable,
+                          "the window '" + description.label + "' was closed while it was being created");
+    show_window(*entry, description.maximized);
     return {};
 }
 
@@ -98,18 +100,18 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
-    const window_spec wanted = entry->wanted;
-    if (auto added = add_document_scripts(webview.get(), wanted); !added) return added;
+    const window_spec spec = entry->spec;
+    if (auto added = add_document_scripts(webview.get(), spec); !added) return added;
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
     recover_from_process_failures(*entry);
-    show_offline_page_on_failure(webview.get(), wanted.description.start_url.href());
+    show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
-    keep_navigations_on_the_game(webview.get(), *this, label, wanted.description.start_url);
+    keep_navigations_on_the_game(webview.get(), *this, label, spec.description.start_url);
     if (auto* current = find(label)) {
-        keep_browser_keys_to_the_contract(current->controller.get());
+        let_only_reload_and_zoom_keys_reach_the_browser(current->controller.get());
         keep_zoom_across_reloads(current->controller.get(), label);
     }
     trim_context_menus(webview.get());
@@ -120,12 +122,12 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     return {};
 }
 
-result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& wanted) {
+result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& spec) {
     // The host's API first, in every frame; then the window's own scripts, in order.
     std::vector<std::wstring> scripts;
-    for (const auto& source : wanted.global_api_scripts)
+    for (const auto& source : spec.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
-    for (const auto& script : wanted.description.scripts) scripts.push_back(script_text(script));
+    for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
     // Keeps drops from replacing the game (there are no isolated script worlds here), and
     // tells the host which navigation is a clicked link.
     scripts.push_back(drop_guard_document_script() + std::wstring(link_note_script));

@@ -124,33 +124,33 @@ bool register_window_class() {
 }
 } // namespace
 
-result<window_entry*> win32_backend::create_native_window(const window_spec& wanted) {
-    const auto& d = wanted.description;
+result<window_entry*> win32_backend::create_native_window(const window_spec& spec) {
+    const auto& description = spec.description;
     if (!register_window_class())
         return hresult_error("registering the window class", HRESULT_FROM_WIN32(GetLastError()));
-    auto icon = icon_from_rgba(wanted.icon);
+    auto icon = icon_from_rgba(spec.icon);
     if (!icon) return std::move(icon).error_value();
 
     auto entry = std::make_unique<window_entry>();
     entry->owner = this;
-    entry->label = d.label;
+    entry->label = description.label;
     entry->icon = *icon;
-    entry->inner_size = d.inner_size;
-    entry->min_inner_size = d.min_inner_size;
-    entry->resizable = d.resizable;
+    entry->inner_size = description.inner_size;
+    entry->min_inner_size = description.min_inner_size;
+    entry->resizable = description.resizable;
     window_entry* raw = entry.get();
-    windows_.emplace(d.label, std::move(entry));
+    windows_.emplace(description.label, std::move(entry));
 
     // A first size at the system DPI; show_window corrects it for the window's monitor.
-    const DWORD style = window_style(d.resizable);
-    const SIZE frame = frame_size_for_client(d.inner_size, style, 0, window_dpi(nullptr));
-    raw->hwnd = CreateWindowExW(0, window_class_name, widen(d.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.cx, frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), raw);
+    const DWORD style = window_style(description.resizable);
+    const SIZE frame = frame_size_for_client(description.inner_size, style, 0, window_dpi(nullptr));
+    raw->hwnd = CreateWindowExW(0, window_class_name, widen(description.title).c_str(), style, CW_USEDEFAULT,
+                                CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, GetModuleHandleW(nullptr), raw);
     if (!raw->hwnd) {
         const HRESULT code = HRESULT_FROM_WIN32(GetLastError());
         if (raw->icon) DestroyIcon(raw->icon);
-        windows_.erase(d.label);
-        return hresult_error("creating the window '" + d.label + "'", code);
+        windows_.erase(description.label);
+        return hresult_error("creating the window '" + description.label + "'", code);
     }
     if (raw->icon) {
         SendMessageW(raw->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(raw->icon));

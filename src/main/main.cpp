@@ -8,7 +8,7 @@
 int main() {
     return shell::run_program([] {
         auto builder = shell::app_builder::with_defaults();
-        builder.invoke_handler(quillabront::handle_command);
+        builder.set_command_handler(quillabront::handle_command);
         builder.setup(quillabront::setup);
         auto context = shell::generate_context();
         const auto status = builder.run(std::move(context));

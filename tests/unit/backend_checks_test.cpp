@@ -12,10 +12,10 @@ namespace {
 using shell::testing::fake_backend;
 
 shell::window_spec spec_for(const std::string& label) {
-    shell::window_spec wanted;
-    wanted.description.label = label;
-    wanted.description.inner_size = {800, 600};
-    return wanted;
+    shell::window_spec spec;
+    spec.description.label = label;
+    spec.description.inner_size = {800, 600};
+    return spec;
 }
 
 TEST(backend_checks, a_second_window_of_a_label_is_refused_and_the_first_stays) {

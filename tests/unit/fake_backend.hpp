@@ -16,7 +16,7 @@ namespace shell::testing {
 class fake_backend final : public backend {
 public:
     struct window_state {
-        window_spec wanted;
+        window_spec spec;
         bool fullscreen = false;
         int fullscreen_requests = 0;
         // Further facts the window reports; tests set what they look at.
@@ -48,7 +48,7 @@ public:
     std::shared_ptr<const std::vector<std::string>> deliver(const std::string& webview, const std::string& origin,
                                                             const std::string& body, bool from_frame = false) {
         auto answers = std::make_shared<std::vector<std::string>>();
-        events()->on_page_message(page_message{webview, origin, body, from_frame},
+        callbacks()->on_page_message(page_message{webview, origin, body, from_frame},
                                   [answers](std::string answer) { answers->push_back(std::move(answer)); });
         return answers;
     }
@@ -59,7 +59,7 @@ public:
         return answers->empty() ? std::string() : answers->front();
     }
     // The web view started a new document, as the engine reports a navigation.
-    void start_document(const std::string& webview) { events()->on_document_started(webview); }
+    void start_document(const std::string& webview) { callbacks()->on_document_started(webview); }
 
     bool has_window_impl(const std::string& label) override { return windows.count(label) != 0; }
 
@@ -77,9 +77,9 @@ protected:
         task();
         return true;
     }
-    result<void> create_window_impl(const window_spec& wanted) override {
+    result<void> create_window_impl(const window_spec& spec) override {
         if (fail_create) return make_error(error_code::platform, "no display for the window");
-        windows[wanted.description.label].wanted = wanted;
+        windows[spec.description.label].spec = spec;
         return {};
     }
     result<bool> is_fullscreen_impl(const std::string& label) override {
@@ -103,7 +103,7 @@ protected:
         if (!windows.count(label)) return make_error(error_code::not_found, "no window " + label);
         const auto& w = windows.at(label);
         window_facts f;
-        f.title = w.wanted.description.title;
+        f.title = w.spec.description.title;
         f.fullscreen = w.fullscreen;
         f.inner_size = {1280, 800};
         f.outer_size = {1280, 830};

@@ -51,35 +51,35 @@ shell::testing::test_run program_run(std::function<void(fake_backend&)> during =
 }
 
 TEST(Setup, OpensTheMainWindowAsDescribed) {
-    shell::window_spec wanted;
-    const auto run = program_run([&](fake_backend& b) { wanted = b.windows.at("main").wanted; });
+    shell::window_spec spec;
+    const auto run = program_run([&](fake_backend& b) { spec = b.windows.at("main").spec; });
     ASSERT_EQ(run.failure(), "");
-    const auto& d = wanted.description;
-    EXPECT_EQ(d.label, "main");
-    EXPECT_EQ(d.title, "Quillabront");
-    EXPECT_EQ(d.start_url.href(), "https://play.quillabront.com/");
-    EXPECT_EQ(d.inner_size.width, 1280);
-    EXPECT_EQ(d.inner_size.height, 800);
-    ASSERT_TRUE(d.min_inner_size);
-    EXPECT_EQ(d.min_inner_size->width, 800);
-    EXPECT_EQ(d.min_inner_size->height, 600);
-    EXPECT_TRUE(d.resizable);
-    EXPECT_TRUE(d.maximized);
-    ASSERT_EQ(d.scripts.size(), 1u);
-    EXPECT_EQ(d.scripts[0].frames, shell::script_frames::top_level_only);
-    EXPECT_EQ(d.scripts[0].source, quillabront::page_start_up_script);
-    EXPECT_FALSE(d.scripts[0].source.empty());
+    const auto& description = spec.description;
+    EXPECT_EQ(description.label, "main");
+    EXPECT_EQ(description.title, "Quillabront");
+    EXPECT_EQ(description.start_url.href(), "https://play.quillabront.com/");
+    EXPECT_EQ(description.inner_size.width, 1280);
+    EXPECT_EQ(description.inner_size.height, 800);
+    ASSERT_TRUE(description.min_inner_size);
+    EXPECT_EQ(description.min_inner_size->width, 800);
+    EXPECT_EQ(description.min_inner_size->height, 600);
+    EXPECT_TRUE(description.resizable);
+    EXPECT_TRUE(description.maximized);
+    ASSERT_EQ(description.scripts.size(), 1u);
+    EXPECT_EQ(description.scripts[0].frames, shell::script_frames::top_level_only);
+    EXPECT_EQ(description.scripts[0].source, quillabront::page_start_up_script);
+    EXPECT_FALSE(description.scripts[0].source.empty());
     // The global API's one script, the bridge script, comes first, in every frame.
-    ASSERT_EQ(wanted.global_api_scripts.size(), 1u);
-    EXPECT_EQ(wanted.global_api_scripts[0], shell::bridge_script);
-    EXPECT_NE(wanted.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
-    EXPECT_EQ(wanted.identifier, "com.quillabront.desktop");
-    EXPECT_EQ(wanted.icon.width, 16u);
+    ASSERT_EQ(spec.global_api_scripts.size(), 1u);
+    EXPECT_EQ(spec.global_api_scripts[0], shell::bridge_script);
+    EXPECT_NE(spec.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
+    EXPECT_EQ(spec.identifier, "com.quillabront.desktop");
+    EXPECT_EQ(spec.icon.width, 16u);
 }
 
 TEST(Setup, WithoutAFrontendUrlStartsAtTheBuiltInAddress) {
     std::string start;
-    const auto run = program_run([&](fake_backend& b) { start = b.windows.at("main").wanted.description.start_url.href(); },
+    const auto run = program_run([&](fake_backend& b) { start = b.windows.at("main").spec.description.start_url.href(); },
                                  {}, shell::frontend_location(shell::frontend_directory{"not a url"}));
     EXPECT_EQ(run.failure(), "");
     EXPECT_EQ(start, "https://play.quillabront.com/");

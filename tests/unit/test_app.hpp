@@ -69,7 +69,7 @@ inline test_run run_test_app(test_app app, std::function<void(fake_backend&)> du
         if (during) during(b);
     };
     auto builder = app_builder::with_defaults();
-    if (app.handler) builder.invoke_handler(std::move(app.handler));
+    if (app.handler) builder.set_command_handler(std::move(app.handler));
     if (app.setup) {
         builder.setup(std::move(app.setup));
     } else {

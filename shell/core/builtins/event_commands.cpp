@@ -71,9 +71,9 @@ result<json> deliver(const builtin_call& c, const builtin_args& args, const std:
                      const std::set<std::string>* webviews) {
     // Delivery runs script in the pages, which belongs on the event loop.
     auto done = c.rt.on_loop<void>([&]() -> result<void> {
-        if (!webviews) return c.rt.listeners().emit(c.rt.platform(), event, payload);
+        if (!webviews) return c.rt.event_listeners().emit(c.rt.platform(), event, payload);
         for (const auto& webview : *webviews)
-            if (auto sent = c.rt.listeners().emit(c.rt.platform(), event, payload, &webview); !sent) return sent;
+            if (auto sent = c.rt.event_listeners().emit(c.rt.platform(), event, payload, &webview); !sent) return sent;
         return {};
     });
     if (!done && done.error_value().code == error_code::invalid_input) return args.fail(done.error_value().message);
@@ -103,7 +103,7 @@ void register_event_commands(builtin_commands& table) {
         if (!token) return std::move(token).error_value();
         if (*token && !is_valid_document_token(**token))
             return args.fail("argument \"token\" must be 1 to 64 letters and digits");
-        auto id = c.rt.listeners().listen(std::move(*event), c.webview_label, *handler, token->value_or(""));
+        auto id = c.rt.event_listeners().listen(std::move(*event), c.webview_label, *handler, token->value_or(""));
         if (!id) return args.fail(id.error_value().message);
         return json(*id);
     });
@@ -114,7 +114,7 @@ void register_event_commands(builtin_commands& table) {
         if (!event) return std::move(event).error_value();
         const auto id = args.unsigned_integer("eventId");
         if (!id) return id.error_value();
-        c.rt.listeners().unlisten(*event, *id);
+        c.rt.event_listeners().unlisten(*event, *id);
         return json(nullptr);
     });
     table.add("event", "emit", [](const builtin_call& c) -> result<json> {

@@ -25,7 +25,7 @@ app_builder app_builder::with_defaults() {
     return builder;
 }
 
-app_builder& app_builder::invoke_handler(command_handler handler) {
+app_builder& app_builder::set_command_handler(command_handler handler) {
     handler_ = std::move(handler);
     return *this;
 }

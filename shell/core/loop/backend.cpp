@@ -19,14 +19,14 @@ int backend::run(const std::function<void()>& on_started) {
     return status;
 }
 
-result<void> backend::create_window(const window_spec& wanted) {
-    const auto& d = wanted.description;
-    if (d.label.empty()) return make_error(error_code::invalid_input, "a window label must not be empty");
-    if (d.inner_size.width <= 0 || d.inner_size.height <= 0)
-        return make_error(error_code::invalid_input, "window '" + d.label + "' has an empty inner size");
+result<void> backend::create_window(const window_spec& spec) {
+    const auto& description = spec.description;
+    if (description.label.empty()) return make_error(error_code::invalid_input, "a window label must not be empty");
+    if (description.inner_size.width <= 0 || description.inner_size.height <= 0)
+        return make_error(error_code::invalid_input, "window '" + description.label + "' has an empty inner size");
     if (off_loop_thread()) return make_error(error_code::platform, "called off the event-loop thread");
-    if (has_window_impl(d.label)) return window_already_exists(d.label);
-    return create_window_impl(wanted);
+    if (has_window_impl(description.label)) return window_already_exists(description.label);
+    return create_window_impl(spec);
 }
 
 bool backend::off_loop_thread() const {

@@ -38,9 +38,9 @@ struct window_spec {
 };
 
 // Callbacks from the backend into the shell, all on the event-loop thread.
-class backend_events {
+class backend_callbacks {
 public:
-    virtual ~backend_events() = default;
+    virtual ~backend_callbacks() = default;
     // A page sent a call; answer it through `reply`, now or later.
     virtual void on_page_message(page_message message, reply_sender reply) = 0;
     // The web view of `webview_label` started a new top-level document.
@@ -57,7 +57,7 @@ public:
     virtual ~backend() = default;
 
     // Before run(). The shell's callbacks.
-    void attach(backend_events* events) { events_ = events; }
+    void attach(backend_callbacks* callbacks) { callbacks_ = callbacks; }
     // Before run(). Names the application (its identifier) for the one-running-instance
     // rule (loop/instance_claim.hpp); empty switches the rule off.
     void set_instance_name(std::string name) { instance_name_ = std::move(name); }
@@ -71,7 +71,7 @@ public:
     // Any thread. Runs `task` on the event-loop thread. False if the loop is gone.
     bool post(std::function<void()> task) { return post_impl(std::move(task)); }
     // Loop thread. Creates a window and its web view and shows it.
-    result<void> create_window(const window_spec& wanted);
+    result<void> create_window(const window_spec& spec);
     // Loop thread, as are the window queries and changes below; each refuses a label
     // that names no window.
     result<bool> is_fullscreen(const std::string& label);
@@ -87,7 +87,7 @@ public:
 
 protected:
     // Backends call these from their native callbacks.
-    backend_events* events() const { return events_; }
+    backend_callbacks* callbacks() const { return callbacks_; }
     const std::string& instance_name() const { return instance_name_; }
     // Runs a native callback's body; an exception escaping it is held and ends the loop.
     void guarded(const std::function<void()>& body);
@@ -97,7 +97,7 @@ protected:
     virtual int run_impl(const std::function<void()>& on_started) = 0;
     virtual void quit_impl(int status) = 0;
     virtual bool post_impl(std::function<void()> task) = 0;
-    virtual result<void> create_window_impl(const window_spec& wanted) = 0;
+    virtual result<void> create_window_impl(const window_spec& spec) = 0;
     virtual result<bool> is_fullscreen_impl(const std::string& label) = 0;
     virtual result<void> set_fullscreen_impl(const std::string& label, bool on) = 0;
     virtual result<void> set_maximized_impl(const std::string& label, bool on) = 0;
@@ -112,7 +112,7 @@ private:
     // Refuses a call off the loop thread, or for a label that names no window.
     result<void> check_window_call(const std::string& label);
 
-    backend_events* events_ = nullptr;
+    backend_callbacks* callbacks_ = nullptr;
     std::thread::id loop_thread_;
     std::string instance_name_;
     std::exception_ptr held_fatal_;

@@ -51,9 +51,9 @@ result<int> runtime::run(const setup_routine& setup) {
 
 result<void> runtime::create_window(const window_description& description) {
     if (has_window(description.label)) return window_already_exists(description.label);
-    window_spec wanted{description, context_.config.identifier, context_.default_window_icon, {}};
-    if (context_.config.global_api) wanted.global_api_scripts = context_.global_api_scripts;
-    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(wanted); });
+    window_spec spec{description, context_.config.identifier, context_.default_window_icon, {}};
+    if (context_.config.global_api) spec.global_api_scripts = context_.global_api_scripts;
+    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(spec); });
     if (!created) return created;
     std::lock_guard lock(windows_mutex_);
     windows_.emplace(description.label, description.label);  // one web view per window, same label
@@ -65,7 +65,7 @@ bool runtime::has_window(std::string_view label) const {
     return windows_.find(label) != windows_.end();
 }
 
-void runtime::on_document_started(const std::string& webview_label) { events_.forget_webview(webview_label); }
+void runtime::on_document_started(const std::string& webview_label) { event_listeners_.forget_webview(webview_label); }
 
 void runtime::on_page_message(page_message message, reply_sender reply) {
     auto parsed = bridge::parse_call(message.body);

@@ -22,7 +22,7 @@ namespace shell {
 // The shell's own origin, under which it would serve compiled-in pages.
 inline constexpr std::string_view own_origin = "shell://localhost";
 
-class runtime : public backend_events, public std::enable_shared_from_this<runtime> {
+class runtime : public backend_callbacks, public std::enable_shared_from_this<runtime> {
 public:
     runtime(context ctx, std::unique_ptr<backend> platform, command_handler handler);
 
@@ -41,14 +41,14 @@ public:
         return windows_;
     }
     // The pages' event listeners, for the event module.
-    event_hub& listeners() { return events_; }
+    event_hub& event_listeners() { return event_listeners_; }
 
     // Runs `request` on the event loop: at once on the loop thread, otherwise posted
     // and waited for. Fails when the loop is gone or drops the request.
     template <typename T>
     result<T> on_loop(std::function<result<T>()> request);
 
-    // backend_events
+    // backend_callbacks
     void on_page_message(page_message message, reply_sender reply) override;
     void on_document_started(const std::string& webview_label) override;
 
@@ -61,7 +61,7 @@ private:
     command_handler handler_;
     permission_authority permissions_;
     builtin_commands builtins_;
-    event_hub events_;
+    event_hub event_listeners_;
     std::thread::id loop_thread_;
     mutable std::mutex windows_mutex_;
     std::map<std::string, std::string, std::less<>> windows_;  // label -> web view label

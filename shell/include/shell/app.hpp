@@ -35,7 +35,7 @@ public:
     // The shell's defaults: a handler that declines every command, a setup that does nothing.
     static app_builder with_defaults();
 
-    app_builder& invoke_handler(command_handler handler);
+    app_builder& set_command_handler(command_handler handler);
     app_builder& setup(setup_routine routine);
 
     // Builds the application and runs its event loop on this thread. Returns the

@@ -25,14 +25,6 @@ public:
     bool cancelled() const { return cancel_; }
 
 private:
-    using self_type = ICoreWebView2NavigationStartingEventArgs3;
-    static HRESULT STDMETHODCALLTYPE get_uri(self_type* self, LPWSTR* uri);
-    static HRESULT STDMETHODCALLTYPE get_user_initiated(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_redirected(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_cancel(self_type* self, BOOL* cancel);
-    static HRESULT STDMETHODCALLTYPE put_cancel(self_type* self, BOOL cancel);
-    static HRESULT STDMETHODCALLTYPE get_id(self_type* self, UINT64* id);
-    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_NAVIGATION_KIND* kind);
     std::wstring uri_;
     UINT64 id_;
     navigation_facts facts_;
@@ -45,8 +37,6 @@ public:
     static bool answers(REFIID iid);
 
 private:
-    static HRESULT STDMETHODCALLTYPE get_is_error_page(ICoreWebView2ContentLoadingEventArgs* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_id(ICoreWebView2ContentLoadingEventArgs* self, UINT64* id);
     UINT64 id_;
     bool error_page_;
 };
@@ -58,11 +48,6 @@ public:
     static bool answers(REFIID iid);
 
 private:
-    using self_type = ICoreWebView2NavigationCompletedEventArgs2;
-    static HRESULT STDMETHODCALLTYPE get_is_success(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_status(self_type* self, COREWEBVIEW2_WEB_ERROR_STATUS* value);
-    static HRESULT STDMETHODCALLTYPE get_id(self_type* self, UINT64* id);
-    static HRESULT STDMETHODCALLTYPE get_http_status(self_type* self, int* value);
     UINT64 id_;
     bool success_;
     COREWEBVIEW2_WEB_ERROR_STATUS status_;
@@ -96,12 +81,8 @@ public:
     static bool answers(REFIID iid);
 
 private:
-    using self_type = ICoreWebView2ProcessFailedEventArgs2;
-    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_PROCESS_FAILED_KIND* value);
-    static HRESULT STDMETHODCALLTYPE get_reason(self_type* self, COREWEBVIEW2_PROCESS_FAILED_REASON* value);
-    static HRESULT STDMETHODCALLTYPE get_exit_code(self_type* self, int* value);
-    static HRESULT STDMETHODCALLTYPE get_description(self_type* self, LPWSTR* value);
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+    bool unresponsive() const { return kind_ == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE; }
 };
 
 class frame_created_args final : public com_object<frame_created_args, ICoreWebView2FrameCreatedEventArgs> {
@@ -110,7 +91,6 @@ public:
     static bool answers(REFIID iid);
 
 private:
-    static HRESULT STDMETHODCALLTYPE get_frame(ICoreWebView2FrameCreatedEventArgs* self, ICoreWebView2Frame** value);
     held<ICoreWebView2Frame> frame_;
 };
 

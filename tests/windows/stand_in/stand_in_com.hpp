@@ -9,6 +9,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace stand_in {
@@ -39,6 +43,39 @@ Vtbl not_implemented_vtable() {
     return not_implemented_vtable<Vtbl, Tag>(std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
+// Whether `iid` is one of the interfaces an object offers.
+inline bool is_one_of(REFIID iid, std::initializer_list<const IID*> offered) {
+    for (const IID* known : offered)
+        if (IsEqualIID(iid, *known)) return true;
+    return false;
+}
+
+// A string for an out-parameter, allocated as the caller will free it.
+LPWSTR cotask_copy(const wchar_t* text);
+
+template <typename T>
+class held;
+template <typename Self, typename Interface>
+class com_object;
+
+// What a getter hands out: a string copied for the caller to free, an object with a
+// reference of the caller's own, anything else as it is.
+template <typename Out, typename Value>
+void hand_out(Out* out, const Value& value) {
+    *out = value;
+}
+inline void hand_out(LPWSTR* out, const std::wstring& value) { *out = cotask_copy(value.c_str()); }
+template <typename T>
+void hand_out(T** out, const held<T>& value) {
+    *out = value.share();
+}
+template <typename Interface, typename Self>
+    requires std::is_base_of_v<com_object<Self, Interface>, Self>
+void hand_out(Interface** out, const held<Self>& value) {
+    Self* object = value.share();
+    *out = object ? object->get() : nullptr;
+}
+
 // The base of every stand-in object: the interface (its vtable pointer) comes first, so
 // the interface pointer handed out is the object's own address.
 template <typename Self, typename Interface>
@@ -56,16 +93,45 @@ protected:
     com_object() = default;
     ~com_object() = default;
 
-    // Fills the three IUnknown slots; Self::answers(iid) names the interfaces it offers.
-    template <typename Vtbl>
-    static void set_unknown(Vtbl& table) {
-        table.QueryInterface = query_interface;
-        table.AddRef = add_ref;
-        table.Release = release;
-    }
-    void set_vtable(const void* table) {
+    // Gives the object its vtable, made once for the class: every slot answers E_NOTIMPL
+    // but IUnknown's and those that fill(table) sets. Self::answers(iid) names the
+    // interfaces it offers.
+    template <typename Vtbl, typename Tag, typename Fill>
+    void install_vtable(Fill fill) {
+        static const Vtbl table = [&] {
+            auto t = not_implemented_vtable<Vtbl, Tag>();
+            t.QueryInterface = query_interface;
+            t.AddRef = add_ref;
+            t.Release = release;
+            fill(t);
+            return t;
+        }();
         // The C declarations name the vtable without const; nothing ever writes through it.
-        interface_.lpVtbl = static_cast<decltype(interface_.lpVtbl)>(const_cast<void*>(table));
+        interface_.lpVtbl = static_cast<decltype(interface_.lpVtbl)>(static_cast<void*>(const_cast<Vtbl*>(&table)));
+    }
+
+    // A property getter over what Read (a member of Self, or a function of it) gives:
+    // a null out-parameter is E_POINTER, as in every getter of the SDK.
+    template <auto Read, typename Out>
+    static HRESULT STDMETHODCALLTYPE getter(Interface* self, Out* out) {
+        if (!out) return E_POINTER;
+        hand_out(out, std::invoke(Read, *from(self)));
+        return S_OK;
+    }
+    // A BOOL property's setter over a bool member of Self.
+    template <auto Flag>
+    static HRESULT STDMETHODCALLTYPE flag_setter(Interface* self, BOOL value) {
+        from(self)->*Flag = value != FALSE;
+        return S_OK;
+    }
+    // An event's add_ and remove_ over an event_list member of Self.
+    template <auto Handlers, typename Handler>
+    static HRESULT STDMETHODCALLTYPE adder(Interface* self, Handler* handler, EventRegistrationToken* token) {
+        return (from(self)->*Handlers).add(handler, token);
+    }
+    template <auto Handlers>
+    static HRESULT STDMETHODCALLTYPE remover(Interface* self, EventRegistrationToken token) {
+        return (from(self)->*Handlers).remove(token);
     }
 
 private:
@@ -133,9 +199,6 @@ private:
     IUnknown* unknown() const { return reinterpret_cast<IUnknown*>(p_); }
     T* p_ = nullptr;
 };
-
-// A string for an out-parameter, allocated as the caller will free it.
-LPWSTR cotask_copy(const wchar_t* text);
 
 // The ICoreWebView2 "invalid state" answer of a closed web view.
 inline const HRESULT invalid_state = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);

@@ -17,51 +17,29 @@ held<menu_item> item(const char* name, std::vector<held<menu_item>> children = {
 menu_item::menu_item(std::string name, std::vector<held<menu_item>> children)
     : name_(std::move(name)),
       children_(children.empty() ? held<menu_items>() : held<menu_items>::adopt(new menu_items(std::move(children)))) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2ContextMenuItemVtbl, menu_item_tag>();
-        set_unknown(t);
-        t.get_Name = get_name;
-        t.get_Kind = get_kind;
-        t.get_Children = get_children;
-        return t;
-    }();
-    set_vtable(&table);
+    install_vtable<ICoreWebView2ContextMenuItemVtbl, menu_item_tag>([](auto& t) {
+        t.get_Name = getter<[](const menu_item& m) { return widen(m.name_); }>;
+        t.get_Kind = getter<&menu_item::kind>;
+        t.get_Children = getter<&menu_item::children_>;
+    });
 }
 bool menu_item::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2ContextMenuItem); }
 nlohmann::json menu_item::shown() const {
     if (!children_) return name_;
     return nlohmann::json{{name_, children_->shown()}};
 }
-HRESULT menu_item::get_name(self_type* self, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    *value = cotask_copy(widen(from(self)->name_).c_str());
-    return S_OK;
-}
-HRESULT menu_item::get_kind(self_type* self, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* value) {
-    if (!value) return E_POINTER;
-    const menu_item* m = from(self);
-    *value = m->children_           ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU
-             : m->name_ == "separator" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
-                                       : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
-    return S_OK;
-}
-HRESULT menu_item::get_children(self_type* self, ICoreWebView2ContextMenuItemCollection** value) {
-    if (!value) return E_POINTER;
-    menu_item* m = from(self);
-    *value = m->children_ ? reinterpret_cast<ICoreWebView2ContextMenuItemCollection*>(m->children_.share()) : nullptr;
-    return S_OK;
+COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND menu_item::kind() const {
+    return children_               ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU
+           : name_ == "separator" ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR
+                                  : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
 }
 
 menu_items::menu_items(std::vector<held<menu_item>> items) : items_(std::move(items)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2ContextMenuItemCollectionVtbl, menu_items_tag>();
-        set_unknown(t);
-        t.get_Count = get_count;
+    install_vtable<ICoreWebView2ContextMenuItemCollectionVtbl, menu_items_tag>([](auto& t) {
+        t.get_Count = getter<[](const menu_items& m) { return static_cast<UINT32>(m.items_.size()); }>;
         t.GetValueAtIndex = get_at;
         t.RemoveValueAtIndex = remove_at;
-        return t;
-    }();
-    set_vtable(&table);
+    });
 }
 bool menu_items::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2ContextMenuItemCollection); }
 nlohmann::json menu_items::shown() const {
@@ -69,17 +47,12 @@ nlohmann::json menu_items::shown() const {
     for (const auto& i : items_) list.push_back(i->shown());
     return list;
 }
-HRESULT menu_items::get_count(self_type* self, UINT32* value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<UINT32>(from(self)->items_.size());
-    return S_OK;
-}
 HRESULT menu_items::get_at(self_type* self, UINT32 index, ICoreWebView2ContextMenuItem** value) {
     if (!value) return E_POINTER;
     auto& items = from(self)->items_;
     *value = nullptr;
     if (index >= items.size()) return E_INVALIDARG;
-    *value = reinterpret_cast<ICoreWebView2ContextMenuItem*>(items[index].share());
+    hand_out(value, items[index]);
     return S_OK;
 }
 HRESULT menu_items::remove_at(self_type* self, UINT32 index) {
@@ -90,31 +63,14 @@ HRESULT menu_items::remove_at(self_type* self, UINT32 index) {
 }
 
 context_menu_args::context_menu_args(held<menu_items> items) : items_(std::move(items)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, context_menu_tag>();
-        set_unknown(t);
-        t.get_MenuItems = get_items;
-        t.put_Handled = put_handled;
-        t.get_Handled = get_handled;
-        return t;
-    }();
-    set_vtable(&table);
+    using self = context_menu_args;
+    install_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, context_menu_tag>([](auto& t) {
+        t.get_MenuItems = getter<&self::items_>;
+        t.put_Handled = flag_setter<&self::handled_>;
+        t.get_Handled = getter<&self::handled_>;
+    });
 }
 bool context_menu_args::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2ContextMenuRequestedEventArgs); }
-HRESULT context_menu_args::get_items(self_type* self, ICoreWebView2ContextMenuItemCollection** value) {
-    if (!value) return E_POINTER;
-    *value = reinterpret_cast<ICoreWebView2ContextMenuItemCollection*>(from(self)->items_.share());
-    return S_OK;
-}
-HRESULT context_menu_args::put_handled(self_type* self, BOOL value) {
-    from(self)->handled_ = value != FALSE;
-    return S_OK;
-}
-HRESULT context_menu_args::get_handled(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->handled_;
-    return S_OK;
-}
 
 held<menu_items> default_menu(const std::string& target) {
     // Names as ICoreWebView2ContextMenuItem::get_Name gives them ("saveAs", "copyImage",

@@ -23,10 +23,7 @@ public:
     nlohmann::json shown() const;
 
 private:
-    using self_type = ICoreWebView2ContextMenuItem;
-    static HRESULT STDMETHODCALLTYPE get_name(self_type* self, LPWSTR* value);
-    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* value);
-    static HRESULT STDMETHODCALLTYPE get_children(self_type* self, ICoreWebView2ContextMenuItemCollection** value);
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind() const;
     std::string name_;
     held<menu_items> children_;
 };
@@ -40,7 +37,6 @@ public:
 
 private:
     using self_type = ICoreWebView2ContextMenuItemCollection;
-    static HRESULT STDMETHODCALLTYPE get_count(self_type* self, UINT32* value);
     static HRESULT STDMETHODCALLTYPE get_at(self_type* self, UINT32 index, ICoreWebView2ContextMenuItem** value);
     static HRESULT STDMETHODCALLTYPE remove_at(self_type* self, UINT32 index);
     std::vector<held<menu_item>> items_;
@@ -55,10 +51,6 @@ public:
     const menu_items& items() const { return *items_; }
 
 private:
-    using self_type = ICoreWebView2ContextMenuRequestedEventArgs;
-    static HRESULT STDMETHODCALLTYPE get_items(self_type* self, ICoreWebView2ContextMenuItemCollection** value);
-    static HRESULT STDMETHODCALLTYPE put_handled(self_type* self, BOOL value);
-    static HRESULT STDMETHODCALLTYPE get_handled(self_type* self, BOOL* value);
     held<menu_items> items_;
     bool handled_ = false;
 };

@@ -88,28 +88,24 @@ HRESULT controller::create(HWND parent, held<controller>& out) {
 
 controller::controller(HWND parent, HWND window)
     : parent_(parent), window_(window), webview_(held<webview>::adopt(new webview)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2Controller4Vtbl, controller_tag>();
-        set_unknown(t);
-        t.get_IsVisible = get_visible;
+    install_vtable<ICoreWebView2Controller4Vtbl, controller_tag>([](auto& t) {
+        t.get_IsVisible = getter<&controller::visible_>;
         t.put_IsVisible = put_visible;
-        t.get_Bounds = get_bounds;
+        t.get_Bounds = getter<&controller::bounds_>;
         t.put_Bounds = put_bounds;
         t.MoveFocus = move_focus;
-        t.get_ParentWindow = get_parent;
+        t.get_ParentWindow = getter<&controller::parent_>;
         t.put_ParentWindow = put_parent;
         t.NotifyParentWindowPositionChanged = notify_position;
         t.Close = close;
         t.get_CoreWebView2 = get_webview;
-        t.get_ZoomFactor = get_zoom;
+        t.get_ZoomFactor = getter<&controller::zoom_>;
         t.put_ZoomFactor = put_zoom;
         t.add_ZoomFactorChanged = add_zoom_changed;
-        t.remove_ZoomFactorChanged = remove_zoom_changed;
+        t.remove_ZoomFactorChanged = remover<&controller::zoom_handlers_>;
         t.add_AcceleratorKeyPressed = add_accelerator;
-        t.remove_AcceleratorKeyPressed = remove_accelerator;
-        return t;
-    }();
-    set_vtable(&table);
+        t.remove_AcceleratorKeyPressed = remover<&controller::accelerator_handlers_>;
+    });
     webview_->set_view(window);
     // ICoreWebView2Controller::add_ZoomFactorChanged: "When the zoom factor changes due to
     // a navigation change, the ZoomFactorChanged event runs right after the ContentLoading
@@ -123,24 +119,22 @@ controller::controller(HWND parent, HWND window)
 
 controller::~controller() {
     webview_->on_document(nullptr);
-    if (window_) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
+    drop_window();
+}
+
+void controller::drop_window() {
+    if (!window_) return;
+    const HWND window = window_;
+    window_ = nullptr;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
 }
 
 bool controller::answers(REFIID iid) {
-    for (const IID* known : {&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2,
-                             &IID_ICoreWebView2Controller3, &IID_ICoreWebView2Controller4})
-        if (IsEqualIID(iid, *known)) return true;
-    return false;
+    return is_one_of(iid, {&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2, &IID_ICoreWebView2Controller3,
+                           &IID_ICoreWebView2Controller4});
 }
 
-HRESULT controller::get_visible(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->visible_;
-    return S_OK;
-}
 
 HRESULT controller::put_visible(self_type* self, BOOL value) {
     controller* c = from(self);
@@ -152,11 +146,6 @@ HRESULT controller::put_visible(self_type* self, BOOL value) {
     return S_OK;
 }
 
-HRESULT controller::get_bounds(self_type* self, RECT* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->bounds_;
-    return S_OK;
-}
 
 HRESULT controller::put_bounds(self_type* self, RECT value) {
     controller* c = from(self);
@@ -175,11 +164,6 @@ HRESULT controller::move_focus(self_type* self, COREWEBVIEW2_MOVE_FOCUS_REASON r
     return S_OK;
 }
 
-HRESULT controller::get_parent(self_type* self, HWND* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->parent_;
-    return S_OK;
-}
 
 HRESULT controller::put_parent(self_type* self, HWND value) {
     controller* c = from(self);
@@ -199,30 +183,15 @@ HRESULT controller::close(self_type* self) {
     controller* c = from(self);
     log("Close");
     c->webview_->close();
-    if (c->window_) {
-        const HWND window = c->window_;
-        c->window_ = nullptr;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        DestroyWindow(window);
-    }
+    c->drop_window();
     return S_OK;
 }
 
 void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && window_) {
-        const HWND window = window_;
-        window_ = nullptr;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        DestroyWindow(window);
-    }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) drop_window();
     webview_->fail_process(kind);
 }
 
-HRESULT controller::get_zoom(self_type* self, double* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->zoom_;
-    return S_OK;
-}
 
 HRESULT controller::put_zoom(self_type* self, double value) {
     // "Specifying a zoomFactor less than or equal to 0 is not allowed"; set this way the
@@ -241,10 +210,6 @@ HRESULT controller::add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorCha
     return from(self)->zoom_handlers_.add(handler, token);
 }
 
-HRESULT controller::remove_zoom_changed(self_type* self, EventRegistrationToken token) {
-    return from(self)->zoom_handlers_.remove(token);
-}
-
 void controller::user_zoom(double factor) {
     if (factor == zoom_) return;
     zoom_ = factor;
@@ -259,9 +224,6 @@ HRESULT controller::add_accelerator(self_type* self, ICoreWebView2AcceleratorKey
     return from(self)->accelerator_handlers_.add(handler, token);
 }
 
-HRESULT controller::remove_accelerator(self_type* self, EventRegistrationToken token) {
-    return from(self)->accelerator_handlers_.remove(token);
-}
 
 void controller::key_down(UINT key, LPARAM lparam, bool system) {
     if (!usable()) return;

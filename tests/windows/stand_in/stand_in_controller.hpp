@@ -31,25 +31,21 @@ private:
     ~controller();
     friend class com_object<controller, ICoreWebView2Controller4>;
 
-    static HRESULT STDMETHODCALLTYPE get_visible(self_type* self, BOOL* value);
     static HRESULT STDMETHODCALLTYPE put_visible(self_type* self, BOOL value);
-    static HRESULT STDMETHODCALLTYPE get_bounds(self_type* self, RECT* value);
     static HRESULT STDMETHODCALLTYPE put_bounds(self_type* self, RECT value);
     static HRESULT STDMETHODCALLTYPE move_focus(self_type* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason);
-    static HRESULT STDMETHODCALLTYPE get_parent(self_type* self, HWND* value);
     static HRESULT STDMETHODCALLTYPE put_parent(self_type* self, HWND value);
     static HRESULT STDMETHODCALLTYPE notify_position(self_type* self);
     static HRESULT STDMETHODCALLTYPE close(self_type* self);
     static HRESULT STDMETHODCALLTYPE get_webview(self_type* self, ICoreWebView2** value);
-    static HRESULT STDMETHODCALLTYPE get_zoom(self_type* self, double* value);
     static HRESULT STDMETHODCALLTYPE put_zoom(self_type* self, double value);
     static HRESULT STDMETHODCALLTYPE add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                      EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_accelerator(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorChangedEventHandler* handler,
                                                       EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_zoom_changed(self_type* self, EventRegistrationToken token);
     void browser_does(int feature);
+    // Destroys the web view's window, which no longer reaches this controller.
+    void drop_window();
     // The player's zoom is set to `factor`; ZoomFactorChanged tells the host if it changed.
     void user_zoom(double factor);
 

@@ -29,26 +29,20 @@ bool in_single_threaded_apartment() {
 class environment final : public com_object<environment, ICoreWebView2Environment15> {
 public:
     environment() {
-        static const auto table = [] {
-            auto t = not_implemented_vtable<ICoreWebView2Environment15Vtbl, environment_tag>();
-            set_unknown(t);
+        install_vtable<ICoreWebView2Environment15Vtbl, environment_tag>([](auto& t) {
             t.CreateCoreWebView2Controller = create_controller;
-            t.get_BrowserVersionString = get_version;
-            return t;
-        }();
-        set_vtable(&table);
+            t.get_BrowserVersionString = getter<[](const environment&) { return std::wstring(stand_in_version); }>;
+        });
     }
     ~environment() { log("environment released"); }
 
     static bool answers(REFIID iid) {
-        for (const IID* known :
+        return is_one_of(iid,
              {&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2, &IID_ICoreWebView2Environment3,
               &IID_ICoreWebView2Environment4, &IID_ICoreWebView2Environment5, &IID_ICoreWebView2Environment6,
               &IID_ICoreWebView2Environment7, &IID_ICoreWebView2Environment8, &IID_ICoreWebView2Environment9,
               &IID_ICoreWebView2Environment10, &IID_ICoreWebView2Environment11, &IID_ICoreWebView2Environment12,
-              &IID_ICoreWebView2Environment13, &IID_ICoreWebView2Environment14, &IID_ICoreWebView2Environment15})
-            if (IsEqualIID(iid, *known)) return true;
-        return false;
+              &IID_ICoreWebView2Environment13, &IID_ICoreWebView2Environment14, &IID_ICoreWebView2Environment15});
     }
 
 private:
@@ -69,11 +63,6 @@ private:
         return S_OK;
     }
 
-    static HRESULT STDMETHODCALLTYPE get_version(self_type*, LPWSTR* value) {
-        if (!value) return E_POINTER;
-        *value = cotask_copy(stand_in_version);
-        return S_OK;
-    }
 };
 } // namespace
 

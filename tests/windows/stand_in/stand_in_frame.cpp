@@ -15,38 +15,32 @@ frame::frame(std::string name, std::string source, frame* parent)
     : name_(std::move(name)), source_(std::move(source)),
       parent_(parent ? held<ICoreWebView2Frame8>(parent->get()) : held<ICoreWebView2Frame8>()),
       nested_(parent != nullptr) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2Frame8Vtbl, frame_tag>();
-        set_unknown(t);
-        t.get_Name = get_name;
+    install_vtable<ICoreWebView2Frame8Vtbl, frame_tag>([](auto& t) {
+        t.get_Name = getter<[](const frame& f) { return widen(f.name_); }>;
         t.add_Destroyed = add_destroyed;
-        t.remove_Destroyed = remove_destroyed;
-        t.IsDestroyed = is_destroyed;
+        t.remove_Destroyed = remover<&frame::destroyed_handlers_>;
+        t.IsDestroyed = getter<&frame::destroyed_>;
         t.add_WebMessageReceived = add_message;
-        t.remove_WebMessageReceived = remove_message;
-        t.add_ContentLoading = add_content_loading;
-        t.remove_ContentLoading = remove_content_loading;
+        t.remove_WebMessageReceived = remover<&frame::message_handlers_>;
+        t.add_ContentLoading = adder<&frame::content_loading_handlers_>;
+        t.remove_ContentLoading = remover<&frame::content_loading_handlers_>;
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         t.add_FrameCreated = add_child_created;
-        t.remove_FrameCreated = remove_child_created;
+        t.remove_FrameCreated = remover<&frame::child_created_handlers_>;
         t.add_PermissionRequested = add_permission;
-        t.remove_PermissionRequested = remove_permission;
-        return t;
-    }();
-    set_vtable(&table);
+        t.remove_PermissionRequested = remover<&frame::permission_handlers_>;
+    });
 }
 
 bool frame::answers(REFIID iid) {
     // ICoreWebView2Frame7 (nested frames' FrameCreated) came with SDK 1.0.3240.44; an older
     // runtime answers none of it nor ICoreWebView2Frame8, which derives from it.
-    if (current_switches().no_frame7 && (IsEqualIID(iid, IID_ICoreWebView2Frame7) || IsEqualIID(iid, IID_ICoreWebView2Frame8)))
+    if (current_switches().no_frame7 && is_one_of(iid, {&IID_ICoreWebView2Frame7, &IID_ICoreWebView2Frame8}))
         return false;
-    for (const IID* known : {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2, &IID_ICoreWebView2Frame3,
-                             &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5, &IID_ICoreWebView2Frame6,
-                             &IID_ICoreWebView2Frame7, &IID_ICoreWebView2Frame8})
-        if (IsEqualIID(iid, *known)) return true;
-    return false;
+    return is_one_of(iid, {&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2, &IID_ICoreWebView2Frame3,
+                           &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5, &IID_ICoreWebView2Frame6,
+                           &IID_ICoreWebView2Frame7, &IID_ICoreWebView2Frame8});
 }
 
 void frame::deliver(page_message message) {
@@ -86,54 +80,25 @@ void frame::show(const std::string& source, bool error_page) {
     content_loading_handlers_.raise(get(), args->get());
 }
 
-HRESULT frame::get_name(self_type* self, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    *value = cotask_copy(widen(from(self)->name_).c_str());
-    return S_OK;
-}
 HRESULT frame::add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
                              EventRegistrationToken* token) {
     log("frame.add_Destroyed", {{"frame", from(self)->name_}});
     return from(self)->destroyed_handlers_.add(handler, token);
-}
-HRESULT frame::remove_destroyed(self_type* self, EventRegistrationToken token) {
-    return from(self)->destroyed_handlers_.remove(token);
-}
-HRESULT frame::is_destroyed(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->destroyed_;
-    return S_OK;
 }
 HRESULT frame::add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                            EventRegistrationToken* token) {
     log("frame.add_WebMessageReceived", {{"frame", from(self)->name_}});
     return from(self)->message_handlers_.add(handler, token);
 }
-HRESULT frame::remove_message(self_type* self, EventRegistrationToken token) {
-    return from(self)->message_handlers_.remove(token);
-}
-HRESULT frame::add_content_loading(self_type* self, ICoreWebView2FrameContentLoadingEventHandler* handler,
-                                   EventRegistrationToken* token) {
-    return from(self)->content_loading_handlers_.add(handler, token);
-}
-HRESULT frame::remove_content_loading(self_type* self, EventRegistrationToken token) {
-    return from(self)->content_loading_handlers_.remove(token);
-}
 HRESULT frame::add_child_created(self_type* self, ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
                                  EventRegistrationToken* token) {
     log("frame.add_FrameCreated", {{"frame", from(self)->name_}});
     return from(self)->child_created_handlers_.add(handler, token);
 }
-HRESULT frame::remove_child_created(self_type* self, EventRegistrationToken token) {
-    return from(self)->child_created_handlers_.remove(token);
-}
 HRESULT frame::add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
                               EventRegistrationToken* token) {
     log("frame.add_PermissionRequested", {{"frame", from(self)->name_}});
     return from(self)->permission_handlers_.add(handler, token);
-}
-HRESULT frame::remove_permission(self_type* self, EventRegistrationToken token) {
-    return from(self)->permission_handlers_.remove(token);
 }
 bool frame::raise_permission(ICoreWebView2PermissionRequestedEventArgs* args) {
     // ICoreWebView2Frame3::add_PermissionRequested: the frame's handlers come before the

@@ -31,27 +31,17 @@ public:
 
 private:
     using self_type = ICoreWebView2Frame8;
-    static HRESULT STDMETHODCALLTYPE get_name(self_type* self, LPWSTR* value);
     static HRESULT STDMETHODCALLTYPE add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
                                                    EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_destroyed(self_type* self, EventRegistrationToken token);
-    static HRESULT STDMETHODCALLTYPE is_destroyed(self_type* self, BOOL* value);
     static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                                                  EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_message(self_type* self, EventRegistrationToken token);
-    static HRESULT STDMETHODCALLTYPE add_content_loading(self_type* self,
-                                                         ICoreWebView2FrameContentLoadingEventHandler* handler,
-                                                         EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_content_loading(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE add_child_created(self_type* self,
                                                        ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
                                                        EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_child_created(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
                                                     EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE remove_permission(self_type* self, EventRegistrationToken token);
 
     std::string name_;
     std::string source_;

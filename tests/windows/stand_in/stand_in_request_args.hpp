@@ -17,12 +17,7 @@ public:
 
 private:
     using self_type = ICoreWebView2NewWindowRequestedEventArgs;
-    static HRESULT STDMETHODCALLTYPE get_uri(self_type* self, LPWSTR* value);
     static HRESULT STDMETHODCALLTYPE put_new_window(self_type* self, ICoreWebView2* window);
-    static HRESULT STDMETHODCALLTYPE get_new_window(self_type* self, ICoreWebView2** window);
-    static HRESULT STDMETHODCALLTYPE put_handled(self_type* self, BOOL value);
-    static HRESULT STDMETHODCALLTYPE get_handled(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_user_initiated(self_type* self, BOOL* value);
     std::wstring uri_;
     bool user_initiated_;
     bool handled_ = false;
@@ -37,12 +32,6 @@ public:
     bool cancelled() const { return cancel_; }
 
 private:
-    using self_type = ICoreWebView2LaunchingExternalUriSchemeEventArgs;
-    static HRESULT STDMETHODCALLTYPE get_uri(self_type* self, LPWSTR* value);
-    static HRESULT STDMETHODCALLTYPE get_origin(self_type* self, LPWSTR* value);
-    static HRESULT STDMETHODCALLTYPE get_user_initiated(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_cancel(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE put_cancel(self_type* self, BOOL value);
     std::wstring uri_;
     std::wstring origin_;
     bool user_initiated_;
@@ -58,14 +47,6 @@ public:
     bool browser_key_enabled() const { return browser_key_enabled_; }
 
 private:
-    using self_type = ICoreWebView2AcceleratorKeyPressedEventArgs2;
-    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_KEY_EVENT_KIND* value);
-    static HRESULT STDMETHODCALLTYPE get_key(self_type* self, UINT* value);
-    static HRESULT STDMETHODCALLTYPE get_lparam(self_type* self, INT* value);
-    static HRESULT STDMETHODCALLTYPE get_handled(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE put_handled(self_type* self, BOOL value);
-    static HRESULT STDMETHODCALLTYPE get_browser_key(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE put_browser_key(self_type* self, BOOL value);
     COREWEBVIEW2_KEY_EVENT_KIND kind_;
     UINT key_;
     INT lparam_;

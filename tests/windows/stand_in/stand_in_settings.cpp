@@ -19,54 +19,37 @@ settings::settings() {
     // The engine's defaults: everything on but password saving.
     flags_.fill(true);
     flags_[static_cast<std::size_t>(setting::password_autosave)] = false;
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2Settings6Vtbl, settings_tag>();
-        set_unknown(t);
-        t.get_IsScriptEnabled = get_flag<setting::script>;
-        t.put_IsScriptEnabled = put_flag<setting::script>;
-        t.get_IsWebMessageEnabled = get_flag<setting::web_message>;
-        t.put_IsWebMessageEnabled = put_flag<setting::web_message>;
-        t.get_AreDefaultScriptDialogsEnabled = get_flag<setting::default_script_dialogs>;
-        t.put_AreDefaultScriptDialogsEnabled = put_flag<setting::default_script_dialogs>;
-        t.get_IsStatusBarEnabled = get_flag<setting::status_bar>;
-        t.put_IsStatusBarEnabled = put_flag<setting::status_bar>;
-        t.get_AreDevToolsEnabled = get_flag<setting::dev_tools>;
-        t.put_AreDevToolsEnabled = put_flag<setting::dev_tools>;
-        t.get_AreDefaultContextMenusEnabled = get_flag<setting::default_context_menus>;
-        t.put_AreDefaultContextMenusEnabled = put_flag<setting::default_context_menus>;
-        t.get_AreHostObjectsAllowed = get_flag<setting::host_objects>;
-        t.put_AreHostObjectsAllowed = put_flag<setting::host_objects>;
-        t.get_IsZoomControlEnabled = get_flag<setting::zoom_control>;
-        t.put_IsZoomControlEnabled = put_flag<setting::zoom_control>;
-        t.get_IsBuiltInErrorPageEnabled = get_flag<setting::built_in_error_page>;
-        t.put_IsBuiltInErrorPageEnabled = put_flag<setting::built_in_error_page>;
-        t.get_AreBrowserAcceleratorKeysEnabled = get_flag<setting::browser_accelerator_keys>;
-        t.put_AreBrowserAcceleratorKeysEnabled = put_flag<setting::browser_accelerator_keys>;
-        t.get_IsPasswordAutosaveEnabled = get_flag<setting::password_autosave>;
-        t.put_IsPasswordAutosaveEnabled = put_flag<setting::password_autosave>;
-        t.get_IsGeneralAutofillEnabled = get_flag<setting::general_autofill>;
-        t.put_IsGeneralAutofillEnabled = put_flag<setting::general_autofill>;
-        t.get_IsPinchZoomEnabled = get_flag<setting::pinch_zoom>;
-        t.put_IsPinchZoomEnabled = put_flag<setting::pinch_zoom>;
-        t.get_IsSwipeNavigationEnabled = get_flag<setting::swipe_navigation>;
-        t.put_IsSwipeNavigationEnabled = put_flag<setting::swipe_navigation>;
-        return t;
-    }();
-    set_vtable(&table);
+    install_vtable<ICoreWebView2Settings6Vtbl, settings_tag>([](auto& t) {
+// Both slots of a setting, named as the SDK names them.
+#define STAND_IN_SETTING(Name, which) \
+    t.get_##Name = get_flag<setting::which>; \
+    t.put_##Name = put_flag<setting::which>
+        STAND_IN_SETTING(IsScriptEnabled, script);
+        STAND_IN_SETTING(IsWebMessageEnabled, web_message);
+        STAND_IN_SETTING(AreDefaultScriptDialogsEnabled, default_script_dialogs);
+        STAND_IN_SETTING(IsStatusBarEnabled, status_bar);
+        STAND_IN_SETTING(AreDevToolsEnabled, dev_tools);
+        STAND_IN_SETTING(AreDefaultContextMenusEnabled, default_context_menus);
+        STAND_IN_SETTING(AreHostObjectsAllowed, host_objects);
+        STAND_IN_SETTING(IsZoomControlEnabled, zoom_control);
+        STAND_IN_SETTING(IsBuiltInErrorPageEnabled, built_in_error_page);
+        STAND_IN_SETTING(AreBrowserAcceleratorKeysEnabled, browser_accelerator_keys);
+        STAND_IN_SETTING(IsPasswordAutosaveEnabled, password_autosave);
+        STAND_IN_SETTING(IsGeneralAutofillEnabled, general_autofill);
+        STAND_IN_SETTING(IsPinchZoomEnabled, pinch_zoom);
+        STAND_IN_SETTING(IsSwipeNavigationEnabled, swipe_navigation);
+#undef STAND_IN_SETTING
+    });
 }
 
 bool settings::answers(REFIID iid) {
-    for (const IID* known : {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
-                             &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6})
-        if (IsEqualIID(iid, *known)) return true;
-    return false;
+    return is_one_of(iid, {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+                           &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6});
 }
 
 template <setting Which>
 HRESULT settings::get_flag(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->flags_[static_cast<std::size_t>(Which)];
-    return S_OK;
+    return getter<[](const settings& s) { return s.flags_[static_cast<std::size_t>(Which)]; }>(self, value);
 }
 
 template <setting Which>

@@ -49,11 +49,9 @@ using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
 } // namespace
 
 webview::webview() : settings_(held<settings>::adopt(new settings)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2_29Vtbl, webview_tag>();
-        set_unknown(t);
+    install_vtable<ICoreWebView2_29Vtbl, webview_tag>([](auto& t) {
         t.get_Settings = get_settings;
-        t.get_Source = get_source;
+        t.get_Source = getter<[](const webview& w) { return widen(w.source_); }>;
         t.Navigate = navigate;
         t.NavigateToString = navigate_to_string;
         t.Reload = reload;
@@ -64,53 +62,36 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         t.get_BrowserProcessId = get_browser_process_id;
-        t.get_ContainsFullScreenElement = get_contains_full_screen_element;
-        using e = webview_event;
-        t.add_NavigationStarting = add_event<e::navigation_starting>;
-        t.remove_NavigationStarting = remove_event<e::navigation_starting>;
-        t.add_ContentLoading = add_event<e::content_loading>;
-        t.remove_ContentLoading = remove_event<e::content_loading>;
-        t.add_SourceChanged = add_event<e::source_changed>;
-        t.remove_SourceChanged = remove_event<e::source_changed>;
-        t.add_HistoryChanged = add_event<e::history_changed>;
-        t.remove_HistoryChanged = remove_event<e::history_changed>;
-        t.add_NavigationCompleted = add_event<e::navigation_completed>;
-        t.remove_NavigationCompleted = remove_event<e::navigation_completed>;
-        t.add_FrameNavigationStarting = add_event<e::frame_navigation_starting>;
-        t.remove_FrameNavigationStarting = remove_event<e::frame_navigation_starting>;
-        t.add_FrameNavigationCompleted = add_event<e::frame_navigation_completed>;
-        t.remove_FrameNavigationCompleted = remove_event<e::frame_navigation_completed>;
-        t.add_ScriptDialogOpening = add_event<e::script_dialog_opening>;
-        t.remove_ScriptDialogOpening = remove_event<e::script_dialog_opening>;
-        t.add_PermissionRequested = add_event<e::permission_requested>;
-        t.remove_PermissionRequested = remove_event<e::permission_requested>;
-        t.add_ProcessFailed = add_event<e::process_failed>;
-        t.remove_ProcessFailed = remove_event<e::process_failed>;
-        t.add_WebMessageReceived = add_event<e::web_message_received>;
-        t.remove_WebMessageReceived = remove_event<e::web_message_received>;
-        t.add_NewWindowRequested = add_event<e::new_window_requested>;
-        t.remove_NewWindowRequested = remove_event<e::new_window_requested>;
-        t.add_DocumentTitleChanged = add_event<e::document_title_changed>;
-        t.remove_DocumentTitleChanged = remove_event<e::document_title_changed>;
-        t.add_ContainsFullScreenElementChanged = add_event<e::contains_full_screen_element_changed>;
-        t.remove_ContainsFullScreenElementChanged = remove_event<e::contains_full_screen_element_changed>;
-        t.add_WebResourceRequested = add_event<e::web_resource_requested>;
-        t.remove_WebResourceRequested = remove_event<e::web_resource_requested>;
-        t.add_WindowCloseRequested = add_event<e::window_close_requested>;
-        t.remove_WindowCloseRequested = remove_event<e::window_close_requested>;
-        t.add_FrameCreated = add_event<e::frame_created>;
-        t.remove_FrameCreated = remove_event<e::frame_created>;
-        t.add_ContextMenuRequested = add_event<e::context_menu_requested>;
-        t.remove_ContextMenuRequested = remove_event<e::context_menu_requested>;
-        t.add_LaunchingExternalUriScheme = add_event<e::launching_external_uri_scheme>;
-        t.remove_LaunchingExternalUriScheme = remove_event<e::launching_external_uri_scheme>;
-        return t;
-    }();
-    set_vtable(&table);
+        t.get_ContainsFullScreenElement = getter<&webview::page_fullscreen_>;
+// Both slots of an event, named as the SDK names them.
+#define STAND_IN_EVENT(Name, which) \
+    t.add_##Name = add_event<webview_event::which>; \
+    t.remove_##Name = remove_event<webview_event::which>
+        STAND_IN_EVENT(NavigationStarting, navigation_starting);
+        STAND_IN_EVENT(ContentLoading, content_loading);
+        STAND_IN_EVENT(SourceChanged, source_changed);
+        STAND_IN_EVENT(HistoryChanged, history_changed);
+        STAND_IN_EVENT(NavigationCompleted, navigation_completed);
+        STAND_IN_EVENT(FrameNavigationStarting, frame_navigation_starting);
+        STAND_IN_EVENT(FrameNavigationCompleted, frame_navigation_completed);
+        STAND_IN_EVENT(ScriptDialogOpening, script_dialog_opening);
+        STAND_IN_EVENT(PermissionRequested, permission_requested);
+        STAND_IN_EVENT(ProcessFailed, process_failed);
+        STAND_IN_EVENT(WebMessageReceived, web_message_received);
+        STAND_IN_EVENT(NewWindowRequested, new_window_requested);
+        STAND_IN_EVENT(DocumentTitleChanged, document_title_changed);
+        STAND_IN_EVENT(ContainsFullScreenElementChanged, contains_full_screen_element_changed);
+        STAND_IN_EVENT(WebResourceRequested, web_resource_requested);
+        STAND_IN_EVENT(WindowCloseRequested, window_close_requested);
+        STAND_IN_EVENT(FrameCreated, frame_created);
+        STAND_IN_EVENT(ContextMenuRequested, context_menu_requested);
+        STAND_IN_EVENT(LaunchingExternalUriScheme, launching_external_uri_scheme);
+#undef STAND_IN_EVENT
+    });
 }
 
 bool webview::answers(REFIID iid) {
-    for (const IID* known :
+    return is_one_of(iid,
          {&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
           &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
           &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
@@ -118,9 +99,7 @@ bool webview::answers(REFIID iid) {
           &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20,
           &IID_ICoreWebView2_21, &IID_ICoreWebView2_22, &IID_ICoreWebView2_23, &IID_ICoreWebView2_24,
           &IID_ICoreWebView2_25, &IID_ICoreWebView2_26, &IID_ICoreWebView2_27, &IID_ICoreWebView2_28,
-          &IID_ICoreWebView2_29})
-        if (IsEqualIID(iid, *known)) return true;
-    return false;
+          &IID_ICoreWebView2_29});
 }
 
 void webview::close() {
@@ -162,11 +141,6 @@ HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
     return S_OK;
 }
 
-HRESULT webview::get_source(self_type* self, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    *value = cotask_copy(widen(from(self)->source_).c_str());
-    return S_OK;
-}
 
 HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
     webview* w = from(self);
@@ -274,11 +248,6 @@ HRESULT webview::get_browser_process_id(self_type* self, UINT32* value) {
     return from(self)->closed_ ? invalid_state : S_OK;
 }
 
-HRESULT webview::get_contains_full_screen_element(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->page_fullscreen_;
-    return S_OK;
-}
 
 void webview::set_page_fullscreen(bool on) {
     if (closed_ || on == page_fullscreen_) return;

@@ -111,7 +111,6 @@ private:
     template <webview_event Which>
     static HRESULT STDMETHODCALLTYPE remove_event(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE get_settings(self_type* self, ICoreWebView2Settings** value);
-    static HRESULT STDMETHODCALLTYPE get_source(self_type* self, LPWSTR* value);
     static HRESULT STDMETHODCALLTYPE navigate(self_type* self, LPCWSTR uri);
     static HRESULT STDMETHODCALLTYPE navigate_to_string(self_type* self, LPCWSTR html);
     static HRESULT STDMETHODCALLTYPE reload(self_type* self);
@@ -124,7 +123,6 @@ private:
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
-    static HRESULT STDMETHODCALLTYPE get_contains_full_screen_element(self_type* self, BOOL* value);
 
     // Runs one navigation's events on later loop turns.
     void start_navigation(const std::string& uri, navigation_facts facts);
