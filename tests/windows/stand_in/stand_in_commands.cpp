@@ -96,6 +96,9 @@ void run(held<controller> target, const json& command) {
     } else if (op == "permission") {
         view.request_permission(command["kind"].get<std::string>(), command.value("frame", std::string()),
                                 command.value("user", true));
+    } else if (op == "download") {
+        view.start_download(command["uri"].get<std::string>(), command["name"].get<std::string>(),
+                            command.value("content", std::string()), command.value("frame", std::string()));
     } else if (op == "page_timer") {
         view.start_timer(command["every_ms"].get<unsigned>());
     } else if (op == "hang") {
@@ -135,6 +138,7 @@ bool well_formed(const json& command) {
                command["scale"] <= 10;
     if (op == "swipe") return command.contains("delta") && (command["delta"] == -1 || command["delta"] == 1);
     if (op == "permission") return is_text(command, "kind") && name("frame") && flag("user");
+    if (op == "download") return is_text(command, "uri") && is_text(command, "name") && name("content") && name("frame");
     if (op == "page_timer")
         return command.contains("every_ms") && command["every_ms"].is_number_unsigned() &&
                command["every_ms"] >= 10 && command["every_ms"] <= 60000;

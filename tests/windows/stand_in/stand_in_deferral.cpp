@@ -9,16 +9,10 @@ struct deferral_tag { static constexpr const char* name = "ICoreWebView2Deferral
 } // namespace
 
 deferral::deferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2DeferralVtbl, deferral_tag>();
-        set_unknown(t);
-        t.Complete = complete;
-        return t;
-    }();
-    set_vtable(&table);
+    install_vtable<ICoreWebView2DeferralVtbl, deferral_tag>([](auto& t) { t.Complete = complete; });
 }
 
-bool deferral::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2Deferral); }
+bool deferral::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2Deferral}); }
 
 HRESULT deferral::complete(ICoreWebView2Deferral* self) {
     deferral* d = from(self);

@@ -45,28 +45,25 @@ std::map<std::pair<std::string, int>, COREWEBVIEW2_PERMISSION_STATE>& saved_perm
 
 permission_args::permission_args(COREWEBVIEW2_PERMISSION_KIND kind, std::wstring origin, bool user_initiated)
     : kind_(kind), origin_(std::move(origin)), user_initiated_(user_initiated) {
-    static const auto table = [] {
-        auto t = not_implemented_vtable<ICoreWebView2PermissionRequestedEventArgs3Vtbl, permission_tag>();
-        set_unknown(t);
-        t.get_Uri = get_uri;
-        t.get_PermissionKind = get_kind;
-        t.get_IsUserInitiated = get_user_initiated;
-        t.get_State = get_state;
+    using self = permission_args;
+    install_vtable<ICoreWebView2PermissionRequestedEventArgs3Vtbl, permission_tag>([](auto& t) {
+        // get_Uri: "The origin of the web content that requests the permission."
+        t.get_Uri = getter<&self::origin_>;
+        t.get_PermissionKind = getter<&self::kind_>;
+        t.get_IsUserInitiated = getter<[](const self& a) { return a.user_initiated_ ? TRUE : FALSE; }>;
+        t.get_State = getter<&self::state_>;
         t.put_State = put_state;
         t.GetDeferral = get_deferral;
-        t.get_Handled = get_handled;
-        t.put_Handled = put_handled;
-        t.get_SavesInProfile = get_saves;
-        t.put_SavesInProfile = put_saves;
-        return t;
-    }();
-    set_vtable(&table);
+        t.get_Handled = getter<[](const self& a) { return a.handled_ ? TRUE : FALSE; }>;
+        t.put_Handled = flag_setter<&self::handled_>;
+        t.get_SavesInProfile = getter<[](const self& a) { return a.saves_in_profile_ ? TRUE : FALSE; }>;
+        t.put_SavesInProfile = flag_setter<&self::saves_in_profile_>;
+    });
 }
 
 bool permission_args::answers(REFIID iid) {
-    return IsEqualIID(iid, IID_ICoreWebView2PermissionRequestedEventArgs) ||
-           IsEqualIID(iid, IID_ICoreWebView2PermissionRequestedEventArgs2) ||
-           IsEqualIID(iid, IID_ICoreWebView2PermissionRequestedEventArgs3);
+    return is_one_of(iid, {&IID_ICoreWebView2PermissionRequestedEventArgs, &IID_ICoreWebView2PermissionRequestedEventArgs2,
+                           &IID_ICoreWebView2PermissionRequestedEventArgs3});
 }
 
 void permission_args::when_complete(std::function<void()> then) {
@@ -79,27 +76,6 @@ void permission_args::settle() {
     if (then_) std::exchange(then_, nullptr)();
 }
 
-HRESULT permission_args::get_uri(self_type* self, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    // get_Uri: "The origin of the web content that requests the permission."
-    *value = cotask_copy(from(self)->origin_.c_str());
-    return S_OK;
-}
-HRESULT permission_args::get_kind(self_type* self, COREWEBVIEW2_PERMISSION_KIND* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->kind_;
-    return S_OK;
-}
-HRESULT permission_args::get_user_initiated(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->user_initiated_;
-    return S_OK;
-}
-HRESULT permission_args::get_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->state_;
-    return S_OK;
-}
 HRESULT permission_args::put_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE value) {
     from(self)->state_ = value;
     return S_OK;
@@ -110,24 +86,6 @@ HRESULT permission_args::get_deferral(self_type* self, ICoreWebView2Deferral** v
     a->deferral_taken_ = true;
     held<ICoreWebView2PermissionRequestedEventArgs3> keep(a->get());
     *value = (new deferral([a, keep] { a->settle(); }))->get();
-    return S_OK;
-}
-HRESULT permission_args::get_handled(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->handled_;
-    return S_OK;
-}
-HRESULT permission_args::put_handled(self_type* self, BOOL value) {
-    from(self)->handled_ = value != FALSE;
-    return S_OK;
-}
-HRESULT permission_args::get_saves(self_type* self, BOOL* value) {
-    if (!value) return E_POINTER;
-    *value = from(self)->saves_in_profile_;
-    return S_OK;
-}
-HRESULT permission_args::put_saves(self_type* self, BOOL value) {
-    from(self)->saves_in_profile_ = value != FALSE;
     return S_OK;
 }
 

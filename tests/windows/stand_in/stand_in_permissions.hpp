@@ -27,16 +27,8 @@ public:
 
 private:
     using self_type = ICoreWebView2PermissionRequestedEventArgs3;
-    static HRESULT STDMETHODCALLTYPE get_uri(self_type* self, LPWSTR* value);
-    static HRESULT STDMETHODCALLTYPE get_kind(self_type* self, COREWEBVIEW2_PERMISSION_KIND* value);
-    static HRESULT STDMETHODCALLTYPE get_user_initiated(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE get_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE* value);
     static HRESULT STDMETHODCALLTYPE put_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE value);
     static HRESULT STDMETHODCALLTYPE get_deferral(self_type* self, ICoreWebView2Deferral** value);
-    static HRESULT STDMETHODCALLTYPE get_handled(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE put_handled(self_type* self, BOOL value);
-    static HRESULT STDMETHODCALLTYPE get_saves(self_type* self, BOOL* value);
-    static HRESULT STDMETHODCALLTYPE put_saves(self_type* self, BOOL value);
 
     COREWEBVIEW2_PERMISSION_KIND kind_;
     std::wstring origin_;

@@ -16,7 +16,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)
     "ScriptDialogOpening",    "PermissionRequested",      "ProcessFailed",      "WebMessageReceived",
     "NewWindowRequested",     "DocumentTitleChanged",     "ContainsFullScreenElementChanged",
     "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested",
-    "LaunchingExternalUriScheme"};
+    "LaunchingExternalUriScheme", "DownloadStarting"};
 
 const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
 
@@ -86,6 +86,7 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         STAND_IN_EVENT(FrameCreated, frame_created);
         STAND_IN_EVENT(ContextMenuRequested, context_menu_requested);
         STAND_IN_EVENT(LaunchingExternalUriScheme, launching_external_uri_scheme);
+        STAND_IN_EVENT(DownloadStarting, download_starting);
 #undef STAND_IN_EVENT
     });
 }

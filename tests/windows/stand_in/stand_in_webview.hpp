@@ -38,6 +38,7 @@ enum class webview_event : std::size_t {
     frame_created,
     context_menu_requested,
     launching_external_uri_scheme,
+    download_starting,
     count
 };
 
@@ -85,6 +86,10 @@ public:
     // The top document, or the frame `frame_name`, asks for a permission
     // (stand_in_webview_permissions.cpp).
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
+    // The top document or the frame `frame_name` downloads `uri`, which the server names
+    // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp).
+    void start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
+                        const std::string& frame_name);
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);
     bool hung() const { return hung_; }

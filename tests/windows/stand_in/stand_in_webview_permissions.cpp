@@ -60,7 +60,8 @@ void webview::request_permission(const std::string& kind_name, const std::string
         log("permission answered", {{"kind", kind_name}, {"origin", origin}, {"frame", frame_name},
                                     {"state", state_name(state)}, {"saved_in_profile", args->saves_in_profile()},
                                     {"by", state == COREWEBVIEW2_PERMISSION_STATE_DEFAULT ? "engine prompt" : "host"},
-                                    {"deferred", args->deferred()}, {"closed", closed_}});
+                                    {"deferred", args->deferred()}, {"handled", args->handled()},
+                                    {"closed", closed_}});
     });
     if (!args->deferred()) args->settle();
 }
