@@ -76,18 +76,27 @@ class Downloads(harness.WineTest):
             shown = client.wait_entry(harness.SHELL_EXECUTE, after=after)
             self.assertEqual(shown["file"], "explorer.exe")
             self.assertIn(wine_path(os.path.join(self.downloads, "save_game_.dat")), shown["parameters"])
-        with self.subTest("another site's file is not saved"):
-            after = client.last_n()
-            self.probe.send(hwnd, op="download", uri="https://ads.example/prize.exe", name="prize.exe",
-                            content="x", frame="")
-            client.wait_entry("download cancelled", after=after, timeout=10)
-            self.assertFalse(os.path.exists(os.path.join(self.downloads, "prize.exe")))
-        self.assertEqual(sorted(os.listdir(self.downloads)),
-                         sorted(["map.png", "map (2).png", "map (3).png", "save_game_.dat"]))
+        after = client.last_n()
+        self.probe.send(hwnd, op="frame", name="ad", source="https://ads.example/frame.html")
+        client.wait_entry("frame", after=after)
+        # (what starts it, the file's address, whether it is saved)
+        cases = [
+            ("another site's frame goes to its file", {"frame": "ad", "uri": "https://ads.example/prize.exe"}, False),
+            ("a file another site's script made", {"uri": "blob:https://ads.example/0f1e2d"}, False),
+            ("a frame goes to a file of the game site", {"frame": "ad", "uri": GAME + "files/level.zip"}, True),
+            ("the game's page links to a file elsewhere", {"uri": "https://cdn.example/replay.bin"}, True),
+        ]
+        for what, command, saved in cases:
+            with self.subTest(what):
+                name = what.replace(" ", "-").replace("'", "") + ".bin"
+                after = client.last_n()
+                self.probe.send(hwnd, op="download", name=name, content="x", **command)
+                client.wait_entry("download saved" if saved else "download cancelled", after=after, timeout=10)
+                self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
         self.close(client, hwnd)
         log = self.support_log()
         self.assertIn("map (2).png", log)
-        self.assertIn("ads.example/prize.exe", log)
+        self.assertIn("refused: https://ads.example/prize.exe", log)
         self.assertNotIn("secret", log, "no address's query in the log")
 
 

@@ -217,6 +217,13 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
         held<ICoreWebView2_29> keep(w->get());
         post([w, keep] { w->set_page_fullscreen(false); });
     }
+    // A script runs on the page's main thread. The reference does not say what becomes of
+    // one sent to a page that no longer responds; modelled as the harder case: it never
+    // completes.
+    if (w->hung_) {
+        log("script waits for the hung page");
+        return S_OK;
+    }
     held<executed_script> done(handler);
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");

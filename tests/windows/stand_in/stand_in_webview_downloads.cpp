@@ -41,6 +41,19 @@ void webview::start_download(const std::string& uri, const std::string& suggeste
         return;
     }
     log("download request", {{"uri", uri}, {"name", suggested_name}, {"frame", frame_name}});
+    if (!frame_name.empty()) {
+        // A frame that goes to the file's address: the navigation comes first
+        // (ICoreWebView2::add_FrameNavigationStarting), and the response turns it into a
+        // download. (The top document's download is modelled as a link with a download
+        // attribute, which raises no navigation.)
+        auto starting = held<navigation_starting_args>::adopt(
+            new navigation_starting_args(widen(uri), ++last_navigation_, {.user_initiated = true}));
+        raise(webview_event::frame_navigation_starting, starting->get());
+        if (starting->cancelled()) {
+            log("frame navigation cancelled", {{"frame", frame_name}, {"uri", uri}});
+            return;
+        }
+    }
     // The reference's DownloadStartingEventArgs and DownloadOperation do not say which
     // document started the download; the stand-in does not either. The default path is
     // the default folder and the server's name; the reference does not say whether the
