@@ -1,8 +1,8 @@
 #include "stand_in_frame.hpp"
 
+#include "stand_in_answers.hpp"
 #include "stand_in_args.hpp"
 #include "stand_in_log.hpp"
-#include "stand_in_loop.hpp"
 #include "stand_in_switches.hpp"
 
 namespace stand_in {
@@ -115,21 +115,10 @@ void frame::child_created(ICoreWebView2FrameCreatedEventArgs* args) {
     // ICoreWebView2Frame7::add_FrameCreated: "Raised when a new direct descendant iframe is created."
     if (!destroyed_) child_created_handlers_.raise(get(), args);
 }
-HRESULT frame::post_string(self_type* self, LPCWSTR text) {
-    frame* f = from(self);
-    if (f->destroyed_) return invalid_state;
-    // ICoreWebView2Frame2::PostWebMessageAsString: delivered asynchronously, and discarded
-    // when the frame navigates first.
-    held<ICoreWebView2Frame8> keep(f->get());
-    post([f, keep, document = f->document_, source = f->source_, body = narrow(text)] {
-        log("answer", {{"to", "frame"}, {"frame", f->name_}, {"source", source}, {"text", body},
-                       {"delivered", !f->destroyed_ && document == f->document_}});
-    });
-    return S_OK;
-}
+HRESULT frame::post_string(self_type* self, LPCWSTR text) { return post_answer(*from(self), text); }
 HRESULT frame::post_json(self_type* self, LPCWSTR json) {
     frame* f = from(self);
-    log("answer as JSON", {{"to", "frame"}, {"frame", f->name_}, {"json", narrow(json)}});
+    note_json_answer({{"to", "frame"}, {"frame", f->name_}}, json);
     return f->destroyed_ ? invalid_state : S_OK;
 }
 

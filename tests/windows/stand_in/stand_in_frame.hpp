@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "stand_in_args.hpp"
 #include "stand_in_events.hpp"
 
@@ -28,6 +30,10 @@ public:
     // ICoreWebView2Frame3::add_PermissionRequested: raised on this frame, then on the
     // frames around it until one handles it. True when one did.
     bool raise_permission(ICoreWebView2PermissionRequestedEventArgs* args);
+    // For the host's messages to the frame's document (stand_in_answers.hpp).
+    bool takes_messages() const { return !destroyed_; }
+    UINT64 document_number() const { return document_; }
+    nlohmann::json message_address() const { return {{"to", "frame"}, {"frame", name_}, {"source", source_}}; }
 
 private:
     using self_type = ICoreWebView2Frame8;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "stand_in_args.hpp"
 #include "stand_in_events.hpp"
 #include "stand_in_frame.hpp"
@@ -18,29 +20,31 @@
 
 namespace stand_in {
 
-enum class webview_event : std::size_t {
-    navigation_starting,
-    content_loading,
-    source_changed,
-    history_changed,
-    navigation_completed,
-    frame_navigation_starting,
-    frame_navigation_completed,
-    script_dialog_opening,
-    permission_requested,
-    process_failed,
-    web_message_received,
-    new_window_requested,
-    document_title_changed,
-    contains_full_screen_element_changed,
-    web_resource_requested,
-    window_close_requested,
-    frame_created,
-    context_menu_requested,
-    launching_external_uri_scheme,
-    download_starting,
-    count
-};
+// Every event of the web view: its name in the SDK (add_<Name> and remove_<Name>) and
+// ours.
+#define STAND_IN_WEBVIEW_EVENTS(X) \
+    X(NavigationStarting, navigation_starting) \
+    X(ContentLoading, content_loading) \
+    X(SourceChanged, source_changed) \
+    X(HistoryChanged, history_changed) \
+    X(NavigationCompleted, navigation_completed) \
+    X(FrameNavigationStarting, frame_navigation_starting) \
+    X(FrameNavigationCompleted, frame_navigation_completed) \
+    X(ScriptDialogOpening, script_dialog_opening) \
+    X(PermissionRequested, permission_requested) \
+    X(ProcessFailed, process_failed) \
+    X(WebMessageReceived, web_message_received) \
+    X(NewWindowRequested, new_window_requested) \
+    X(DocumentTitleChanged, document_title_changed) \
+    X(ContainsFullScreenElementChanged, contains_full_screen_element_changed) \
+    X(WebResourceRequested, web_resource_requested) \
+    X(WindowCloseRequested, window_close_requested) \
+    X(FrameCreated, frame_created) \
+    X(ContextMenuRequested, context_menu_requested) \
+    X(LaunchingExternalUriScheme, launching_external_uri_scheme) \
+    X(DownloadStarting, download_starting)
+
+enum class webview_event : std::size_t { STAND_IN_WEBVIEW_EVENTS(STAND_IN_OUR_NAME) count };
 
 class webview final : public com_object<webview, ICoreWebView2_29> {
 public:
@@ -51,6 +55,10 @@ public:
     void set_view(HWND view) { view_ = view; }
     const std::string& source() const { return source_; }
     bool closed() const { return closed_; }
+    // For the host's messages to the top document (stand_in_answers.hpp).
+    bool takes_messages() const { return !closed_; }
+    UINT64 document_number() const { return document_; }
+    nlohmann::json message_address() const { return {{"to", "top"}, {"source", source_}}; }
     bool setting_on(setting which) const { return settings_->is_on(which); }
     // The controller was closed: the web view takes no more calls.
     void close();
