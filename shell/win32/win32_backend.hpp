@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "loop/backend.hpp"
-#include "page_policy/reload_budget.hpp"
+#include "page_policy/recovery_policy.hpp"
 #include "win32_com.hpp"
 #include "win32_page_senders.hpp"
 #include "win32_single_instance.hpp"
@@ -51,7 +51,7 @@ struct window_entry {
     page_senders senders;
     // The last web address shown, and the automatic reloads after crashes (win32_crash_recovery.cpp).
     std::string last_address;
-    reload_budget reloads;
+    recovery_policy reloads;
     bool gave_up_reloading = false;
     bool hidden_while_minimized = false;
     std::optional<clicked_link_note> link_note;  // put_IsVisible(FALSE) was said for a minimized window

@@ -55,17 +55,18 @@ void win32_backend::process_failed(const std::string& label, COREWEBVIEW2_PROCES
     const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
     if (!browser && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
 
-    if (!entry->reloads.take(reload_budget::clock::now())) {
+    const auto failure = browser ? page_failure::browser_lost : hung ? page_failure::hung : page_failure::crashed;
+    if (entry->reloads.failed(failure, recovery_policy::clock::now()) == recovery_action::give_up) {
         if (browser)
             throw fatal_error("the web view's browser process ended again (" +
-                              std::to_string(reload_budget::max_reloads) + " restarts within a minute); giving up");
+                              std::to_string(recovery_policy::max_reloads) + " restarts within a minute); giving up");
         if (hung)
-            throw fatal_error("the game page stopped responding again (" + std::to_string(reload_budget::max_reloads) +
+            throw fatal_error("the game page stopped responding again (" + std::to_string(recovery_policy::max_reloads) +
                               " reloads within a minute); giving up");
         // As on Linux: the window stays, with the engine's page for the crash.
         if (!entry->gave_up_reloading)
             std::fprintf(stderr, "The page's web process crashed again (%d reloads within a minute); "
-                                 "not reloading it any more.\n", reload_budget::max_reloads);
+                                 "not reloading it any more.\n", recovery_policy::max_reloads);
         entry->gave_up_reloading = true;
         return;
     }

@@ -10,6 +10,7 @@
 
 #include "profile/profile_folder.hpp"
 #include "win32_backend.hpp"
+#include "win32_profile.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_environment_options.hpp"
 #include "win32_missing_runtime.hpp"
@@ -26,6 +27,13 @@ bool is_folder_name(const std::string& name) {
     return true;
 }
 
+struct environment_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Environment> environment;
+};
+} // namespace
+
 result<std::wstring> data_folder(const std::string& identifier) {
     if (!is_folder_name(identifier))
         return make_error(error_code::invalid_input,
@@ -40,13 +48,6 @@ result<std::wstring> data_folder(const std::string& identifier) {
     CoTaskMemFree(base);
     return folder + L"\\" + widen(identifier);
 }
-
-struct environment_wait {
-    bool done = false;
-    HRESULT code = E_PENDING;
-    com_ptr<ICoreWebView2Environment> environment;
-};
-} // namespace
 
 result<void> win32_backend::ensure_environment(const std::string& identifier) {
     if (environment_) return {};

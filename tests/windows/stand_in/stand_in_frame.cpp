@@ -11,8 +11,10 @@ namespace {
 struct frame_tag { static constexpr const char* name = "ICoreWebView2Frame8"; };
 } // namespace
 
-frame::frame(std::string name, std::string source, bool nested)
-    : name_(std::move(name)), source_(std::move(source)), nested_(nested) {
+frame::frame(std::string name, std::string source, frame* parent)
+    : name_(std::move(name)), source_(std::move(source)),
+      parent_(parent ? held<ICoreWebView2Frame8>(parent->get()) : held<ICoreWebView2Frame8>()),
+      nested_(parent != nullptr) {
     install_vtable<ICoreWebView2Frame8Vtbl, frame_tag>([](auto& t) {
         t.get_Name = getter<[](const frame& f) { return widen(f.name_); }>;
         t.add_Destroyed = add_destroyed;
@@ -26,6 +28,8 @@ frame::frame(std::string name, std::string source, bool nested)
         t.PostWebMessageAsJson = post_json;
         t.add_FrameCreated = add_child_created;
         t.remove_FrameCreated = remover<&frame::child_created_handlers_>;
+        t.add_PermissionRequested = add_permission;
+        t.remove_PermissionRequested = remover<&frame::permission_handlers_>;
     });
 }
 
@@ -63,6 +67,8 @@ void frame::destroy() {
     destroyed_handlers_.clear();
     message_handlers_.clear();
     content_loading_handlers_.clear();
+    permission_handlers_.clear();
+    parent_.reset();
 }
 
 void frame::show(const std::string& source, bool error_page) {
@@ -88,6 +94,22 @@ HRESULT frame::add_child_created(self_type* self, ICoreWebView2FrameChildFrameCr
                                  EventRegistrationToken* token) {
     log("frame.add_FrameCreated", {{"frame", from(self)->name_}});
     return from(self)->child_created_handlers_.add(handler, token);
+}
+HRESULT frame::add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
+                              EventRegistrationToken* token) {
+    log("frame.add_PermissionRequested", {{"frame", from(self)->name_}});
+    return from(self)->permission_handlers_.add(handler, token);
+}
+bool frame::raise_permission(ICoreWebView2PermissionRequestedEventArgs* args) {
+    // ICoreWebView2Frame3::add_PermissionRequested: the frame's handlers come before the
+    // web view's; "if the PermissionRequested event is not handled in that nested iframe,
+    // the event will be raised from its nearest tracked parent CoreWebView2Frame".
+    if (!destroyed_) permission_handlers_.raise(get(), args);
+    BOOL handled = FALSE;
+    auto* with_handled = reinterpret_cast<ICoreWebView2PermissionRequestedEventArgs2*>(args);
+    with_handled->lpVtbl->get_Handled(with_handled, &handled);
+    if (handled) return true;
+    return parent_ && from(parent_.get())->raise_permission(args);
 }
 void frame::child_created(ICoreWebView2FrameCreatedEventArgs* args) {
     // ICoreWebView2Frame7::add_FrameCreated: "Raised when a new direct descendant iframe is created."
