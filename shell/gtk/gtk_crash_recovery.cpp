@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/reload_budget.hpp"
 
 namespace shell::gtk {

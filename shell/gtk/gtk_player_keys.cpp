@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gtk_engine_features.hpp"
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

@@ -22,10 +22,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # include folders the build gives, in the order it gives them.
 SEARCH = ["shell/include", "shell/core", "shell/gtk", "shell/win32", "src/main", "configuration/generator"]
 
-# The backend interface: what the core asks of a backend, what it hands back, and the
-# single-instance rule each backend's claim follows.
+# The backend interface: what the core asks of a backend, what it hands back, the guard
+# every native callback runs under, and the single-instance rule each backend's claim
+# follows.
 BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_facts.hpp",
-                     "shell/core/loop/instance_claim.hpp"}
+                     "shell/core/loop/callback_guard.hpp", "shell/core/loop/instance_claim.hpp"}
 
 CORE_LIBRARIES = ["common", "url", "permissions"]
 CORE_REST = ["loop", "bridge", "builtins", "page_policy", "profile"]

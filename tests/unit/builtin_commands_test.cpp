@@ -384,7 +384,7 @@ TEST(EventModule, ListenersGetEmittedEventsInTheirOwnWebView) {
             // What each emit ran, as (web view, delivered message), in order.
             const auto take_deliveries = [&] {
                 std::vector<std::pair<std::string, json>> out;
-                for (const auto& [webview, script] : b.scripts_run)
+                for (const auto& [webview, script, thread] : b.scripts_run)
                     for (auto& message : delivered(script)) out.emplace_back(webview, std::move(message));
                 b.scripts_run.clear();
                 return out;
@@ -543,8 +543,8 @@ TEST(EventModule, BoundsOnNamesListenersAndPayloadsRefuseAndChangeNothing) {
             b.scripts_run.clear();
             expect_results(b, {{"plugin:event|emit", {{"event", "many"}, {"payload", "x"}}, nullptr}});
             ASSERT_EQ(b.scripts_run.size(), 2u);
-            EXPECT_EQ(delivered(b.scripts_run[0].second).size(), 999u);
-            EXPECT_EQ(delivered(b.scripts_run[1].second).size(), 1u);
+            EXPECT_EQ(delivered(b.scripts_run[0].script).size(), 999u);
+            EXPECT_EQ(delivered(b.scripts_run[1].script).size(), 1u);
             // A new document starts with none.
             b.start_document("main");
             EXPECT_EQ(listen("many").at("ok"), true);
@@ -581,7 +581,7 @@ TEST(EventModule, AFrameMayEmitButNotListen) {
         const auto emitted = frame_call("plugin:event|emit", {{"event", "x"}, {"payload", 1}});
         EXPECT_EQ(emitted.at("ok"), true) << emitted.dump();
         ASSERT_EQ(b.scripts_run.size(), 1u);
-        const auto heard = delivered(b.scripts_run[0].second);
+        const auto heard = delivered(b.scripts_run[0].script);
         ASSERT_EQ(heard.size(), 1u) << "the frame's refused listen registered nothing";
         EXPECT_EQ(heard[0].at("handler"), 2);
     });
@@ -593,7 +593,7 @@ TEST(EventModule, PayloadsTravelAsJsonTextSoEveryKeyIsData) {
         const auto payload = json::parse(R"({"__proto__": {"x": 1}, "y": "</script>\u2028"})");
         expect_results(b, {{"plugin:event|emit", {{"event", "x"}, {"payload", payload}}, nullptr}});
         ASSERT_EQ(b.scripts_run.size(), 1u);
-        const auto& script = b.scripts_run[0].second;
+        const auto& script = b.scripts_run[0].script;
         // No object literal in the script holds the page's keys: they are in a string.
         EXPECT_EQ(script.find("{\"__proto__\""), std::string::npos) << script;
         EXPECT_NE(script.find(R"("{\"__proto__\":{\"x\":1},)"), std::string::npos) << script;
