@@ -11,7 +11,7 @@ namespace {
 using shell::reload_budget;
 using namespace std::chrono_literals;
 
-TEST(reload_budget, allows_three_reloads_a_minute_then_refuses_until_the_oldest_is_a_minute_old) {
+TEST(ReloadBudget, AllowsThreeReloadsAMinuteThenRefusesUntilTheOldestIsAMinuteOld) {
     reload_budget budget;
     const auto start = reload_budget::clock::time_point{} + 1h;
     EXPECT_TRUE(budget.take(start));
@@ -25,7 +25,7 @@ TEST(reload_budget, allows_three_reloads_a_minute_then_refuses_until_the_oldest_
     EXPECT_TRUE(budget.take(start + 70s));
 }
 
-TEST(reload_budget, crashes_spread_out_are_always_reloaded) {
+TEST(ReloadBudget, CrashesSpreadOutAreAlwaysReloaded) {
     reload_budget budget;
     const auto start = reload_budget::clock::time_point{} + 1h;
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(budget.take(start + i * 25s)) << i;
