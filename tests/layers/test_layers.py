@@ -4,7 +4,8 @@ docs/architecture.md draws them: the program sees only the shell's public header
 public headers see nothing else, the core sees no backend, the two backends do not see
 each other and reach into the core only through its backend interface and its
 page-policy, bridge and profile rules, and the libraries the generator links (common,
-url, permissions) see nothing of the rest of the core.
+url, permissions) see nothing of the rest of the core. And the map's table names every
+backend file, and no backend file that is not there.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -48,6 +49,10 @@ for family in CORE_REST:
     ALLOWED["core/" + family] = set(CORE) | {"public", "backend interface"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# The map's table: a row per behaviour, its files by the part that holds them.
+MAP = "docs/architecture.md"
+BACKEND_COLUMNS = {"gtk": 2, "win32": 3}
 
 
 def part_of(path):
@@ -105,6 +110,26 @@ def violations(root):
     return found
 
 
+def map_mismatches(root):
+    """Backend files the map's table does not name, and names in its GTK and Windows
+    columns that no file has (what stands in parentheses there is said of a file)."""
+    with open(os.path.join(root, MAP), encoding="utf-8") as f:
+        rows = [line for line in f.read().split("\n") if line.startswith("| ") and "`" in line]
+    named = {side: set() for side in BACKEND_COLUMNS}
+    for row in rows:
+        cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
+        for side, column in BACKEND_COLUMNS.items():
+            named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", re.sub(r"\([^)]*\)", "", cells[column])))
+    found = []
+    for side in BACKEND_COLUMNS:
+        folder = os.path.join(root, "shell", side)
+        files = {name.rsplit(".", 1)[0] for name in os.listdir(folder) if name.endswith((".cpp", ".hpp"))}
+        found += ["shell/%s/%s is not on the map" % (side, name) for name in sorted(files - named[side])]
+        found += ["the map names %s, which shell/%s does not have" % (name, side)
+                  for name in sorted(named[side] - files)]
+    return found
+
+
 class Layers(unittest.TestCase):
     def test_the_tree_keeps_to_its_layers(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
@@ -115,6 +140,10 @@ class Layers(unittest.TestCase):
                          ("core/loop", "public")]:
             self.assertIn(expected, seen)
         self.assertEqual(violations(root), [])
+
+    def test_the_map_names_every_backend_file_and_no_other(self):
+        root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+        self.assertEqual(map_mismatches(root), [])
 
     def test_each_forbidden_kind_of_include_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-")
@@ -143,6 +172,23 @@ class Layers(unittest.TestCase):
             "shell/gtk/gtk_backend.hpp (gtk) includes shell/core/loop/runtime.hpp (core/loop)",
             "src/main/main.cpp (program) includes shell/core/bridge/protocol.hpp (core/bridge)",
         ]))
+
+
+    def test_a_backend_file_off_the_map_and_a_mapped_name_without_a_file_are_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-map-")
+        self.addCleanup(shutil.rmtree, tree)
+        for path in ["shell/gtk/gtk_drops.cpp", "shell/gtk/gtk_drops.hpp", "shell/gtk/gtk_sound.cpp",
+                     "shell/win32/win32_drops.cpp"]:
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            open(os.path.join(tree, path), "w").close()
+        os.makedirs(os.path.join(tree, "docs"))
+        with open(os.path.join(tree, MAP), "w") as f:
+            f.write("| Behaviour | Core | GTK | Windows | Tests |\n|---|---|---|---|---|\n"
+                    "| Drops | `drop_guard` | `gtk_drops` | `win32_drops`, `win32_sound` (not `gtk_sound`) | e2e |\n")
+        self.assertEqual(map_mismatches(tree), [
+            "shell/gtk/gtk_sound is not on the map",
+            "the map names win32_sound, which shell/win32 does not have",
+        ])
 
 
 if __name__ == "__main__":
