@@ -106,49 +106,110 @@ def pss_by_mapping(pid, top=8):
     return dict(sorted(totals.items(), key=lambda item: -item[1])[:top])
 
 
-def cpu_seconds(pid):
-    """User plus system CPU time one process has used so far, or None once it is gone."""
-    try:
-        with open("/proc/%d/stat" % pid, "rb") as f:
-            data = f.read().decode("utf-8", "replace")
-    except OSError:
-        return None
+def _cpu_of_stat(data):
     fields = data[data.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def cpu_seconds(pid):
+    """User plus system CPU time one process has used so far, or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid, "rb") as f:
+            return _cpu_of_stat(f.read().decode("utf-8", "replace"))
+    except OSError:
+        return None
+
+
+def thread_cpu_seconds(pid):
+    """{thread id: (thread name, CPU seconds)} of one process's live threads."""
+    found = {}
+    try:
+        tids = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return found
+    for tid in tids:
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid), "rb") as f:
+                data = f.read().decode("utf-8", "replace")
+        except OSError:
+            continue
+        found[int(tid)] = (data[data.index("(") + 1:data.rindex(")")], _cpu_of_stat(data))
+    return found
+
+
+def process_role(pid, name):
+    """A process's name, with Chromium's --type (renderer, gpu-process, ...) where it has one."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            arguments = f.read().split(b"\0")
+    except OSError:
+        return name
+    for argument in arguments:
+        if argument.startswith(b"--type="):
+            return "%s %s" % (name, argument[7:].decode(errors="replace"))
+    return name
+
+
+def thread_role(name):
+    """A thread's name without its number, so that a pool's threads count together."""
+    return name.rstrip("0123456789:#-_ ") or name
+
+
 class CpuSampler:
-    """Samples the CPU time of a tree (plus extra processes, such as the X server that
-    receives its frames) every interval, in a thread, until stopped."""
+    """Samples the CPU time of a tree's threads (plus extra processes, such as the X server
+    that receives its frames) every interval, in a thread, until stopped."""
 
     def __init__(self, root_pid, extra_pids=(), interval=0.1):
         import threading
         self.root_pid, self.extra_pids, self.interval = root_pid, tuple(extra_pids), interval
-        self.samples = []  # (wall-clock seconds, {pid: cpu seconds})
-        self.names = {}  # pid: command name, of every process seen
+        self.samples = []  # (wall-clock seconds, {(pid, tid): cpu seconds})
+        self.roles = {}  # (pid, tid): (process role, thread role), of every thread seen
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
     def _run(self):
+        known = {}
         while not self._stop.is_set():
             tree = members(self.root_pid)
-            self.names.update(tree)
-            pids = list(tree) + list(self.extra_pids)
-            times = {pid: cpu_seconds(pid) for pid in pids}
-            self.samples.append((time.time(), {p: t for p, t in times.items() if t is not None}))
+            for pid in self.extra_pids:
+                tree.setdefault(pid, _stat(pid)[2] if _stat(pid) else "?")
+            times = {}
+            for pid, name in tree.items():
+                if pid not in known:
+                    known[pid] = process_role(pid, name)
+                for tid, (thread, seconds) in thread_cpu_seconds(pid).items():
+                    times[(pid, tid)] = seconds
+                    self.roles.setdefault((pid, tid), (known[pid], thread_role(thread)))
+            self.samples.append((time.time(), times))
             self._stop.wait(self.interval)
 
     def stop(self):
         self._stop.set()
         self._thread.join()
 
-    def cpu_between(self, begin, end):
-        """CPU seconds used between two wall-clock times, from the nearest samples inside."""
+    def _window(self, begin, end):
         inside = [s for s in self.samples if begin <= s[0] <= end]
-        if len(inside) < 2:
+        if len(inside) < 2 or inside[-1][0] <= inside[0][0]:
             return None
         first, last = inside[0], inside[-1]
-        used = sum(t - first[1].get(pid, 0.0) for pid, t in last[1].items())
         # Scaled from the sampled span to the whole window.
-        return used * (end - begin) / (last[0] - first[0]) if last[0] > first[0] else None
+        scale = (end - begin) / (last[0] - first[0])
+        return {key: (t - first[1].get(key, 0.0)) * scale for key, t in last[1].items()}
+
+    def cpu_between(self, begin, end):
+        """CPU seconds used between two wall-clock times, from the nearest samples inside."""
+        used = self._window(begin, end)
+        return None if used is None else sum(used.values())
+
+    def cpu_by_thread_between(self, begin, end):
+        """{"process role / thread role": CPU seconds} between two wall-clock times."""
+        used = self._window(begin, end)
+        if used is None:
+            return None
+        split = {}
+        for key, seconds in used.items():
+            process, thread = self.roles[key]
+            label = "%s / %s" % (process, thread)
+            split[label] = split.get(label, 0.0) + seconds
+        return split

@@ -42,6 +42,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
 import process_tree  # noqa: E402
+import x11_damage_count  # noqa: E402
 import x11_map_watch  # noqa: E402
 
 CLIENT = harness.CLIENT
@@ -50,9 +51,16 @@ CHROMIUM = "/usr/bin/chromium"
 SITE = "https://%s/" % harness.GAME_HOST
 START_PAGE = SITE + "bench-start.html"
 SCRIPT_PAGE = SITE + "script-bench.html"
-FRAME_RATE_PAGE = SITE + "frame-rate.html"
+# The frame-rate pages: (name, file, scenes it reports).
+FRAME_PAGES = (("busy", "frame-rate.html", ("canvas", "webgl")), ("game", "game-frame.html", ("game",)))
 # GTK's GL renderer and WebKit's compositing, as the client has them where a GPU is found.
-DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1"}
+# (2D canvas acceleration, a setting, stays off.)
+DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1", "WEBKIT_SKIA_ENABLE_CPU_RENDERING": "0"}
+# The client's frame rates in each of WebKit's modes, whatever it chooses itself: a later
+# machine or engine where the choice is the wrong one shows here. Further configurations
+# (ones tried before, or new ideas) are added with --variant.
+CLIENT_MODES = (("client_compositing", "client, compositing", {"WEBKIT_FORCE_COMPOSITING_MODE": "1"}),
+                ("client_no_compositing", "client, no compositing", {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}))
 SCRIPT_SOURCE = os.path.join(ROOT, "src", "page-start-up-script", "page_start_up_script.js")
 RESULTS = os.path.join(HERE, "results")
 CHROMIUM_FLAGS = ["--no-first-run", "--disable-background-networking", "--disable-component-update",
@@ -82,13 +90,44 @@ def parse_arguments(argv):
     parser.add_argument("--no-bridge", action="store_true", help="skip the bridge round trip")
     parser.add_argument("--no-page-script", action="store_true", help="skip the page start-up script costs")
     parser.add_argument("--no-frame-rate", action="store_true", help="skip the frame rates")
+    parser.add_argument("--no-cold-starts", action="store_true", help="skip the cold starts")
+    # The client may hand a page over to compositing a few seconds into a game; a game runs
+    # for minutes, so its steady state is what counts.
+    parser.add_argument("--warm-up", type=float, default=8.0,
+                        help="seconds each frame-rate scene runs before it is counted (default 8)")
+    parser.add_argument("--frame-runs", type=int, help="frame-rate runs per browser and page (default 3, 1 with --quick)")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME:VAR=VALUE[,VAR=VALUE...]",
+                        help="also measure the client's frame rates with these variables (repeatable)")
+    parser.add_argument("--only", metavar="NAME,...",
+                        help="frame rates only in these browsers (client, client_compositing, client_no_compositing, "
+                             "surf, chromium, or a --variant's name)")
     parser.add_argument("--inner", metavar="OUT", help=argparse.SUPPRESS)
     arguments = parser.parse_args(argv)
     if arguments.runs is None:
         arguments.runs = 3 if arguments.quick else 10
-    if arguments.runs < 1 or arguments.settle < 0 or arguments.timeout <= 0:
-        parser.error("--runs must be at least 1, --settle not negative, --timeout positive")
+    if arguments.frame_runs is None:
+        arguments.frame_runs = 1 if arguments.quick else 3
+    if arguments.runs < 1 or arguments.frame_runs < 1 or arguments.settle < 0 or arguments.timeout <= 0:
+        parser.error("--runs and --frame-runs must be at least 1, --settle not negative, --timeout positive")
+    try:
+        arguments.variants = [parse_variant(v) for v in arguments.variant]
+    except ValueError as error:
+        parser.error(str(error))
     return arguments
+
+
+def parse_variant(text):
+    """NAME:VAR=VALUE[,VAR=VALUE...] -> (name, {VAR: VALUE})."""
+    name, _, assignments = text.partition(":")
+    env = {}
+    for assignment in filter(None, assignments.split(",")):
+        variable, equals, value = assignment.partition("=")
+        if not equals or not variable:
+            raise ValueError("--variant %r: expected NAME:VAR=VALUE[,VAR=VALUE...]" % text)
+        env[variable] = value
+    if not name.isidentifier():
+        raise ValueError("--variant %r: the name must be a plain identifier" % text)
+    return name, env
 
 
 # ----------------------------------------------------------------------------------------
@@ -124,6 +163,22 @@ def browsers():
         missing.append("chromium is not installed (apt-get install -y --no-install-recommends chromium); "
                        "its column stays empty")
     return found, missing
+
+
+def frame_rate_browsers(arguments):
+    """The browsers whose frame rates are measured: the client as it chooses, in each of
+    WebKit's modes and in every --variant, then surf and Chromium."""
+    found, _ = browsers()
+    by_name = {b.name: b for b in found}
+    chosen = [by_name[n] for n in ("client",) if n in by_name]
+    if "client" in by_name:
+        chosen += [Browser(name, label, [CLIENT], env) for name, label, env in CLIENT_MODES]
+        chosen += [Browser(name, "client, " + name, [CLIENT], env) for name, env in arguments.variants]
+    chosen += [by_name[n] for n in ("surf", "chromium") if n in by_name]
+    if arguments.only:
+        wanted = set(arguments.only.split(","))
+        chosen = [b for b in chosen if b.name in wanted]
+    return chosen
 
 
 def version_of(command):
@@ -326,10 +381,14 @@ def script_costs_in(session, site, browser, url, arguments):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def frame_rates_in(session, site, spki, browser, url, arguments):
-    """Opens the frame-rate page in one browser and waits for its figures."""
+def frame_rates_in(session, site, spki, browser, url, arguments, watch, scenes):
+    """Opens a frame-rate page in one browser and waits for its figures: for each scene the
+    page's rate, the frames the window showed (X DAMAGE), and the CPU a frame, in all and
+    per process and thread."""
     home = tempfile.mkdtemp(prefix="%s-frames-" % browser.name, dir=session.dir)
     reader = ReportReader(site.log)
+    watch.drain()
+    damage = None
     try:
         popen = subprocess.Popen(browser.args(home, spki, url), env=fresh_env(session, home, browser.env),
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -340,19 +399,31 @@ def frame_rates_in(session, site, spki, browser, url, arguments):
     try:
         deadline = time.monotonic() + arguments.timeout
         while time.monotonic() < deadline and popen.poll() is None:
+            watch.wait(0.2)
+            for _, window in watch.drain():
+                if damage is None and watch.owner_pid(window) in process_tree.members(popen.pid):
+                    damage = x11_damage_count.DamageCount(session.display, window)
             for report in reader.new_reports():
                 if report.get("event") == "frame_rate":
                     sampler.stop()
-                    for part in ("canvas", "webgl"):
+                    for part in scenes:
                         figures = report.get(part) or {}
-                        if "fps" in figures:
-                            used = sampler.cpu_between(figures["began_ms"] / 1000, figures["ended_ms"] / 1000)
-                            figures["cpu_ms_per_frame"] = None if used is None else used * 1000 / figures["frames"]
+                        if "fps" not in figures:
+                            continue
+                        begin, end = figures["began_ms"] / 1000, figures["ended_ms"] / 1000
+                        used = sampler.cpu_between(begin, end)
+                        figures["cpu_ms_per_frame"] = None if used is None else used * 1000 / figures["frames"]
+                        split = sampler.cpu_by_thread_between(begin, end) or {}
+                        figures["cpu_ms_per_frame_by_thread"] = {
+                            k: v * 1000 / figures["frames"] for k, v in sorted(split.items(), key=lambda i: -i[1])
+                            if v * 1000 / figures["frames"] >= 0.05}
+                        figures["shown_fps"] = damage.rate_between(begin, end) if damage else None
                     return report
-            time.sleep(0.2)
         return {"error": "no frame rates from the page (exit status %s)" % popen.poll()}
     finally:
         sampler.stop()
+        if damage is not None:
+            damage.stop()
         process_tree.stop_tree(popen.pid, popen)
         shutil.rmtree(home, ignore_errors=True)
 
@@ -374,11 +445,7 @@ def install_pages(site, root_page, root_headers=None, quick=False):
         os.remove(headers)
 
 
-def frame_rate_runs(arguments):
-    return 1 if arguments.quick else 3
-
-
-def frame_rate_line(figures):
+def frame_rate_line(figures, scenes):
     if "error" in figures:
         return "FAILED " + figures["error"]
 
@@ -386,8 +453,10 @@ def frame_rate_line(figures):
         f = figures.get(name) or {}
         if "fps" not in f:
             return "%s %s" % (name, f.get("error", "-"))
-        return "%s %.1f fps, %s CPU ms/frame" % (name, f["fps"], fmt(f.get("cpu_ms_per_frame"), 1))
-    return "%s, %s (%sx%s)" % (part("canvas"), part("webgl"), figures.get("inner_width"), figures.get("inner_height"))
+        return "%s %.1f fps (%s shown), %s CPU ms/frame" % (name, f["fps"], fmt(f.get("shown_fps"), 1),
+                                                             fmt(f.get("cpu_ms_per_frame"), 1))
+    return "%s (%sx%s)" % (", ".join(part(s) for s in scenes), figures.get("inner_width"),
+                           figures.get("inner_height"))
 
 
 def inner(arguments):
@@ -411,7 +480,7 @@ def inner(arguments):
         urls = {b.name: (SITE if b.name.startswith("client") else START_PAGE) for b in found}
         for b in found:
             out["runs"][b.name] = []
-        for round_number in range(arguments.runs):
+        for round_number in range(0 if arguments.no_cold_starts else arguments.runs):
             # Rotating the order spreads the machine's other load across all browsers.
             order = found[round_number % len(found):] + found[:round_number % len(found)]
             for browser in order:
@@ -426,14 +495,22 @@ def inner(arguments):
                         % (browser.name, round_number + 1, result["first_script_ms"], result["mapped_ms"],
                            result["loaded_ms"], result["pss_kib"] / 1024))
         if not arguments.no_frame_rate:
-            install_pages(site, "frame-rate.html")
-            out["frame_rates"] = {b.name: [] for b in found}
-            for round_number in range(frame_rate_runs(arguments)):
-                for browser in found[round_number % len(found):] + found[:round_number % len(found)]:
-                    url = SITE if browser.name.startswith("client") else FRAME_RATE_PAGE
-                    figures = frame_rates_in(session, site, spki, browser, url, arguments)
-                    out["frame_rates"][browser.name].append(figures)
-                    log("  %-15s frames %d: %s" % (browser.name, round_number + 1, frame_rate_line(figures)))
+            framed = frame_rate_browsers(arguments)
+            out["frame_rates"] = {b.name: [] for b in framed}
+            out["frame_rate_labels"] = {b.name: b.label for b in framed}
+            out["frame_rate_env"] = {b.name: b.env for b in framed}
+            for page, page_file, scenes in FRAME_PAGES:
+                install_pages(site, page_file)
+                with open(os.path.join(site.root, "frame-options.json"), "w") as f:
+                    json.dump({"warm_up_ms": arguments.warm_up * 1000}, f)
+                for round_number in range(arguments.frame_runs):
+                    for browser in framed[round_number % len(framed):] + framed[:round_number % len(framed)]:
+                        url = SITE if browser.name.startswith("client") else SITE + page_file
+                        figures = frame_rates_in(session, site, spki, browser, url, arguments, watch, scenes)
+                        figures["page"] = page
+                        out["frame_rates"][browser.name].append(figures)
+                        log("  %-22s %s %d: %s" % (browser.name, page, round_number + 1,
+                                                   frame_rate_line(figures, scenes)))
         if not arguments.no_page_script:
             install_pages(site, "script-bench.html", "script-bench.html.headers", arguments.quick)
             out["script_costs"] = {}
@@ -543,18 +620,31 @@ def summarize(inner_out):
     return figures
 
 
+FRAME_SCENES = ("canvas", "game", "webgl")
+
+
 def summarize_frame_rates(runs_by_browser):
-    """Per browser: the spread of each part's rate, or the first reason it had none."""
+    """Per browser: the spread of each scene's rate, frames shown and CPU a frame (in all and
+    the median per thread), or the first reason it had none."""
     figures = {}
     for name, runs in runs_by_browser.items():
         figures[name] = {}
-        for part in ("canvas", "webgl"):
+        for part in FRAME_SCENES:
             measured = [r[part] for r in runs if "fps" in (r.get(part) or {})]
             if measured:
                 figures[name][part] = spread(measured, "fps")
                 figures[name][part + "_cpu"] = spread([m for m in measured if m.get("cpu_ms_per_frame") is not None],
                                                       "cpu_ms_per_frame")
-            else:
+                figures[name][part + "_shown"] = spread([m for m in measured if m.get("shown_fps") is not None],
+                                                        "shown_fps")
+                threads = {}
+                for m in measured:
+                    for label, ms in (m.get("cpu_ms_per_frame_by_thread") or {}).items():
+                        threads.setdefault(label, []).append(ms)
+                figures[name][part + "_threads"] = {
+                    label: statistics.median(values + [0.0] * (len(measured) - len(values)))
+                    for label, values in threads.items()}
+            elif any(part in r or "error" in r for r in runs):
                 reasons = [r.get("error") or (r.get(part) or {}).get("error") for r in runs]
                 figures[name][part + "_error"] = next((r for r in reasons if r), "no figures")
     return figures
@@ -630,26 +720,6 @@ def print_table(report):
                           for n in BROWSER_COLUMNS]
                   + [ratio(client, median_of(figures, "surf", key)),
                      ratio(client, median_of(figures, "chromium", key))])
-
-    frames = report.get("frame_rates") or {}
-    if frames:
-        table.section("Frame rates, requestAnimationFrame per second over 3 s after 1 s, median [min-max]; "
-                      "1280 x 760 canvas in a maximized window")
-        for label, part in (("2D canvas, 400 filled rectangles a frame", "canvas"),
-                            ("WebGL, 1,000 triangles, per-pixel shader", "webgl")):
-            cells = []
-            for name in BROWSER_COLUMNS:
-                s = (frames.get(name) or {}).get(part)
-                cells.append(with_spread(s, 1) if s else (frames.get(name) or {}).get(part + "_error", "-"))
-            client = median_of(frames, "client", part)
-            table.row(label, cells + [ratio(client, median_of(frames, "surf", part)),
-                                      ratio(client, median_of(frames, "chromium", part))])
-            key = part + "_cpu"
-            client = median_of(frames, "client", key)
-            table.row("  CPU ms a frame (browser's processes + X server)",
-                      [with_spread((frames.get(name) or {}).get(key), 1) for name in BROWSER_COLUMNS]
-                      + [ratio(client, median_of(frames, "surf", key)),
-                         ratio(client, median_of(frames, "chromium", key))])
 
     costs = report.get("script_costs", {})
     client_costs = (costs.get("client") or {}).get("figures")
@@ -745,6 +815,59 @@ def print_table(report):
         table.row(label, ["%s / p99 %s" % (fmt(row["median_ms"], 3), fmt(row["p99_ms"], 3)) if row else "-",
                           "", "", "", "", ""])
     table.print()
+    print()
+    print_frame_table(report)
+
+
+SCENE_LABELS = (("canvas", "2D canvas, 400 filled rectangles a frame"),
+                ("game", "game-like: 2 layers, shapes, sprites, text"),
+                ("webgl", "WebGL, 1,000 triangles, per-pixel shader"))
+
+
+def print_frame_table(report):
+    """The frame rates, side by side in every browser and client mode, with the client's
+    ratios to Chromium; then where each browser's CPU a frame went, per process and thread."""
+    frames = report.get("frame_rates") or {}
+    if not frames:
+        return
+    names = list(frames)
+    labels = report.get("frame_rate_labels") or {}
+    client_names = [n for n in names if n.startswith("client")]
+    table = Table([labels.get(n, n) for n in names] + ["%s/chromium" % labels.get(n, n) for n in client_names])
+    table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after the warm-up, frames the "
+                  "window showed by X DAMAGE, CPU of the browser's processes + X server); 1280 x 760 canvases, "
+                  "maximized window")
+    for part, title in SCENE_LABELS:
+        if not any(part in f or part + "_error" in f for f in frames.values()):
+            continue
+        for suffix, label, digits in (("", title + ": fps", 1), ("_shown", "  frames shown a second", 1),
+                                      ("_cpu", "  CPU ms a frame", 1)):
+            cells = []
+            for name in names:
+                s = frames[name].get(part + suffix)
+                cells.append(with_spread(s, digits) if s else frames[name].get(part + "_error", "-")[:40])
+            chromium = median_of(frames, "chromium", part + suffix)
+            table.row(label, cells + [ratio(median_of(frames, n, part + suffix), chromium) for n in client_names])
+    table.print()
+    env = report.get("frame_rate_env") or {}
+    for name in names:
+        if env.get(name):
+            print("  %s: %s" % (labels.get(name, name), " ".join("%s=%s" % kv for kv in env[name].items())))
+    for part, title in SCENE_LABELS:
+        rows = {}
+        for name in names:
+            for label, ms in (frames[name].get(part + "_threads") or {}).items():
+                rows.setdefault(label, {})[name] = ms
+        if not rows:
+            continue
+        print()
+        split = Table([labels.get(n, n) for n in names])
+        split.section("%s: CPU ms a frame by process / thread (median of runs; threads under 0.05 ms left out)"
+                      % title)
+        for label in sorted(rows, key=lambda k: -max(rows[k].values())):
+            if max(rows[label].values()) >= 0.2:
+                split.row(label[:60], [fmt(rows[label].get(n), 1) if n in rows[label] else "" for n in names])
+        split.print()
 
 
 def snapshot_client(folder):
@@ -819,6 +942,11 @@ def outer_measurements(arguments, built):
         command += ["--warm"] if arguments.warm else []
         command += ["--no-page-script"] if arguments.no_page_script else []
         command += ["--no-frame-rate"] if arguments.no_frame_rate else []
+        command += ["--no-cold-starts"] if arguments.no_cold_starts else []
+        command += ["--frame-runs", str(arguments.frame_runs), "--warm-up", str(arguments.warm_up)]
+        command += ["--only", arguments.only] if arguments.only else []
+        for variant in arguments.variant:
+            command += ["--variant", variant]
         done = subprocess.run(command, env=env)
         if done.returncode != 0 or not os.path.exists(out):
             raise SystemExit("run.py: the measurements in the namespace failed (status %d)" % done.returncode)
@@ -830,6 +958,8 @@ def outer_measurements(arguments, built):
     report["failures"] = inner_out["failures"]
     report["script_costs"] = inner_out.get("script_costs", {})
     report["frame_rates"] = summarize_frame_rates(inner_out.get("frame_rates", {}))
+    report["frame_rate_labels"] = inner_out.get("frame_rate_labels", {})
+    report["frame_rate_env"] = inner_out.get("frame_rate_env", {})
     report["frame_rate_runs"] = inner_out.get("frame_rates", {})
     if not arguments.no_page_script:
         log("page start-up script in headless Chromium ...")

@@ -1,23 +1,45 @@
 // Frame rates a game would see: requestAnimationFrame callbacks per second while the
-// page draws a busy 2D canvas, then a WebGL scene, each counted over MEASURE_MS after
-// WARM_UP_MS. Reports to the stand-in's /__report as {event: "frame_rate", ...}.
+// page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS. The script
+// tag's data-scenes names the scenes, in order: "canvas" (400 filled rectangles on one
+// 2D canvas), "game" (closer to a game's frame: two stacked 2D canvas layers, a fill
+// style per shape, sprites drawn from an image, text) and "webgl". Reports to the
+// stand-in's /__report as {event: "frame_rate", <scene>: figures, ...}.
 (function () {
   "use strict";
   var WIDTH = 1280, HEIGHT = 760, RECTANGLES = 400, TRIANGLES = 1000;
+  var SHAPES = 300, SPRITES = 200, LABELS = 40;
+  var SCENES = (document.currentScript.dataset.scenes || "canvas,webgl").split(",");
+  // frame-options.json, where the bench writes one, may lengthen the warm-up.
   var WARM_UP_MS = 1000, MEASURE_MS = 3000;
 
   function report(body) {
     return fetch("/__report", { method: "POST", body: JSON.stringify(body), keepalive: true });
   }
 
-  function newCanvas() {
-    var old = document.querySelector("canvas");
+  function clear() {
+    var old = document.getElementById("stage");
     if (old) old.remove();
-    var canvas = document.createElement("canvas");
-    canvas.width = WIDTH;
-    canvas.height = HEIGHT;
-    document.body.appendChild(canvas);
-    return canvas;
+  }
+
+  // A stage of one canvas, or of several stacked on each other as a game's layers.
+  function newCanvases(layers) {
+    clear();
+    var stage = document.createElement("div");
+    stage.id = "stage";
+    var canvases = [];
+    for (var i = 0; i < layers; i++) {
+      var canvas = document.createElement("canvas");
+      canvas.width = WIDTH;
+      canvas.height = HEIGHT;
+      stage.appendChild(canvas);
+      canvases.push(canvas);
+    }
+    document.body.appendChild(stage);
+    return canvases;
+  }
+
+  function newCanvas() {
+    return newCanvases(1)[0];
   }
 
   // Calls draw(now) every frame; resolves with the rate over the measuring window and
@@ -67,6 +89,75 @@
         context.fillStyle = "hsl(" + Math.floor(random() * 360) + ",70%,55%)";
         context.fillRect(random() * (WIDTH - 60), random() * (HEIGHT - 60), 10 + random() * 50, 10 + random() * 50);
       }
+    });
+  }
+
+  // A sprite sheet of 8 frames of 32 x 32, drawn once, then read as an image as a game's would be.
+  function spriteSheet() {
+    var sheet = document.createElement("canvas");
+    sheet.width = 256;
+    sheet.height = 32;
+    var c = sheet.getContext("2d");
+    for (var i = 0; i < 8; i++) {
+      var gradient = c.createRadialGradient(i * 32 + 12, 12, 2, i * 32 + 16, 16, 16);
+      gradient.addColorStop(0, "#fff");
+      gradient.addColorStop(0.5, "hsl(" + i * 45 + ",80%,55%)");
+      gradient.addColorStop(1, "rgba(0,0,0,0)");
+      c.fillStyle = gradient;
+      c.beginPath();
+      c.arc(i * 32 + 16, 16, 15, 0, Math.PI * 2);
+      c.fill();
+    }
+    return new Promise(function (resolve) {
+      var image = new Image();
+      image.onload = function () { resolve(image); };
+      image.src = sheet.toDataURL("image/png");
+    });
+  }
+
+  function game() {
+    return spriteSheet().then(function (sheet) {
+      var layers = newCanvases(2);
+      var back = layers[0].getContext("2d"), front = layers[1].getContext("2d");
+      var random = generator(3), shapes = [], sprites = [];
+      for (var i = 0; i < SHAPES; i++)
+        shapes.push({ x: random() * WIDTH, y: random() * HEIGHT, size: 8 + random() * 40, round: random() < 0.5,
+                      hue: Math.floor(random() * 360), speed: 0.2 + random() });
+      for (var j = 0; j < SPRITES; j++)
+        sprites.push({ x: random() * WIDTH, y: random() * HEIGHT, dx: random() * 4 - 2, dy: random() * 4 - 2,
+                       frame: Math.floor(random() * 8) });
+      var tick = 0;
+      return measure(function () {
+        tick++;
+        // The world layer: a background and shapes, each with its own fill style.
+        back.fillStyle = "#14202c";
+        back.fillRect(0, 0, WIDTH, HEIGHT);
+        for (var i = 0; i < shapes.length; i++) {
+          var s = shapes[i], x = (s.x + tick * s.speed) % WIDTH;
+          back.fillStyle = "hsla(" + ((s.hue + tick) % 360) + ",65%,50%,0.85)";
+          if (s.round) {
+            back.beginPath();
+            back.arc(x, s.y, s.size / 2, 0, Math.PI * 2);
+            back.fill();
+          } else back.fillRect(x, s.y, s.size, s.size);
+        }
+        // The sprite layer above it: moving sprites from the sheet, and text.
+        front.clearRect(0, 0, WIDTH, HEIGHT);
+        for (var j = 0; j < sprites.length; j++) {
+          var p = sprites[j];
+          p.x = (p.x + p.dx + WIDTH) % WIDTH;
+          p.y = (p.y + p.dy + HEIGHT) % HEIGHT;
+          front.drawImage(sheet, ((p.frame + (tick >> 2)) % 8) * 32, 0, 32, 32, p.x, p.y, 32, 32);
+        }
+        front.font = "14px sans-serif";
+        for (var k = 0; k < LABELS; k++) {
+          front.fillStyle = k % 2 ? "#ffe070" : "#a0e0ff";
+          front.fillText("Player " + k + ": " + ((tick * (k + 1)) % 10000), 20 + (k % 4) * 300, 30 + (k >> 2) * 70);
+        }
+        front.font = "bold 28px sans-serif";
+        front.fillStyle = "#fff";
+        front.fillText("Score " + tick * 10, WIDTH - 260, HEIGHT - 30);
+      });
     });
   }
 
@@ -124,15 +215,24 @@
     });
   }
 
+  var SCENE_RUNS = { canvas: canvas2d, game: game, webgl: webgl };
+
   function run() {
     var out = { event: "frame_rate", inner_width: innerWidth, inner_height: innerHeight,
                 device_pixel_ratio: devicePixelRatio, user_agent: navigator.userAgent };
-    canvas2d().then(function (figures) {
-      out.canvas = figures;
-      return webgl().catch(function (error) { return { error: String(error) }; });
-    }).then(function (figures) {
-      out.webgl = figures;
-      newCanvas().remove();
+    var chain = fetch("frame-options.json").then(function (response) {
+      return response.ok ? response.json() : {};
+    }).catch(function () { return {}; }).then(function (options) {
+      if (options.warm_up_ms) WARM_UP_MS = options.warm_up_ms;
+      out.warm_up_ms = WARM_UP_MS;
+    });
+    SCENES.forEach(function (scene) {
+      chain = chain.then(function () {
+        return Promise.resolve().then(SCENE_RUNS[scene]).catch(function (error) { return { error: String(error) }; });
+      }).then(function (figures) { out[scene] = figures; });
+    });
+    chain.then(function () {
+      clear();
       return report(out);
     });
   }

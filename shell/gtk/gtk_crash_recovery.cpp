@@ -4,13 +4,16 @@
 #include <string>
 
 #include "loop/callback_guard.hpp"
-#include "page_policy/reload_budget.hpp"
+#include "page_policy/gave_up_page.hpp"
+#include "page_policy/offline_page.hpp"
+#include "page_policy/recovery_policy.hpp"
+#include "profile/support_log.hpp"
 
 namespace shell::gtk {
 
 namespace {
 constexpr const char* recovery_key = "shell-page-recovery";
-using clock = reload_budget::clock;
+using clock = recovery_policy::clock;
 
 // The engine checks its web process only while it waits for it (an input event, a load),
 // so a hung page that nobody touches would never be reported. A probe every second covers
@@ -22,7 +25,9 @@ constexpr std::chrono::seconds probe_interval{1};
 // The engine reports a process unresponsive after about three seconds of silence.
 constexpr std::chrono::seconds engine_report_delay{3};
 
-// One web view's recovery: its budget, its liveness watch and the last address it showed
+std::string shown_address(const std::string& address) { return address_for_log(address); }
+
+// One web view's recovery: the policy, the liveness watch and the last address it showed
 // or was loading (the engine forgets its address when the process dies).
 class page_recovery {
 public:
@@ -40,6 +45,7 @@ public:
     void stop_watching() {
         if (tick_source_) g_source_remove(tick_source_);
         tick_source_ = 0;
+        cancel_deadline();
         g_cancellable_cancel(probe_cancel_);
     }
 
@@ -49,30 +55,70 @@ public:
     }
 
     // A new document: whatever was asked of the one before (possibly in another process,
-    // which may never answer now) no longer counts.
+    // which may never answer now) no longer counts. A load that leaves the gave-up page
+    // is the player's Reload.
     void load_changed(WebKitLoadEvent event) {
-        if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_COMMITTED) return;
-        probe_sent_.reset();
-        unresponsive_since_.reset();
+        if (event == WEBKIT_LOAD_STARTED) {
+            probe_sent_.reset();
+            if (showing_gave_up_ && !gave_up_page_pending_) {
+                showing_gave_up_ = false;
+                policy_.player_reload(clock::now());
+                log_event("reload", "by the player, from the gave-up page: " + shown_address(last_uri_));
+            }
+        } else if (event == WEBKIT_LOAD_COMMITTED) {
+            probe_sent_.reset();
+            policy_.answered();
+            showing_gave_up_ = gave_up_page_pending_;
+            gave_up_page_pending_ = false;
+        }
     }
 
     void responsiveness_changed() {
         if (webkit_web_view_get_is_web_process_responsive(webview_))
-            unresponsive_since_.reset();
-        else if (!unresponsive_since_)
-            unresponsive_since_ = clock::now() - engine_report_delay;
+            policy_.answered();
+        else
+            policy_.silent_since(clock::now() - engine_report_delay);
     }
 
     // The process crashed or went over its memory limit.
     void process_ended(const char* what) {
-        if (!take_reload(what)) return;
-        reload_soon();
+        log_event("crash", std::string("the page's web process ") + what + ": " + shown_address(last_uri_));
+        act(page_failure::crashed, policy_.failed(page_failure::crashed, clock::now()));
+    }
+
+    void player_reload() {
+        const auto now = clock::now();
+        // A question the page must answer for the reload to go ahead as it is.
+        if (!probe_sent_) send_probe(now);
+        const auto action = policy_.player_reload(now);
+        log_event("reload", std::string("by the player") +
+                                (action == recovery_action::end_and_reload ? ", the page not answering" : "") + ": " +
+                                shown_address(last_uri_));
+        const bool from_gave_up = showing_gave_up_;
+        showing_gave_up_ = false;  // the load that follows is this reload, not a second one
+        if (action == recovery_action::end_and_reload) {
+            end_and_reload();
+            return;
+        }
+        if (from_gave_up || last_uri_.empty() ||
+            !webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(webview_)))
+            load_last_address();
+        else
+            webkit_web_view_reload(webview_);
+        watch_deadline();
     }
 
 private:
     static gboolean on_tick(gpointer data) {
         run_guarded([&] { static_cast<page_recovery*>(data)->tick(); });
         return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean on_deadline(gpointer data) {
+        auto* self = static_cast<page_recovery*>(data);
+        self->deadline_source_ = 0;
+        run_guarded([&] { self->tick(); });
+        return G_SOURCE_REMOVE;
     }
 
     static void on_probe_answered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -83,8 +129,10 @@ private:
         g_clear_error(&error);
         auto* weak = static_cast<GWeakRef*>(data);
         if (auto* webview = g_weak_ref_get(weak)) {
-            if (auto* self = static_cast<page_recovery*>(g_object_get_data(G_OBJECT(webview), recovery_key)))
+            if (auto* self = static_cast<page_recovery*>(g_object_get_data(G_OBJECT(webview), recovery_key))) {
                 self->probe_sent_.reset();
+                self->policy_.answered();
+            }
             g_object_unref(webview);
         }
         g_weak_ref_clear(weak);
@@ -93,17 +141,31 @@ private:
 
     void tick() {
         const auto now = clock::now();
-        const bool probe_overdue = probe_sent_ && now - *probe_sent_ >= hang_wait;
-        const bool engine_overdue = unresponsive_since_ && now - *unresponsive_since_ >= hang_wait;
-        if (probe_overdue || engine_overdue) {
+        if (probe_sent_) policy_.silent_since(*probe_sent_);
+        if (policy_.hang_due(now)) {
             hung();
             return;
         }
         if (!probe_sent_) send_probe(now);
     }
 
+    // A one-off check at the policy's deadline, which may come before the next tick.
+    void watch_deadline() {
+        cancel_deadline();
+        const auto deadline = policy_.hang_deadline();
+        if (!deadline) return;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now());
+        deadline_source_ = g_timeout_add(static_cast<guint>(std::max<long long>(wait.count(), 0) + 1), on_deadline, this);
+    }
+
+    void cancel_deadline() {
+        if (deadline_source_) g_source_remove(deadline_source_);
+        deadline_source_ = 0;
+    }
+
     void send_probe(clock::time_point now) {
         probe_sent_ = now;
+        policy_.silent_since(now);
         auto* weak = new GWeakRef;
         g_weak_ref_init(weak, webview_);
         webkit_web_view_can_execute_editing_command(webview_, WEBKIT_EDITING_COMMAND_COPY, probe_cancel_,
@@ -112,63 +174,121 @@ private:
 
     void hung() {
         probe_sent_.reset();
-        unresponsive_since_.reset();
-        if (!take_reload("stopped answering")) return;
-        // Ended on purpose, the engine reports it as such, and process_ended never sees it.
-        webkit_web_view_terminate_web_process(webview_);
-        reload_soon();
+        cancel_deadline();
+        const auto action = policy_.failed(page_failure::hung, clock::now());
+        log_event("hang", "the page did not answer: " + shown_address(last_uri_));
+        act(page_failure::hung, action);
     }
 
-    // True, and counted, when one more automatic reload fits the budget.
-    bool take_reload(const char* what) {
-        if (!budget_.take(clock::now())) {
-            if (!gave_up_)
-                g_printerr("The page's web process %s again (%d reloads within a minute); not reloading it any more.\n",
-                           what, reload_budget::max_reloads);
-            gave_up_ = true;
-            return false;
+    void act(page_failure failure, recovery_action action) {
+        switch (action) {
+            case recovery_action::reload:
+            case recovery_action::rebuild:  // no browser process of its own on this engine
+                log_event("reload", "automatic: " + shown_address(last_uri_));
+                reload_soon(false);
+                break;
+            case recovery_action::end_and_reload:
+                log_event("reload", "automatic, the page's process ended first: " + shown_address(last_uri_));
+                end_and_reload();
+                break;
+            case recovery_action::give_up:
+                if (!policy_gave_up_logged_) {
+                    log_event("gave-up", std::string(page_failure_name(failure)) + " " +
+                                             std::to_string(recovery_policy::max_reloads + 1) +
+                                             " times within a minute; showing the gave-up page");
+                    g_printerr("The page's web process %s again (%d reloads within a minute); showing the "
+                               "gave-up page.\n",
+                               failure == page_failure::hung ? "stopped answering" : "crashed",
+                               recovery_policy::max_reloads);
+                }
+                // A hung process would never take the page: it goes first.
+                if (failure == page_failure::hung) webkit_web_view_terminate_web_process(webview_);
+                gave_up_failure_ = failure;
+                reload_soon(true);
+                break;
         }
-        gave_up_ = false;
-        g_printerr("The page's web process %s; reloading the page.\n", what);
-        return true;
+        policy_gave_up_logged_ = policy_.given_up();
+    }
+
+    void end_and_reload() {
+        probe_sent_.reset();
+        cancel_deadline();
+        // Ended on purpose, the engine reports it as such, and process_ended never sees it.
+        webkit_web_view_terminate_web_process(webview_);
+        reload_soon(false);
+    }
+
+    void load_last_address() {
+        if (!last_uri_.empty()) webkit_web_view_load_uri(webview_, last_uri_.c_str());
+    }
+
+    void show_gave_up_page() {
+        auto page = render_gave_up_page(gave_up_page_template,
+                                        gave_up_page_facts{gave_up_failure_, last_uri_, offline_page_artwork});
+        if (!page) {
+            // The compiled-in page is tested; should it fail, the engine's own page stays.
+            g_printerr("The gave-up page could not be made: %s\n", page.error_value().message.c_str());
+            return;
+        }
+        gave_up_page_pending_ = true;
+        // Under the game's address, so that the engine's own reload goes back to the game.
+        webkit_web_view_load_alternate_html(webview_, page->c_str(), last_uri_.c_str(),
+                                            std::string(offline_page_base).c_str());
     }
 
     // On the next loop turn, out of the engine's signal emission. The web view may have
     // been destroyed with its window by then; the weak reference tells.
-    void reload_soon() {
-        auto* weak = new GWeakRef;
-        g_weak_ref_init(weak, webview_);
-        g_idle_add_full(G_PRIORITY_DEFAULT, reload_later, weak, [](gpointer data) {
-            auto* ref = static_cast<GWeakRef*>(data);
-            g_weak_ref_clear(ref);
-            delete ref;
+    struct pending_reload {
+        GWeakRef webview;
+        bool gave_up;
+    };
+
+    void reload_soon(bool gave_up) {
+        auto* pending = new pending_reload;
+        g_weak_ref_init(&pending->webview, webview_);
+        pending->gave_up = gave_up;
+        g_idle_add_full(G_PRIORITY_DEFAULT, reload_later, pending, [](gpointer data) {
+            auto* p = static_cast<pending_reload*>(data);
+            g_weak_ref_clear(&p->webview);
+            delete p;
         });
     }
 
     static gboolean reload_later(gpointer data) {
-        auto* webview = static_cast<WebKitWebView*>(g_weak_ref_get(static_cast<GWeakRef*>(data)));
+        auto* pending = static_cast<pending_reload*>(data);
+        auto* webview = static_cast<WebKitWebView*>(g_weak_ref_get(&pending->webview));
         if (!webview) return G_SOURCE_REMOVE;
         run_guarded([&] {
             auto* self = static_cast<page_recovery*>(g_object_get_data(G_OBJECT(webview), recovery_key));
+            if (!self) return;
+            if (pending->gave_up) {
+                self->show_gave_up_page();
+                return;
+            }
             // Reload keeps the page's place in its history; a page that died before its
-            // first commit has none, so its address is loaded again instead.
-            if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(webview)))
+            // first commit has none, and the gave-up page is no place to stay, so the
+            // address is loaded again instead.
+            if (!self->showing_gave_up_ &&
+                webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(webview)))
                 webkit_web_view_reload(webview);
-            else if (self && !self->last_uri_.empty())
-                webkit_web_view_load_uri(webview, self->last_uri_.c_str());
+            else
+                self->load_last_address();
         });
         g_object_unref(webview);
         return G_SOURCE_REMOVE;
     }
 
     WebKitWebView* webview_;
-    reload_budget budget_;
-    bool gave_up_ = false;
+    recovery_policy policy_;
+    bool policy_gave_up_logged_ = false;
+    page_failure gave_up_failure_ = page_failure::crashed;
+    bool gave_up_page_pending_ = false;  // the gave-up page is loading
+    bool showing_gave_up_ = false;
     std::string last_uri_;
     guint tick_source_ = 0;
+    guint deadline_source_ = 0;
     GCancellable* probe_cancel_ = g_cancellable_new();
-    std::optional<clock::time_point> probe_sent_;         // a probe not yet answered
-    std::optional<clock::time_point> unresponsive_since_;  // when the engine's silence began
+    std::optional<clock::time_point> probe_sent_;  // a probe not yet answered
 };
 
 page_recovery* recovery_of(gpointer webview) {
@@ -209,6 +329,11 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness_changed), nullptr);
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
+}
+
+void reload_for_the_player(WebKitWebView* webview) {
+    if (auto* recovery = recovery_of(webview)) recovery->player_reload();
+    else webkit_web_view_reload(webview);
 }
 
 } // namespace shell::gtk

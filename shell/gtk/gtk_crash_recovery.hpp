@@ -1,21 +1,20 @@
 #pragma once
-// Brings a page back after its web content process dies under it, or stops answering.
+// Brings a page back after its web content process dies under it, or stops answering,
+// as the core's recovery policy says; past its budget, the client's gave-up page with
+// Reload. The window always stays.
 
 #include <webkit/webkit.h>
 
-#include <chrono>
-
 namespace shell::gtk {
 
-// How long a page may go without answering before it counts as hung. A game's own heavy
-// moments (parsing a level, compiling shaders) take a few seconds at most; ten is the
-// time after which browsers offer to stop a page's script, and a player is by then
-// sure the game is stuck.
-inline constexpr std::chrono::seconds hang_wait{10};
-
-// Reloads `webview`'s page whenever its web process crashes, exceeds its memory limit or
-// hangs (a hung one is ended first), within the reload budget shared by all three; past
-// it the page is left as it is, and the window stays.
+// Watches `webview`'s web process: reloads the page when it crashes, exceeds its memory
+// limit or hangs (a hung one is ended first), within the policy's budget; past it shows
+// the gave-up page, whose Reload (a link to the game) starts a new budget.
 void recover_from_web_process_failures(WebKitWebView* webview);
+
+// The player's reload (F5, Ctrl+R): a new budget, and a page that does not answer has
+// its process ended and is reloaded at once rather than after the hang wait. On the
+// gave-up page it loads the game again.
+void reload_for_the_player(WebKitWebView* webview);
 
 } // namespace shell::gtk

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "gtk_crash_recovery.hpp"
 #include "gtk_engine_features.hpp"
 #include "loop/callback_guard.hpp"
 
@@ -71,7 +72,7 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
     run_guarded([&] {
         auto* view = WEBKIT_WEB_VIEW(webview);
         switch (action_for(keyval, state)) {
-            case key_action::reload: webkit_web_view_reload(view); break;
+            case key_action::reload: reload_for_the_player(view); break;
             case key_action::zoom_in: zoom(view, +1); break;
             case key_action::zoom_out: zoom(view, -1); break;
             case key_action::zoom_reset: zoom(view, 0); break;

@@ -1,6 +1,7 @@
 #include "gtk_rendering.hpp"
 
 #include "gtk_engine_features.hpp"
+#include "gtk_rendering_switch.hpp"
 
 #include <glib.h>
 #include <malloc.h>
@@ -46,10 +47,16 @@ void apply_rendering_to_process(const rendering_choice& choice) {
     }
 }
 
-void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings) {
-    if (!choice.web_view_tuned_for_cpu) return;
-    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-    set_engine_feature(settings, "UseDamagingInformationForCompositing", true);
+void apply_rendering(const rendering_choice& choice, WebKitWebView* webview) {
+    auto* settings = webkit_web_view_get_settings(webview);
+    if (choice.web_view_tuned_for_cpu) {
+        webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+        set_engine_feature(settings, "UseDamagingInformationForCompositing", true);
+    }
+    if (choice.web_view_without_compositing) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        watch_frames_for_compositing(webview);
+    }
 }
 
 } // namespace shell::gtk

@@ -15,6 +15,8 @@ machine_facts read_machine_facts();
 // WebKit read the variables as they start.
 void apply_rendering_to_process(const rendering_choice& choice);
 
-void apply_rendering_settings(const rendering_choice& choice, WebKitSettings* settings);
+// The choice's settings of a new web view; without compositing, it also watches the
+// frames the view's window paints and lets compositing take over where they fall behind.
+void apply_rendering(const rendering_choice& choice, WebKitWebView* webview);
 
 } // namespace shell::gtk

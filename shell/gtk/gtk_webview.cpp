@@ -51,7 +51,7 @@ WebKitWebView* gtk_backend::create_webview(const window_spec& spec) {
                                                  policies, nullptr));
     g_object_unref(policies);
     g_object_unref(scripts);
-    apply_rendering_settings(rendering_, webkit_web_view_get_settings(webview));
+    apply_rendering(rendering_, webview);
     keep_running_when_hidden(webkit_web_view_get_settings(webview));
     keep_browser_keys_off(webview);
     if (description.min_inner_size)

@@ -63,11 +63,33 @@ rendering_choice choose_rendering(const machine_facts& machine) {
     const bool cairo_renderer = !renderer || lowercase(*renderer) == "cairo";
     if (cairo_renderer && !variable(machine, "CAIRO_DEBUG"))
         choice.environment.emplace_back("CAIRO_DEBUG", "xrender-version=-1");
-    choice.web_view_tuned_for_cpu = !player_chose_compositing(machine);
-    if (choice.web_view_tuned_for_cpu && !variable(machine, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"))
+    choice.web_view_tuned_for_cpu = true;
+    if (!variable(machine, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"))
         choice.environment.emplace_back("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
+    choice.web_view_without_compositing = !player_chose_compositing(machine);
     choice.keep_frame_buffers_in_heap = !player_tuned_allocator(machine);
     return choice;
+}
+
+compositing_switch::compositing_switch(double display_hz) : display_hz_(display_hz > 0 ? display_hz : 60.0) {}
+
+bool compositing_switch::frame_painted(double seconds) {
+    if (decided_) return false;
+    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) {
+        frames_.clear();
+        behind_since_.reset();
+    }
+    frames_.push_back(seconds);
+    if (seconds - frames_.front() < rate_seconds) return false;
+    while (seconds - frames_[1] >= rate_seconds) frames_.pop_front();
+    const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
+    if (rate < least_rate || rate >= keeping_up * display_hz_) {
+        behind_since_.reset();
+        return false;
+    }
+    if (!behind_since_) behind_since_ = seconds;
+    decided_ = seconds - *behind_since_ >= behind_seconds;
+    return decided_;
 }
 
 } // namespace shell::gtk

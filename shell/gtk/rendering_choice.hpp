@@ -1,14 +1,16 @@
 #pragma once
 // How the GTK backend draws, picked from what the machine offers. Without a hardware GPU,
-// GTK's GL renderer runs on Mesa's software rasterizer, which makes start-up slower and
-// memory heavier than drawing on the CPU in the first place: GTK's cairo renderer,
-// painting frames in the client's memory rather than through XRender. The web view keeps
-// compositing, which hands GTK finished frames; without it every frame of a game is
-// painted into fresh shared memory and blended once more in the UI process, at about
-// two thirds of the frame rate (for about 80 MiB less memory). Machines with a GPU keep
-// GTK's and WebKit's defaults. Pure, so that it is tested without GTK.
+// every pixel is drawn by the CPU whichever path it takes, so the client takes the path
+// with the fewest passes over a frame: GTK's cairo renderer, painting in the client's
+// memory rather than through XRender, and a web view that paints on the CPU without
+// WebKit's compositing. Compositing there adds passes instead of saving them: the layers
+// are still painted by the CPU, then uploaded to and blended by Mesa's software
+// rasterizer, then read back for GTK. Machines with a GPU keep GTK's and WebKit's
+// defaults. Pure, so that it is tested without GTK.
 
+#include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,15 +29,43 @@ struct rendering_choice {
     // Variables to set before GTK starts: never one the player set.
     std::vector<std::pair<std::string, std::string>> environment;
     // The web view draws 2D canvases on the CPU, where the software rasterizer is slower,
-    // and composites only what changed in a frame. Whether it composites at all stays
-    // WebKit's choice: it does wherever OpenGL works, if only in software, and falls back
-    // to painting without compositing where it does not.
+    // and, where it composites after all, composites only what changed in a frame.
     bool web_view_tuned_for_cpu = false;
+    // The web view paints without WebKit's compositing. Off where a player picked the mode
+    // with WebKit's own variables, which WebKit then reads itself.
+    bool web_view_without_compositing = false;
     // Drawing on the CPU allocates a window-sized buffer every frame; kept in the heap
     // instead of fresh pages from the kernel, a frame costs far fewer page faults.
     bool keep_frame_buffers_in_heap = false;
 };
 
 rendering_choice choose_rendering(const machine_facts& machine);
+
+// Without compositing, each frame goes from the web process to the client and back before
+// the next one: cheapest in CPU while the machine keeps up, but on a busy or slow machine
+// every hop waits for a core and a game falls behind the display, where compositing keeps
+// its threads busy in parallel and shows more frames. Fed with the times the window
+// paints, it says once when a page that animates without pause has fallen behind for long
+// enough that compositing should take over (WebKit can enter compositing on a live web
+// view, not leave it, so there is no way back). Nothing is measured before a page animates.
+class compositing_switch {
+public:
+    static constexpr double rate_seconds = 1.0;    // the frame rate is taken over the last second
+    static constexpr double behind_seconds = 3.0;  // behind the display this long, without pause
+    static constexpr double pause_seconds = 0.5;   // a longer gap between frames: the page stopped
+    static constexpr double least_rate = 4.0;      // fewer frames a second: not a game's animation
+    static constexpr double keeping_up = 0.85;     // of the display's rate: frames keep up with it
+
+    explicit compositing_switch(double display_hz);
+    // A frame painted at `seconds` (any steady clock); true once, when compositing should start.
+    bool frame_painted(double seconds);
+    bool decided() const { return decided_; }
+
+private:
+    double display_hz_;
+    std::deque<double> frames_;  // the last second's frames
+    std::optional<double> behind_since_;
+    bool decided_ = false;
+};
 
 } // namespace shell::gtk

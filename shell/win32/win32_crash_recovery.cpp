@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "page_policy/reload_budget.hpp"
+#include "page_policy/recovery_policy.hpp"
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
@@ -68,17 +68,18 @@ private:
         const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
         if (!browser && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
 
-        if (!reloads_.take(reload_budget::clock::now())) {
+        const auto failure = browser ? page_failure::browser_lost : hung ? page_failure::hung : page_failure::crashed;
+        if (reloads_.failed(failure, recovery_policy::clock::now()) == recovery_action::give_up) {
             if (browser)
                 throw fatal_error("the web view's browser process ended again (" +
-                                  std::to_string(reload_budget::max_reloads) + " restarts within a minute); giving up");
+                                  std::to_string(recovery_policy::max_reloads) + " restarts within a minute); giving up");
             if (hung)
                 throw fatal_error("the game page stopped responding again (" +
-                                  std::to_string(reload_budget::max_reloads) + " reloads within a minute); giving up");
+                                  std::to_string(recovery_policy::max_reloads) + " reloads within a minute); giving up");
             // As on Linux: the window stays, with the engine's page for the crash.
             if (!gave_up_reloading_)
                 std::fprintf(stderr, "The page's web process crashed again (%d reloads within a minute); "
-                                     "not reloading it any more.\n", reload_budget::max_reloads);
+                                     "not reloading it any more.\n", recovery_policy::max_reloads);
             gave_up_reloading_ = true;
             return;
         }
@@ -106,7 +107,7 @@ private:
     ICoreWebView2* webview_ = nullptr;  // the window's current web view; identity and Reload only
     // The last web address shown, and the automatic reloads after crashes.
     std::string last_address_;
-    reload_budget reloads_;
+    recovery_policy reloads_;
     bool gave_up_reloading_ = false;
 };
 } // namespace

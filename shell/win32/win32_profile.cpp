@@ -10,6 +10,7 @@
 
 #include "profile/profile_folder.hpp"
 #include "win32_backend.hpp"
+#include "win32_profile.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_environment_options.hpp"
 #include "win32_missing_runtime.hpp"
@@ -18,6 +19,13 @@
 namespace shell::win32 {
 
 namespace {
+struct environment_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Environment> environment;
+};
+} // namespace
+
 result<std::wstring> data_folder(const std::string& identifier) {
     if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
     wchar_t* base = nullptr;
@@ -30,13 +38,6 @@ result<std::wstring> data_folder(const std::string& identifier) {
     CoTaskMemFree(base);
     return folder + L"\\" + widen(identifier);
 }
-
-struct environment_wait {
-    bool done = false;
-    HRESULT code = E_PENDING;
-    com_ptr<ICoreWebView2Environment> environment;
-};
-} // namespace
 
 result<void> win32_backend::ensure_environment(const std::string& identifier) {
     if (environment_) return {};

@@ -3,18 +3,26 @@
 
 #include <memory>
 
+#include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
-#include "win32_player_keys.hpp"
+#include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_crash_recovery.hpp"
+#include "win32_downloads.hpp"
 #include "win32_drops.hpp"
 #include "win32_hidden_page.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
 #include "win32_page_fullscreen.hpp"
+#include "win32_permission_requests.hpp"
+#include "win32_player_keys.hpp"
+#include "win32_profile.hpp"
+#include "win32_support_log.hpp"
 #include "win32_text.hpp"
+#include "win32_zoom.hpp"
 
 namespace shell::win32 {
 
@@ -97,6 +105,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
     }
+    turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
     const window_spec spec = entry->spec;
@@ -114,9 +123,16 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     const HWND window = entry->hwnd;
     keep_navigations_on_the_game(webview.get(), *this, window, spec.description.start_url);
     let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
+    keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
     hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
+    if (auto folder = data_folder(spec.identifier)) {
+        start_support_log(*folder, spec.client_version, environment_.get());
+        answer_permission_requests(webview.get(), window, *this, spec.description.start_url,
+                                   path_in(*folder, permission_answers_file_name));
+    }
+    save_downloads_in_the_downloads_folder(webview.get(), window, spec.description.start_url);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
@@ -129,9 +145,10 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     for (const auto& source : spec.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
     for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
-    // Keeps drops from replacing the game (there are no isolated script worlds here), and
-    // tells the host which navigation is a clicked link.
-    scripts.push_back(drop_guard_document_script() + std::wstring(link_note_script));
+    // Keeps drops from replacing the game and other sites' frames from starting downloads
+    // (there are no isolated script worlds here), and tells the host which navigation is a
+    // clicked link.
+    scripts.push_back(drop_guard_document_script() + download_guard_document_script() + std::wstring(link_note_script));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {

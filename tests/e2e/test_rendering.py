@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """The rendering the client picks from the machine: GTK's cairo renderer, painting frames
-without XRender, and a web view compositing on the CPU where there is no GPU (as under Xvfb
-here, unless the machine has a render node), the player's own settings winning, changes
-reaching the screen, and WebGL working either way."""
+without XRender, and a web view painting on the CPU without compositing where there is no
+GPU (as under Xvfb here, unless the machine has a render node), until a page's frames fall
+behind the display and WebKit's compositing takes over; the player's own settings winning,
+changes reaching the screen, and WebGL working either way."""
 
 import glob
 import os
+import time
 import unittest
 
 import harness
@@ -43,9 +45,31 @@ def machine_has_gpu():
     return bool(glob.glob("/dev/dri/renderD*")) or os.path.exists("/dev/nvidiactl")
 
 
-def web_process_environment(client_pid):
-    """The environment the client's web process started with, found among the processes
-    of the client's session (the sandbox re-parents it away from the client)."""
+# Animates a canvas while each frame takes the main thread about 45 ms: behind a 60 Hz
+# display on any machine, as a heavy game falls behind on a slow or busy one.
+SLOW_GAME = """(function () {
+  var canvas = document.createElement("canvas");
+  canvas.width = 640; canvas.height = 360;
+  canvas.style.cssText = "position: fixed; left: 0; top: 0";
+  document.body.appendChild(canvas);
+  var context = canvas.getContext("2d"), tick = 0;
+  window.slowGameFrames = 0;
+  function frame() {
+    var until = performance.now() + 45;
+    while (performance.now() < until) {}
+    context.fillStyle = "hsl(" + (tick++ * 7 % 360) + ",70%,50%)";
+    context.fillRect(0, 0, 640, 360);
+    window.slowGameFrames++;
+    requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+  return true;
+})()"""
+
+
+def web_process_pid(client_pid):
+    """The client's web process, found among the processes of the client's session (the
+    sandbox re-parents it away from the client)."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -56,12 +80,39 @@ def web_process_environment(client_pid):
                 name = f.read().strip()
             session = int(stat[stat.rindex(")") + 2:].split()[3])
             if session == client_pid and name.startswith("WebKitWebProces"):
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    pairs = f.read().split(b"\0")
-                return dict(p.decode(errors="replace").split("=", 1) for p in pairs if b"=" in p)
+                return int(entry)
         except (OSError, ValueError):
             continue
     return None
+
+
+def web_process_environment(client_pid):
+    """The environment the client's web process started with."""
+    pid = web_process_pid(client_pid)
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            pairs = f.read().split(b"\0")
+    except (OSError, TypeError):
+        return None
+    return dict(p.decode(errors="replace").split("=", 1) for p in pairs if b"=" in p)
+
+
+def composites(client_pid):
+    """Whether the web process runs WebKit's compositor (a thread named ...Compositor; Linux
+    keeps the last 15 characters of the name WebKit gives it)."""
+    pid = web_process_pid(client_pid)
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except (OSError, TypeError):
+        return None
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                if f.read().strip().endswith("Compositor"):
+                    return True
+        except OSError:
+            continue
+    return False
 
 
 class Rendering(unittest.TestCase):
@@ -73,7 +124,7 @@ class Rendering(unittest.TestCase):
         window = session.main_window()
         site.wait_load()
         environment = session.wait_until(lambda: web_process_environment(client.pid), what="the web process")
-        self.session, self.window = session, window
+        self.session, self.window, self.client = session, window, client
         return site, environment
 
     def shown_colours(self, *points):
@@ -103,6 +154,7 @@ class Rendering(unittest.TestCase):
             self.assertEqual(environment.get("GSK_RENDERER"), "cairo")
             self.assertEqual(environment.get("CAIRO_DEBUG"), "xrender-version=-1")
             self.assertEqual(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1")
+            self.assertIs(composites(self.client.pid), False, "a still page started with compositing")
         self.assert_webgl_draws(site)
 
     def assert_changes_reach_the_screen(self, site):
@@ -136,13 +188,37 @@ class Rendering(unittest.TestCase):
         self.assertEqual(environment.get("GDK_DEBUG"), "gl-disable")
         self.assert_changes_reach_the_screen(site)
 
+    @unittest.skipIf(machine_has_gpu(), "a machine with a GPU keeps WebKit's defaults")
+    def test_a_game_that_falls_behind_gets_compositing(self):
+        site, _ = self.start()
+        self.assertIs(composites(self.client.pid), False)
+        answer = site.run_js(SLOW_GAME)
+        self.assertNotIn("error", answer, answer)
+        # A second to take the rate, 3 s behind, then WebKit's own time to enter compositing.
+        self.session.wait_until(lambda: composites(self.client.pid), timeout=40, what="compositing to take over")
+        before = site.run_js("window.slowGameFrames")["result"]
+        self.session.wait_until(lambda: site.run_js("window.slowGameFrames")["result"] > before + 5,
+                                what="the game to go on drawing")
+        self.assert_changes_reach_the_screen(site)
+        self.assert_webgl_draws(site)
+
     def test_the_players_own_settings_win(self):
-        site, environment = self.start(GSK_RENDERER="opengl", WEBKIT_FORCE_COMPOSITING_MODE="1")
+        site, environment = self.start(GSK_RENDERER="opengl", WEBKIT_FORCE_COMPOSITING_MODE="1",
+                                       WEBKIT_SKIA_ENABLE_CPU_RENDERING="0")
         self.assertEqual(environment.get("GSK_RENDERER"), "opengl")
         self.assertEqual(environment.get("WEBKIT_FORCE_COMPOSITING_MODE"), "1")
+        self.assertEqual(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "0")
         self.assertNotIn("CAIRO_DEBUG", environment)
-        self.assertNotIn("WEBKIT_SKIA_ENABLE_CPU_RENDERING", environment)
+        self.session.wait_until(lambda: composites(self.client.pid), what="the compositing the player asked for")
         self.assert_webgl_draws(site)
+
+    def test_the_players_compositing_off_wins_over_the_switch(self):
+        site, environment = self.start(WEBKIT_DISABLE_COMPOSITING_MODE="1")
+        if not machine_has_gpu():
+            self.assertEqual(environment.get("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "1")
+        site.run_js(SLOW_GAME)
+        time.sleep(8)
+        self.assertIs(composites(self.client.pid), False)
 
     def test_software_opengl_counts_as_no_gpu(self):
         site, environment = self.start(LIBGL_ALWAYS_SOFTWARE="1")

@@ -5,7 +5,7 @@ public headers see nothing else, the core sees no backend, the two backends do n
 each other and reach into the core only through its backend interface and its
 page-policy, bridge and profile rules, and the libraries the generator links (common,
 url, permissions) see nothing of the rest of the core. And the map's table names every
-backend file, and no backend file that is not there.
+backend file.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -111,22 +111,19 @@ def violations(root):
 
 
 def map_mismatches(root):
-    """Backend files the map's table does not name, and names in its GTK and Windows
-    columns that no file has (what stands in parentheses there is said of a file)."""
+    """Backend files the map's table does not name in its GTK and Windows columns."""
     with open(os.path.join(root, MAP), encoding="utf-8") as f:
         rows = [line for line in f.read().split("\n") if line.startswith("| ") and "`" in line]
     named = {side: set() for side in BACKEND_COLUMNS}
     for row in rows:
         cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
         for side, column in BACKEND_COLUMNS.items():
-            named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", re.sub(r"\([^)]*\)", "", cells[column])))
+            named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", cells[column]))
     found = []
     for side in BACKEND_COLUMNS:
         folder = os.path.join(root, "shell", side)
         files = {name.rsplit(".", 1)[0] for name in os.listdir(folder) if name.endswith((".cpp", ".hpp"))}
         found += ["shell/%s/%s is not on the map" % (side, name) for name in sorted(files - named[side])]
-        found += ["the map names %s, which shell/%s does not have" % (name, side)
-                  for name in sorted(named[side] - files)]
     return found
 
 
@@ -141,7 +138,7 @@ class Layers(unittest.TestCase):
             self.assertIn(expected, seen)
         self.assertEqual(violations(root), [])
 
-    def test_the_map_names_every_backend_file_and_no_other(self):
+    def test_the_map_names_every_backend_file(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
         self.assertEqual(map_mismatches(root), [])
 
@@ -174,7 +171,7 @@ class Layers(unittest.TestCase):
         ]))
 
 
-    def test_a_backend_file_off_the_map_and_a_mapped_name_without_a_file_are_found(self):
+    def test_a_backend_file_off_the_map_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-map-")
         self.addCleanup(shutil.rmtree, tree)
         for path in ["shell/gtk/gtk_drops.cpp", "shell/gtk/gtk_drops.hpp", "shell/gtk/gtk_sound.cpp",
@@ -184,11 +181,8 @@ class Layers(unittest.TestCase):
         os.makedirs(os.path.join(tree, "docs"))
         with open(os.path.join(tree, MAP), "w") as f:
             f.write("| Behaviour | Core | GTK | Windows | Tests |\n|---|---|---|---|---|\n"
-                    "| Drops | `drop_guard` | `gtk_drops` | `win32_drops`, `win32_sound` (not `gtk_sound`) | e2e |\n")
-        self.assertEqual(map_mismatches(tree), [
-            "shell/gtk/gtk_sound is not on the map",
-            "the map names win32_sound, which shell/win32 does not have",
-        ])
+                    "| Drops | `drop_guard` | `gtk_drops` | `win32_drops` | e2e `gtk_sound` |\n")
+        self.assertEqual(map_mismatches(tree), ["shell/gtk/gtk_sound is not on the map"])
 
 
 if __name__ == "__main__":

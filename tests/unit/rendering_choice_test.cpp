@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "rendering_choice.hpp"
 
@@ -19,7 +20,8 @@ struct machine_row {
     bool gpu_less;
     environment set;  // the variables the client sets before GTK starts
     bool tuned_for_cpu;
-    bool heap_frames = tuned_for_cpu;  // frame buffers kept in the heap
+    bool heap_frames = tuned_for_cpu;      // frame buffers kept in the heap
+    bool no_compositing = tuned_for_cpu;   // the web view starts without WebKit's compositing
 };
 
 const std::pair<const std::string, std::string> cairo{"GSK_RENDERER", "cairo"};
@@ -60,20 +62,23 @@ TEST(RenderingChoice, TableOfMachines) {
         {"no GPU, empty CAIRO_DEBUG", false, false, {{"CAIRO_DEBUG", ""}}, true, gpu_less, true},
         {"no GPU, player's WEBKIT_SKIA_ENABLE_CPU_RENDERING=0", false, false,
          {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}, true, {cairo, no_xrender}, true},
-        // Choosing WebKit's compositing mode leaves the whole web view to the player.
+        // Choosing WebKit's compositing mode leaves that choice to WebKit; painting stays on the CPU.
         {"no GPU, player forces WebKit's compositing", false, false, {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}}, true,
-         {cairo, no_xrender}, false, true},
+         gpu_less, true, true, false},
         {"no GPU, player turns WebKit's compositing off", false, false, {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}},
-         true, {cairo, no_xrender}, false, true},
+         true, gpu_less, true, true, false},
+        {"no GPU, player's WEBKIT_DISABLE_COMPOSITING_MODE empty", false, false,
+         {{"WEBKIT_DISABLE_COMPOSITING_MODE", ""}}, true, gpu_less, true},
         {"no GPU, player's other WebKit variables", false, false,
          {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"WEBKIT_DEBUG", "all"}}, true, gpu_less, true},
         {"no GPU, every default forced back", false, false,
-         {{"GSK_RENDERER", "opengl"}, {"WEBKIT_FORCE_COMPOSITING_MODE", "1"}}, true, {}, false, true},
+         {{"GSK_RENDERER", "opengl"}, {"WEBKIT_FORCE_COMPOSITING_MODE", "1"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}},
+         true, {}, true, true, false},
         {"GPU, player's GSK_RENDERER=cairo is left to GTK", true, false, {{"GSK_RENDERER", "cairo"}}, false, {}, false},
         {"no GPU, player's allocator tunables", false, false,
-         {{"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=0"}}, true, gpu_less, true, false},
+         {{"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=0"}}, true, gpu_less, true, false, true},
         {"no GPU, player's MALLOC_MMAP_THRESHOLD_", false, false, {{"MALLOC_MMAP_THRESHOLD_", "65536"}}, true, gpu_less,
-         true, false},
+         true, false, true},
         {"no GPU, other glibc tunables", false, false, {{"GLIBC_TUNABLES", "glibc.pthread.rseq=0"}}, true, gpu_less,
          true, true},
     };
@@ -85,6 +90,65 @@ TEST(RenderingChoice, TableOfMachines) {
         EXPECT_EQ(set, r.set) << r.machine;
         EXPECT_EQ(choice.web_view_tuned_for_cpu, r.tuned_for_cpu) << r.machine;
         EXPECT_EQ(choice.keep_frame_buffers_in_heap, r.heap_frames) << r.machine;
+        EXPECT_EQ(choice.web_view_without_compositing, r.no_compositing) << r.machine;
+    }
+}
+
+// Frames painted at a steady rate from `from` to `to` seconds.
+std::vector<double> steady(double fps, double from, double to) {
+    std::vector<double> times;
+    for (int i = 0; from + i / fps <= to + 1e-9; ++i) times.push_back(from + i / fps);
+    return times;
+}
+
+std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct frames_row {
+    const char* page;
+    double display_hz;
+    std::vector<double> frames;
+    double switches_at;  // the frame at which compositing takes over; negative: never
+};
+
+TEST(CompositingSwitch, TableOfFramePaces) {
+    // The rate is taken over a second, then has to stay behind for 3 s more.
+    const frames_row rows[] = {
+        {"a game keeping up at 60 on 60 Hz", 60, steady(60, 0, 20), -1},
+        {"a game keeping up at 52 (0.87 of 60 Hz)", 60, steady(52, 0, 20), -1},
+        {"a game behind at 50 on 60 Hz", 60, steady(50, 0, 20), 4.0},
+        {"a game behind at 12 on 60 Hz", 60, steady(12, 0, 20), 4.0},
+        {"a game behind at 5 on 60 Hz", 60, steady(5, 0, 20), 4.0},
+        {"a spinner at 2 a second: no game", 60, steady(2, 0, 20), -1},
+        {"a page drawn once", 60, {0.5}, -1},
+        {"nothing painted", 60, {}, -1},
+        {"behind, but only for 3.9 s", 60, steady(30, 0, 3.9), -1},
+        {"behind for 3 s, a pause, 3 s more: each stretch too short", 60,
+         joined(steady(30, 0, 3), steady(30, 3.6, 6.6)), -1},
+        {"keeping up, then falling behind for good", 60, joined(steady(60, 0, 10), steady(30, 10 + 1.0 / 30, 20)),
+         13.37},
+        {"a one-second stumble in a game that keeps up", 60,
+         joined(joined(steady(60, 0, 5), steady(20, 5.05, 6)), steady(60, 6 + 1.0 / 60, 20)), -1},
+        {"at 50 a second on a 50 Hz display", 50, steady(50, 0, 20), -1},
+        {"at 100 a second on a 144 Hz display", 144, steady(100, 0, 20), 4.0},
+        {"no refresh rate known: 60 Hz assumed", 0, steady(58, 0, 20), -1},
+        {"no refresh rate known, behind at 30", 0, steady(30, 0, 20), 4.0},
+        {"a clock that goes back starts over", 60, joined(steady(30, 10, 13), steady(30, 0, 3.9)), -1},
+    };
+    for (const auto& r : rows) {
+        shell::gtk::compositing_switch rule(r.display_hz);
+        double switched = -1;
+        int times = 0;
+        for (double t : r.frames)
+            if (rule.frame_painted(t)) {
+                ++times;
+                switched = t;
+            }
+        EXPECT_LE(times, 1) << r.page << ": compositing asked for more than once";
+        EXPECT_NEAR(switched, r.switches_at, 0.05) << r.page;
+        EXPECT_EQ(rule.decided(), r.switches_at >= 0) << r.page;
     }
 }
 

@@ -227,6 +227,14 @@ class WineTest(unittest.TestCase):
         status, lines = client.wait_exit()
         self.assertEqual((status, lines), (0, []), "closing the window ends the client normally")
 
+    def assert_ends_with_one_line(self, client, why, reason):
+        """The client ends by itself with status 101 and one line on stderr; answers that line."""
+        status, lines = client.wait_exit()
+        self.assertEqual(status, 101, why)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn(reason, lines[0])
+        return lines[0]
+
     def view_follows_client(self, hwnd):
         """The web view's window and its last bounds cover the client area exactly."""
         def check():

@@ -37,10 +37,8 @@ class CrashRecovery(harness.WineTest):
                         self.close(client, hwnd)
                     else:
                         self.probe.send(hwnd, op="process_failed", kind="browser")
-                        status, lines = client.wait_exit()
-                        self.assertEqual(status, 101)
-                        self.assertEqual(len(lines), 1, lines)
-                        self.assertIn("no new web view could be made", lines[0])
+                        self.assert_ends_with_one_line(client, "a second failure ends the client",
+                                                       "no new web view could be made")
                 finally:
                     self.stop_now(client)
 
@@ -64,10 +62,7 @@ class CrashRecovery(harness.WineTest):
                 self.assertEqual(answers, [{"id": restart, "ok": True, "result": "0.7.6", "to": "top",
                                             "frame": None}], "the new web view's bridge answers")
         self.probe.send(hwnd, op="process_failed", kind="browser")
-        status, lines = client.wait_exit()
-        self.assertEqual(status, 101, "a browser process that keeps dying ends the client")
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("browser process", lines[0])
+        self.assert_ends_with_one_line(client, "a browser process that keeps dying ends the client", "browser process")
 
 
 if __name__ == "__main__":

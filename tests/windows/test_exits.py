@@ -15,10 +15,8 @@ class SetUpFailures(harness.WineTest):
         for failure, cause in cases:
             with self.subTest(failure=failure):
                 client = self.start(fail=failure)
-                status, lines = client.wait_exit()
-                self.assertEqual(status, 101)
-                self.assertEqual(len(lines), 1, lines)
-                self.assertTrue(lines[0].startswith(SETUP_FAILED + cause), lines[0])
+                line = self.assert_ends_with_one_line(client, "a set-up failure ends the client", cause)
+                self.assertTrue(line.startswith(SETUP_FAILED + cause), line)
 
 
 if __name__ == "__main__":

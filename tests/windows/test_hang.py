@@ -28,10 +28,7 @@ class HungPage(harness.WineTest):
         self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
         client.wait_entry("page hangs", after=after)
         self.press(hwnd, "A")
-        status, lines = client.wait_exit()
-        self.assertEqual(status, 101, "a page that keeps hanging ends the client")
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("stopped responding", lines[0])
+        self.assert_ends_with_one_line(client, "a page that keeps hanging ends the client", "stopped responding")
 
 
 if __name__ == "__main__":

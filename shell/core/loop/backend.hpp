@@ -34,6 +34,7 @@ struct window_spec {
     std::string identifier;                  // names the web view's data folder
     rgba_image icon;
     std::vector<std::string_view> global_api_scripts;  // injected first, in every frame; empty without the global API
+    std::string client_version;              // for the support log's start line
 };
 
 // Callbacks from the backend into the shell, all on the event-loop thread.

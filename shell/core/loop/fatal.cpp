@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "profile/support_log.hpp"
+
 namespace shell {
 
 void fatal(std::string_view message) {
@@ -13,6 +15,8 @@ void fatal(std::string_view message) {
     std::string line(message);
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
+    // The support log first: a player's GUI client has no terminal to read stderr from.
+    log_event("fatal", line);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -3,28 +3,13 @@
 #include <algorithm>
 
 #include "common/base64.hpp"
+#include "page_policy/page_template.hpp"
 
 namespace shell {
 
 namespace {
 constexpr unsigned first_delay_seconds = 2;
 constexpr unsigned longest_delay_seconds = 30;
-
-std::string html_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 } // namespace
 
 std::string_view unreachable_reason_text(unreachable_reason reason) {
@@ -50,34 +35,11 @@ std::chrono::seconds offline_retry_delay(unsigned failures) {
 }
 
 result<std::string> render_offline_page(std::string_view page_template, const offline_page_facts& facts) {
-    std::string out;
-    out.reserve(page_template.size() + facts.artwork_png.size() * 4 / 3 + 256);
-    std::size_t at = 0;
-    while (true) {
-        const auto open = page_template.find("{{", at);
-        if (open == std::string_view::npos) break;
-        const auto close = page_template.find("}}", open + 2);
-        if (close == std::string_view::npos)
-            return make_error(error_code::invalid_input, "the offline page has a \"{{\" that is never closed");
-        const auto name = page_template.substr(open + 2, close - open - 2);
-        std::string value;
-        if (name == "artwork")
-            value = "data:image/png;base64," + base64_encode(facts.artwork_png);
-        else if (name == "reason")
-            value = unreachable_reason_text(facts.reason);
-        else if (name == "game_address")
-            value = facts.game_address;
-        else if (name == "retry_seconds")
-            value = std::to_string(facts.next_attempt.count());
-        else
-            return make_error(error_code::invalid_input,
-                              "the offline page names an unknown field \"{{" + std::string(name) + "}}\"");
-        out.append(page_template.substr(at, open - at));
-        out += html_escape(value);
-        at = close + 2;
-    }
-    out.append(page_template.substr(at));
-    return out;
+    return fill_page_template("offline page", page_template,
+                              {{"artwork", "data:image/png;base64," + base64_encode(facts.artwork_png)},
+                               {"reason", std::string(unreachable_reason_text(facts.reason))},
+                               {"game_address", facts.game_address},
+                               {"retry_seconds", std::to_string(facts.next_attempt.count())}});
 }
 
 } // namespace shell

@@ -27,7 +27,8 @@ navigation_starting_args::navigation_starting_args(std::wstring uri, UINT64 navi
     });
 }
 bool navigation_starting_args::answers(REFIID iid) {
-    return is_one_of(iid, {&IID_ICoreWebView2NavigationStartingEventArgs, &IID_ICoreWebView2NavigationStartingEventArgs2,
+    return is_one_of(iid, {&IID_ICoreWebView2NavigationStartingEventArgs,
+                           &IID_ICoreWebView2NavigationStartingEventArgs2,
                            &IID_ICoreWebView2NavigationStartingEventArgs3});
 }
 
@@ -52,7 +53,8 @@ navigation_completed_args::navigation_completed_args(UINT64 navigation_id, bool 
     });
 }
 bool navigation_completed_args::answers(REFIID iid) {
-    return is_one_of(iid, {&IID_ICoreWebView2NavigationCompletedEventArgs, &IID_ICoreWebView2NavigationCompletedEventArgs2});
+    return is_one_of(iid,
+                     {&IID_ICoreWebView2NavigationCompletedEventArgs, &IID_ICoreWebView2NavigationCompletedEventArgs2});
 }
 
 web_message_args::web_message_args(page_message message) : message_(std::move(message)) {

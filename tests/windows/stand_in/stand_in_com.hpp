@@ -43,6 +43,11 @@ Vtbl not_implemented_vtable() {
     return not_implemented_vtable<Vtbl, Tag>(std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
+// For lists of an interface's members written once as X(SdkName, our_name) entries:
+// our name, for an enum; the SDK's, as text.
+#define STAND_IN_OUR_NAME(sdk_name, name) name,
+#define STAND_IN_SDK_NAME(sdk_name, name) #sdk_name,
+
 // Whether `iid` is one of the interfaces an object offers.
 inline bool is_one_of(REFIID iid, std::initializer_list<const IID*> offered) {
     for (const IID* known : offered)

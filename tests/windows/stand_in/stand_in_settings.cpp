@@ -8,11 +8,7 @@ namespace {
 struct settings_tag { static constexpr const char* name = "ICoreWebView2Settings6"; };
 
 constexpr std::array<const char*, static_cast<std::size_t>(setting::count)> setting_names = {
-    "IsScriptEnabled",         "IsWebMessageEnabled",   "AreDefaultScriptDialogsEnabled",
-    "IsStatusBarEnabled",      "AreDevToolsEnabled",    "AreDefaultContextMenusEnabled",
-    "AreHostObjectsAllowed",   "IsZoomControlEnabled",  "IsBuiltInErrorPageEnabled",
-    "AreBrowserAcceleratorKeysEnabled", "IsPasswordAutosaveEnabled", "IsGeneralAutofillEnabled",
-    "IsPinchZoomEnabled",      "IsSwipeNavigationEnabled"};
+    STAND_IN_SETTINGS(STAND_IN_SDK_NAME)};
 } // namespace
 
 settings::settings() {
@@ -20,25 +16,11 @@ settings::settings() {
     flags_.fill(true);
     flags_[static_cast<std::size_t>(setting::password_autosave)] = false;
     install_vtable<ICoreWebView2Settings6Vtbl, settings_tag>([](auto& t) {
-// Both slots of a setting, named as the SDK names them.
-#define STAND_IN_SETTING(Name, which) \
-    t.get_##Name = get_flag<setting::which>; \
-    t.put_##Name = put_flag<setting::which>
-        STAND_IN_SETTING(IsScriptEnabled, script);
-        STAND_IN_SETTING(IsWebMessageEnabled, web_message);
-        STAND_IN_SETTING(AreDefaultScriptDialogsEnabled, default_script_dialogs);
-        STAND_IN_SETTING(IsStatusBarEnabled, status_bar);
-        STAND_IN_SETTING(AreDevToolsEnabled, dev_tools);
-        STAND_IN_SETTING(AreDefaultContextMenusEnabled, default_context_menus);
-        STAND_IN_SETTING(AreHostObjectsAllowed, host_objects);
-        STAND_IN_SETTING(IsZoomControlEnabled, zoom_control);
-        STAND_IN_SETTING(IsBuiltInErrorPageEnabled, built_in_error_page);
-        STAND_IN_SETTING(AreBrowserAcceleratorKeysEnabled, browser_accelerator_keys);
-        STAND_IN_SETTING(IsPasswordAutosaveEnabled, password_autosave);
-        STAND_IN_SETTING(IsGeneralAutofillEnabled, general_autofill);
-        STAND_IN_SETTING(IsPinchZoomEnabled, pinch_zoom);
-        STAND_IN_SETTING(IsSwipeNavigationEnabled, swipe_navigation);
-#undef STAND_IN_SETTING
+#define STAND_IN_SETTING_SLOTS(sdk_name, name) \
+    t.get_##sdk_name = get_flag<setting::name>;   \
+    t.put_##sdk_name = put_flag<setting::name>;
+        STAND_IN_SETTINGS(STAND_IN_SETTING_SLOTS)
+#undef STAND_IN_SETTING_SLOTS
     });
 }
 

@@ -7,23 +7,25 @@
 
 namespace stand_in {
 
-enum class setting : std::size_t {
-    script,
-    web_message,
-    default_script_dialogs,
-    status_bar,
-    dev_tools,
-    default_context_menus,
-    host_objects,
-    zoom_control,
-    built_in_error_page,
-    browser_accelerator_keys,
-    password_autosave,
-    general_autofill,
-    pinch_zoom,
-    swipe_navigation,
-    count
-};
+// Every setting the host may read and change: its name in the SDK (get_<Name> and
+// put_<Name>) and ours, in ICoreWebView2Settings order.
+#define STAND_IN_SETTINGS(X) \
+    X(IsScriptEnabled, script) \
+    X(IsWebMessageEnabled, web_message) \
+    X(AreDefaultScriptDialogsEnabled, default_script_dialogs) \
+    X(IsStatusBarEnabled, status_bar) \
+    X(AreDevToolsEnabled, dev_tools) \
+    X(AreDefaultContextMenusEnabled, default_context_menus) \
+    X(AreHostObjectsAllowed, host_objects) \
+    X(IsZoomControlEnabled, zoom_control) \
+    X(IsBuiltInErrorPageEnabled, built_in_error_page) \
+    X(AreBrowserAcceleratorKeysEnabled, browser_accelerator_keys) \
+    X(IsPasswordAutosaveEnabled, password_autosave) \
+    X(IsGeneralAutofillEnabled, general_autofill) \
+    X(IsPinchZoomEnabled, pinch_zoom) \
+    X(IsSwipeNavigationEnabled, swipe_navigation)
+
+enum class setting : std::size_t { STAND_IN_SETTINGS(STAND_IN_OUR_NAME) count };
 
 class settings final : public com_object<settings, ICoreWebView2Settings6> {
 public:

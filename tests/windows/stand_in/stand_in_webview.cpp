@@ -1,5 +1,6 @@
 #include "stand_in_webview.hpp"
 
+#include "stand_in_answers.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_schemes.hpp"
 #include "stand_in_loop.hpp"
@@ -11,12 +12,7 @@ namespace {
 struct webview_tag { static constexpr const char* name = "ICoreWebView2_29"; };
 
 constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)> event_names = {
-    "NavigationStarting",     "ContentLoading",           "SourceChanged",      "HistoryChanged",
-    "NavigationCompleted",    "FrameNavigationStarting",  "FrameNavigationCompleted",
-    "ScriptDialogOpening",    "PermissionRequested",      "ProcessFailed",      "WebMessageReceived",
-    "NewWindowRequested",     "DocumentTitleChanged",     "ContainsFullScreenElementChanged",
-    "WebResourceRequested",   "WindowCloseRequested",     "FrameCreated",       "ContextMenuRequested",
-    "LaunchingExternalUriScheme"};
+    STAND_IN_WEBVIEW_EVENTS(STAND_IN_SDK_NAME)};
 
 const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
 
@@ -63,30 +59,11 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.PostWebMessageAsJson = post_json;
         t.get_BrowserProcessId = get_browser_process_id;
         t.get_ContainsFullScreenElement = getter<&webview::page_fullscreen_>;
-// Both slots of an event, named as the SDK names them.
-#define STAND_IN_EVENT(Name, which) \
-    t.add_##Name = add_event<webview_event::which>; \
-    t.remove_##Name = remove_event<webview_event::which>
-        STAND_IN_EVENT(NavigationStarting, navigation_starting);
-        STAND_IN_EVENT(ContentLoading, content_loading);
-        STAND_IN_EVENT(SourceChanged, source_changed);
-        STAND_IN_EVENT(HistoryChanged, history_changed);
-        STAND_IN_EVENT(NavigationCompleted, navigation_completed);
-        STAND_IN_EVENT(FrameNavigationStarting, frame_navigation_starting);
-        STAND_IN_EVENT(FrameNavigationCompleted, frame_navigation_completed);
-        STAND_IN_EVENT(ScriptDialogOpening, script_dialog_opening);
-        STAND_IN_EVENT(PermissionRequested, permission_requested);
-        STAND_IN_EVENT(ProcessFailed, process_failed);
-        STAND_IN_EVENT(WebMessageReceived, web_message_received);
-        STAND_IN_EVENT(NewWindowRequested, new_window_requested);
-        STAND_IN_EVENT(DocumentTitleChanged, document_title_changed);
-        STAND_IN_EVENT(ContainsFullScreenElementChanged, contains_full_screen_element_changed);
-        STAND_IN_EVENT(WebResourceRequested, web_resource_requested);
-        STAND_IN_EVENT(WindowCloseRequested, window_close_requested);
-        STAND_IN_EVENT(FrameCreated, frame_created);
-        STAND_IN_EVENT(ContextMenuRequested, context_menu_requested);
-        STAND_IN_EVENT(LaunchingExternalUriScheme, launching_external_uri_scheme);
-#undef STAND_IN_EVENT
+#define STAND_IN_EVENT_SLOTS(sdk_name, name)            \
+    t.add_##sdk_name = add_event<webview_event::name>; \
+    t.remove_##sdk_name = remove_event<webview_event::name>;
+        STAND_IN_WEBVIEW_EVENTS(STAND_IN_EVENT_SLOTS)
+#undef STAND_IN_EVENT_SLOTS
     });
 }
 
@@ -108,6 +85,8 @@ void webview::close() {
     view_ = nullptr;
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    timer_.reset();
+    on_document_ = nullptr;
     // Dropping the host's handlers also drops what they hold, as the engine does.
     for (auto& list : events_) list.clear();
 }
@@ -214,6 +193,13 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
         held<ICoreWebView2_29> keep(w->get());
         post([w, keep] { w->set_page_fullscreen(false); });
     }
+    // A script runs on the page's main thread. The reference does not say what becomes of
+    // one sent to a page that no longer responds; modelled as the harder case: it never
+    // completes.
+    if (w->hung_) {
+        log("script waits for the hung page");
+        return S_OK;
+    }
     held<executed_script> done(handler);
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
@@ -221,22 +207,11 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
     return S_OK;
 }
 
-HRESULT webview::post_string(self_type* self, LPCWSTR text) {
-    webview* w = from(self);
-    if (w->closed_) return invalid_state;
-    // ICoreWebView2::PostWebMessageAsString: "The message is delivered asynchronously. If
-    // a navigation occurs before the message is posted to the page, the message is discarded."
-    held<ICoreWebView2_29> keep(w->get());
-    post([w, keep, document = w->document_, source = w->source_, body = narrow(text)] {
-        log("answer", {{"to", "top"}, {"source", source}, {"text", body},
-                       {"delivered", !w->closed_ && document == w->document_}});
-    });
-    return S_OK;
-}
+HRESULT webview::post_string(self_type* self, LPCWSTR text) { return post_answer(*from(self), text); }
 
 HRESULT webview::post_json(self_type* self, LPCWSTR json) {
     webview* w = from(self);
-    log("answer as JSON", {{"to", "top"}, {"source", w->source_}, {"json", narrow(json)}});
+    note_json_answer({{"to", "top"}, {"source", w->source_}}, json);
     return w->closed_ ? invalid_state : S_OK;
 }
 
@@ -313,6 +288,14 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     }
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    // The page's timers go with its document; the settings that take effect "after the
+    // next navigation" do so now (ICoreWebView2Settings5::put_IsPinchZoomEnabled,
+    // ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), and a new document starts
+    // at page scale 1.
+    timer_.reset();
+    pinch_on_document_ = settings_->is_on(setting::pinch_zoom);
+    swipe_on_document_ = settings_->is_on(setting::swipe_navigation);
+    page_scale_ = 1.0;
     std::vector<std::string> ran;
     for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
     log("document", {{"uri", target}, {"scripts", ran}});
@@ -320,6 +303,8 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     raise(webview_event::source_changed, nullptr);
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
     raise(webview_event::content_loading, loading->get());
+    if (on_document_) on_document_();
+    if (closed_) return;
     auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(
         id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, target.starts_with("data:") ? 0 : 200));
     raise(webview_event::navigation_completed, completed->get());
@@ -380,7 +365,7 @@ void webview::add_frame(const std::string& name, const std::string& source, cons
         log("no such frame", {{"frame", parent}});
         return;
     }
-    auto created = held<frame>::adopt(new frame(name, source, outer != nullptr));
+    auto created = held<frame>::adopt(new frame(name, source, outer));
     frames_[name] = created;
     log("frame", {{"frame", name}, {"source", source}, {"parent", parent}});
     auto args = held<frame_created_args>::adopt(
