@@ -16,6 +16,7 @@ std::optional<mode_t> player_umask;
 } // namespace
 
 result<profile_folders> prepare_profile(const std::string& identifier) {
+    if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
     const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
     profile_folders folders{data, std::filesystem::path(g_get_user_cache_dir()) / identifier,
                             data / "cookies.sqlite"};

@@ -9,8 +9,10 @@
 #include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
+#include "win32_crash_recovery.hpp"
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
+#include "win32_hidden_page.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
@@ -112,23 +114,25 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
-    recover_from_process_failures(*entry);
+    recover_from_process_failures(entry->hwnd, webview.get(), *this, spec.description.start_url.href(),
+                                  [this, label](const std::string& address, bool environment_died) {
+                                      return replace_webview(label, address, environment_died);
+                                  });
     show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
-    keep_navigations_on_the_game(webview.get(), *this, label, spec.description.start_url);
-    if (auto* current = find(label)) {
-        let_only_reload_and_zoom_keys_reach_the_browser(current->controller.get());
-        keep_zoom_across_reloads(current->controller.get(), label);
-    }
+    const HWND window = entry->hwnd;
+    keep_navigations_on_the_game(webview.get(), *this, window, spec.description.start_url);
+    let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
+    keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
+    hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
     if (auto folder = data_folder(spec.identifier)) {
         start_support_log(*folder, spec.client_version, environment_.get());
-        if (auto* current = find(label))
-            answer_permission_requests(webview.get(), current->hwnd, *this, spec.description.start_url,
-                                       path_in(*folder, permission_answers_file_name));
+        answer_permission_requests(webview.get(), window, *this, spec.description.start_url,
+                                   path_in(*folder, permission_answers_file_name));
     }
-    if (auto* current = find(label)) save_downloads_in_the_downloads_folder(webview.get(), current->hwnd, spec.description.start_url);
+    save_downloads_in_the_downloads_folder(webview.get(), window, spec.description.start_url);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
@@ -164,6 +168,44 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     if (auto pumped = pump_until([wait] { return wait->pending == 0; }, "document scripts were being added"); !pumped)
         return pumped;
     if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
+    return {};
+}
+
+result<void> win32_backend::replace_webview(const std::string& label, const std::string& address,
+                                            bool environment_died) {
+    auto* entry = find(label);
+    if (!entry) return {};
+    // A dead web view's environment is dead too; every web view of it is rebuilt in a new one.
+    if (environment_died && environment_.get() == entry->environment) environment_.reset();
+    if (entry->controller) entry->controller->Close();
+    entry->controller.reset();
+    entry->webview.reset();
+    entry->environment = nullptr;
+    // Answers still owed to the dead web view's documents go nowhere.
+    ++entry->senders.top_documents_seen;
+    entry->senders.frames.clear();
+    entry->senders.nested_frames_heard = false;
+    const std::string identifier = entry->spec.identifier;
+
+    // A browser process that is still going away can fail the first new environment: one
+    // more try, in another new environment, before giving up.
+    auto rebuilt = ensure_environment(identifier);
+    if (rebuilt) rebuilt = attach_webview(label, address);
+    if (!rebuilt && (entry = find(label))) {
+        if (entry->controller) entry->controller->Close();
+        entry->controller.reset();
+        entry->webview.reset();
+        entry->environment = nullptr;
+        environment_.reset();
+        rebuilt = ensure_environment(identifier);
+        if (rebuilt) rebuilt = attach_webview(label, address);
+    }
+    entry = find(label);
+    // Closed by the player meanwhile: the application is ending anyway.
+    if (!entry) return {};
+    if (!rebuilt) return rebuilt;
+    resize_webview(*entry);
+    if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
 }
 
