@@ -54,7 +54,8 @@ SCRIPT_PAGE = SITE + "script-bench.html"
 # The frame-rate pages: (name, file, scenes it reports).
 FRAME_PAGES = (("busy", "frame-rate.html", ("canvas", "webgl")), ("game", "game-frame.html", ("game",)))
 # GTK's GL renderer and WebKit's compositing, as the client has them where a GPU is found.
-DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1"}
+# (2D canvas acceleration, a setting, stays off.)
+DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1", "WEBKIT_SKIA_ENABLE_CPU_RENDERING": "0"}
 # The client's frame rates in each of WebKit's modes, whatever it chooses itself: a later
 # machine or engine where the choice is the wrong one shows here. Further configurations
 # (ones tried before, or new ideas) are added with --variant.
@@ -833,7 +834,7 @@ def print_frame_table(report):
     labels = report.get("frame_rate_labels") or {}
     client_names = [n for n in names if n.startswith("client")]
     table = Table([labels.get(n, n) for n in names] + ["%s/chromium" % labels.get(n, n) for n in client_names])
-    table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after 1 s, frames the "
+    table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after the warm-up, frames the "
                   "window showed by X DAMAGE, CPU of the browser's processes + X server); 1280 x 760 canvases, "
                   "maximized window")
     for part, title in SCENE_LABELS:

@@ -1,6 +1,6 @@
 #include "gtk_offline_page.hpp"
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 

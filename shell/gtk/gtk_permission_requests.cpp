@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"

@@ -20,6 +20,7 @@ std::filesystem::path data_folder(const std::string& identifier) {
 }
 
 result<profile_folders> prepare_profile(const std::string& identifier) {
+    if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
     const auto data = data_folder(identifier);
     profile_folders folders{data, std::filesystem::path(g_get_user_cache_dir()) / identifier,
                             data / "cookies.sqlite"};

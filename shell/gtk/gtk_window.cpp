@@ -5,7 +5,7 @@
 #include "gtk_context_menu.hpp"
 #include "gtk_crash_recovery.hpp"
 #include "gtk_downloads.hpp"
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "gtk_navigation.hpp"
 #include "gtk_offline_page.hpp"
 #include "gtk_page_fullscreen.hpp"

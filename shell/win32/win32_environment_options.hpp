@@ -11,9 +11,16 @@
 
 namespace shell::win32 {
 
-// Sound starts without a click: Chromium's autoplay switch for the browser process. It
-// holds for every page the window shows, the game's and any other.
-inline constexpr const wchar_t* browser_arguments = L"--autoplay-policy=no-user-gesture-required";
+// Switches for the browser process (AdditionalBrowserArguments):
+// - sound starts without a click: Chromium's autoplay switch. It holds for every page the
+//   window shows, the game's and any other;
+// - a minimized game keeps running: a hidden page's chained timers are otherwise aligned to
+//   once a minute after five minutes hidden (Chromium's intensive wake-up throttling), and a
+//   game that keeps its connection alive with a timer drops out. The reference says
+//   --disable-features lists are merged with the engine's own, so this one takes nothing
+//   else away.
+inline constexpr const wchar_t* browser_arguments =
+    L"--autoplay-policy=no-user-gesture-required --disable-features=IntensiveWakeUpThrottling";
 
 com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options();
 

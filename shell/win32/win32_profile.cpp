@@ -10,6 +10,7 @@
 
 #include "profile/profile_folder.hpp"
 #include "win32_backend.hpp"
+#include "win32_profile.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_environment_options.hpp"
 #include "win32_missing_runtime.hpp"
@@ -18,18 +19,15 @@
 namespace shell::win32 {
 
 namespace {
-// The identifier names one folder; anything that would step elsewhere is refused.
-bool is_folder_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name)
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-}
+struct environment_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Environment> environment;
+};
+} // namespace
 
 result<std::wstring> data_folder(const std::string& identifier) {
-    if (!is_folder_name(identifier))
-        return make_error(error_code::invalid_input,
-                          "the application identifier '" + identifier + "' cannot name a data folder");
+    if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
     wchar_t* base = nullptr;
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &base);
     if (FAILED(found)) {
@@ -40,13 +38,6 @@ result<std::wstring> data_folder(const std::string& identifier) {
     CoTaskMemFree(base);
     return folder + L"\\" + widen(identifier);
 }
-
-struct environment_wait {
-    bool done = false;
-    HRESULT code = E_PENDING;
-    com_ptr<ICoreWebView2Environment> environment;
-};
-} // namespace
 
 result<void> win32_backend::ensure_environment(const std::string& identifier) {
     if (environment_) return {};

@@ -3,16 +3,26 @@
 
 #include <memory>
 
+#include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
-#include "win32_player_keys.hpp"
+#include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
+#include "win32_crash_recovery.hpp"
+#include "win32_downloads.hpp"
 #include "win32_drops.hpp"
+#include "win32_hidden_page.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
 #include "win32_page_fullscreen.hpp"
+#include "win32_permission_requests.hpp"
+#include "win32_player_keys.hpp"
+#include "win32_profile.hpp"
+#include "win32_support_log.hpp"
 #include "win32_text.hpp"
+#include "win32_zoom.hpp"
 
 namespace shell::win32 {
 
@@ -95,6 +105,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
     }
+    turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
     const window_spec spec = entry->spec;
@@ -103,13 +114,25 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
-    recover_from_process_failures(*entry);
+    recover_from_process_failures(entry->hwnd, webview.get(), *this, spec.description.start_url.href(),
+                                  [this, label](const std::string& address, bool environment_died) {
+                                      return replace_webview(label, address, environment_died);
+                                  });
     show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
-    keep_navigations_on_the_game(webview.get(), *this, label, spec.description.start_url);
-    if (auto* current = find(label)) let_only_reload_and_zoom_keys_reach_the_browser(current->controller.get());
+    const HWND window = entry->hwnd;
+    keep_navigations_on_the_game(webview.get(), *this, window, spec.description.start_url);
+    let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
+    keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
+    hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
+    if (auto folder = data_folder(spec.identifier)) {
+        start_support_log(*folder, spec.client_version, environment_.get());
+        answer_permission_requests(webview.get(), window, *this, spec.description.start_url,
+                                   path_in(*folder, permission_answers_file_name));
+    }
+    save_downloads_in_the_downloads_folder(webview.get(), window, spec.description.start_url);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
@@ -122,9 +145,10 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     for (const auto& source : spec.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
     for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
-    // Keeps drops from replacing the game (there are no isolated script worlds here), and
-    // tells the host which navigation is a clicked link.
-    scripts.push_back(drop_guard_document_script() + std::wstring(link_note_script));
+    // Keeps drops from replacing the game and other sites' frames from starting downloads
+    // (there are no isolated script worlds here), and tells the host which navigation is a
+    // clicked link.
+    scripts.push_back(drop_guard_document_script() + download_guard_document_script() + std::wstring(link_note_script));
 
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {
@@ -144,6 +168,44 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     if (auto pumped = pump_until([wait] { return wait->pending == 0; }, "document scripts were being added"); !pumped)
         return pumped;
     if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
+    return {};
+}
+
+result<void> win32_backend::replace_webview(const std::string& label, const std::string& address,
+                                            bool environment_died) {
+    auto* entry = find(label);
+    if (!entry) return {};
+    // A dead web view's environment is dead too; every web view of it is rebuilt in a new one.
+    if (environment_died && environment_.get() == entry->environment) environment_.reset();
+    if (entry->controller) entry->controller->Close();
+    entry->controller.reset();
+    entry->webview.reset();
+    entry->environment = nullptr;
+    // Answers still owed to the dead web view's documents go nowhere.
+    ++entry->senders.top_documents_seen;
+    entry->senders.frames.clear();
+    entry->senders.nested_frames_heard = false;
+    const std::string identifier = entry->spec.identifier;
+
+    // A browser process that is still going away can fail the first new environment: one
+    // more try, in another new environment, before giving up.
+    auto rebuilt = ensure_environment(identifier);
+    if (rebuilt) rebuilt = attach_webview(label, address);
+    if (!rebuilt && (entry = find(label))) {
+        if (entry->controller) entry->controller->Close();
+        entry->controller.reset();
+        entry->webview.reset();
+        entry->environment = nullptr;
+        environment_.reset();
+        rebuilt = ensure_environment(identifier);
+        if (rebuilt) rebuilt = attach_webview(label, address);
+    }
+    entry = find(label);
+    // Closed by the player meanwhile: the application is ending anyway.
+    if (!entry) return {};
+    if (!rebuilt) return rebuilt;
+    resize_webview(*entry);
+    if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
 }
 

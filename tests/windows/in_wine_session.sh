@@ -14,7 +14,14 @@ budget=${TIMEOUT:-600}
 if [ -n "${WINE_SESSION_DIR:-}" ]; then
     [ -f "$WINE_SESSION_DIR/session.env" ] || { echo "no Wine session in $WINE_SESSION_DIR" >&2; exit 1; }
     . "$WINE_SESSION_DIR/session.env"
-    exec timeout "$budget" "$@"
+    # The prefix's background processes, which the command may start and which outlive
+    # it, inherit its output: a file, not this script's (a caller waits for that to close).
+    output=$(mktemp)
+    timeout "$budget" "$@" >"$output" 2>&1 </dev/null
+    status=$?
+    cat "$output"
+    rm -f "$output"
+    exit "$status"
 fi
 . "$(dirname "$0")/wine_session.sh"
 trap wine_session_stop EXIT

@@ -41,6 +41,19 @@ class PageFullscreen(harness.WineTest):
             client.wait_entry("ExecuteScript", lambda e: "exitFullscreen" in e["text"], after=after)
             client.wait_entry("page fullscreen", lambda e: not e["on"], after=after)
             self.window_fullscreen(hwnd, False)
+        with self.subTest("Escape leaves the page's fullscreen, as the engine does"):
+            after = client.last_n()
+            self.probe.send(hwnd, op="page_fullscreen", on=True)
+            self.window_fullscreen(hwnd, True)
+            self.press(hwnd, "Escape")
+            self.assertEqual(client.wait_entry("browser feature", after=after)["feature"], "exit fullscreen")
+            client.wait_entry("page fullscreen", lambda e: not e["on"], after=after)
+            self.window_fullscreen(hwnd, False)
+        with self.subTest("otherwise Escape is the page's"):
+            after = client.last_n()
+            self.press(hwnd, "Escape")
+            self.assertEqual(client.wait_entry("page input", after=after)["name"], "Escape")
+            self.assertEqual([e for e in client.log() if e["n"] > after and e["what"] == "browser feature"], [])
         self.close(client, hwnd)
 
 

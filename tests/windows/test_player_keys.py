@@ -35,7 +35,9 @@ class PlayerKeys(harness.WineTest):
                     self.assertEqual(len(document["scripts"]), 3, "its start-up script restores the keys")
                     continue
                 if does == "zoom":
-                    client.wait_entry("zoom", after=after)
+                    # The engine's step, or the host's own zoom (Ctrl+0 goes back to 100 %).
+                    harness.wait_until(lambda: [e for e in client.log() if e["n"] > after and
+                                                e["what"] in ("zoom", "put_ZoomFactor")], "the zoom to change")
                     continue
                 # The browser acts on its keys instead of passing them on; a key that
                 # reached the page was left alone.

@@ -11,6 +11,8 @@
 //   {"op": "side_button", "hwnd": N, "button": 1 | 2} the mouse's back (1) or forward (2) button,
 //                                                     clicked over the middle of the window
 //   {"op": "send", "hwnd": N, "command": {...}}       a scripted command for the stand-in web view
+//   {"op": "texts", "hwnd": N}                        the texts of a window's controls (a dialog's)
+//   {"op": "click", "hwnd": N, "text": "Allow"}       clicks the button of that text in the window
 // Every answer has "ok"; a failed request says why in "error". (Icons are read inside the
 // client by the stand-in: Wine answers WM_GETICON from another process with no icon.)
 
@@ -110,6 +112,28 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM list) {
     return TRUE;
 }
 
+BOOL CALLBACK collect_control(HWND hwnd, LPARAM list) {
+    reinterpret_cast<json*>(list)->push_back({{"class", class_of(hwnd)}, {"text", title_of(hwnd)},
+                                              {"visible", IsWindowVisible(hwnd) != FALSE}});
+    return TRUE;
+}
+
+struct button_search {
+    std::string text;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK find_button(HWND hwnd, LPARAM search) {
+    auto* wanted = reinterpret_cast<button_search*>(search);
+    std::string text = title_of(hwnd);
+    std::erase(text, '&');  // an access key's mark
+    if (class_of(hwnd) == "Button" && text == wanted->text && IsWindowVisible(hwnd)) {
+        wanted->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 INPUT key(WORD code, bool up) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
@@ -197,6 +221,18 @@ json handle(const json& request) {
     if (op == "side_button") return {{"ok", side_button(hwnd, request.value("button", 0))}};
     if (op == "foreground") return {{"ok", SetForegroundWindow(hwnd) != FALSE}};
     if (op == "close") return {{"ok", PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE}};
+    if (op == "texts") {
+        json list = json::array();
+        EnumChildWindows(hwnd, collect_control, reinterpret_cast<LPARAM>(&list));
+        return {{"ok", true}, {"title", title_of(hwnd)}, {"controls", list}};
+    }
+    if (op == "click") {
+        button_search search{request.value("text", "")};
+        EnumChildWindows(hwnd, find_button, reinterpret_cast<LPARAM>(&search));
+        if (!search.found) return {{"ok", false}, {"error", "no such button"}};
+        // Posted: the dialog's owner answers in its own time.
+        return {{"ok", PostMessageW(search.found, BM_CLICK, 0, 0) != FALSE}};
+    }
     if (op == "send") {
         const HWND view = find_view(hwnd);
         if (!view) return {{"ok", false}, {"error", "the window holds no stand-in web view"}};

@@ -85,6 +85,22 @@ void run(held<controller> target, const json& command) {
                                           SendMessageW(window, WM_GETICON, ICON_BIG, 0)))},
                              {"small", windows_checks::icon_pixels(reinterpret_cast<HICON>(
                                            SendMessageW(window, WM_GETICON, ICON_SMALL, 0)))}});
+    } else if (op == "hover_link") {
+        view.hover_link(command["uri"].get<std::string>());
+    } else if (op == "focus_field") {
+        view.focus_field(command["name"].get<std::string>());
+    } else if (op == "pinch") {
+        view.pinch(command["scale"].get<double>());
+    } else if (op == "swipe") {
+        view.swipe(command["delta"].get<int>());
+    } else if (op == "permission") {
+        view.request_permission(command["kind"].get<std::string>(), command.value("frame", std::string()),
+                                command.value("user", true));
+    } else if (op == "download") {
+        view.start_download(command["uri"].get<std::string>(), command["name"].get<std::string>(),
+                            command.value("content", std::string()), command.value("frame", std::string()));
+    } else if (op == "page_timer") {
+        view.start_timer(command["every_ms"].get<unsigned>());
     } else if (op == "hang") {
         Sleep(command["ms"].get<DWORD>());
         log("hang over");
@@ -115,6 +131,17 @@ bool well_formed(const json& command) {
                command["report_every_ms"] >= 100 && command["report_every_ms"] <= 60000;
     if (op == "offline") return command.contains("on") && command["on"].is_boolean();
     if (op == "inspect_window") return true;
+    if (op == "hover_link") return is_text(command, "uri");
+    if (op == "focus_field") return is_text(command, "name");
+    if (op == "pinch")
+        return command.contains("scale") && command["scale"].is_number() && command["scale"] > 0 &&
+               command["scale"] <= 10;
+    if (op == "swipe") return command.contains("delta") && (command["delta"] == -1 || command["delta"] == 1);
+    if (op == "permission") return is_text(command, "kind") && name("frame") && flag("user");
+    if (op == "download") return is_text(command, "uri") && is_text(command, "name") && name("content") && name("frame");
+    if (op == "page_timer")
+        return command.contains("every_ms") && command["every_ms"].is_number_unsigned() &&
+               command["every_ms"] >= 10 && command["every_ms"] <= 60000;
     if (op == "hang") return command.contains("ms") && command["ms"].is_number_unsigned() && command["ms"] <= 60000;
     return false;
 }

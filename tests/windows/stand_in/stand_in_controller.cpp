@@ -101,13 +101,26 @@ controller::controller(HWND parent, HWND window)
         t.get_CoreWebView2 = get_webview;
         t.get_ZoomFactor = getter<&controller::zoom_>;
         t.put_ZoomFactor = put_zoom;
+        t.add_ZoomFactorChanged = add_zoom_changed;
+        t.remove_ZoomFactorChanged = remover<&controller::zoom_handlers_>;
         t.add_AcceleratorKeyPressed = add_accelerator;
         t.remove_AcceleratorKeyPressed = remover<&controller::accelerator_handlers_>;
     });
     webview_->set_view(window);
+    // ICoreWebView2Controller::add_ZoomFactorChanged: "When the zoom factor changes due to
+    // a navigation change, the ZoomFactorChanged event runs right after the ContentLoading
+    // event." Every navigation is modelled as one that drops the player's zoom (the
+    // harder case of "WebView associates the last used zoom factor for each site").
+    webview_->on_document([this] {
+        user_zoom(default_zoom_);
+        log("zoom after navigation", {{"factor", zoom_}});
+    });
 }
 
-controller::~controller() { drop_window(); }
+controller::~controller() {
+    webview_->on_document(nullptr);
+    drop_window();
+}
 
 void controller::drop_window() {
     if (!window_) return;
@@ -129,6 +142,7 @@ HRESULT controller::put_visible(self_type* self, BOOL value) {
     if (!c->usable()) return invalid_state;
     c->visible_ = value != FALSE;
     ShowWindow(c->window_, c->visible_ ? SW_SHOWNA : SW_HIDE);
+    c->webview_->set_visible(c->visible_);
     return S_OK;
 }
 
@@ -180,10 +194,28 @@ void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 
 
 HRESULT controller::put_zoom(self_type* self, double value) {
+    // "Specifying a zoomFactor less than or equal to 0 is not allowed"; set this way the
+    // zoom changes at once "and no ZoomFactorChanged event is triggered".
     if (value <= 0) return E_INVALIDARG;
-    from(self)->zoom_ = value;
+    controller* c = from(self);
+    c->zoom_ = value;
+    c->default_zoom_ = value;
     log("put_ZoomFactor", {{"factor", value}});
     return S_OK;
+}
+
+HRESULT controller::add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                                     EventRegistrationToken* token) {
+    log("add_ZoomFactorChanged");
+    return from(self)->zoom_handlers_.add(handler, token);
+}
+
+void controller::user_zoom(double factor) {
+    if (factor == zoom_) return;
+    zoom_ = factor;
+    log("zoom", {{"factor", zoom_}, {"default", default_zoom_}});
+    held<controller> keep(this);
+    zoom_handlers_.raise(get(), nullptr);
 }
 
 HRESULT controller::add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
@@ -220,6 +252,14 @@ void controller::key_down(UINT key, LPARAM lparam, bool system) {
             feature == browser_feature::zoom_reset)
             available = available && webview_->setting_on(setting::zoom_control);
         if (feature == browser_feature::dev_tools) available = available && webview_->setting_on(setting::dev_tools);
+        // Escape leaves the page's own fullscreen. The reference does not list it among
+        // the browser accelerator keys; modelled as the harder case: it is one, so turning
+        // the browser's handling of it off, or marking it handled, keeps the page fullscreen.
+        if (key == VK_ESCAPE && webview_->page_fullscreen() && args->browser_key_enabled()) {
+            log("browser feature", {{"feature", "exit fullscreen"}});
+            webview_->set_page_fullscreen(false);
+            return;
+        }
         if (available) {
             // A key the browser acts on is not passed to the page.
             browser_does(static_cast<int>(feature));
@@ -246,9 +286,10 @@ void controller::browser_does(int which) {
         case browser_feature::reload: webview_->browser_reload(); break;
         case browser_feature::back: webview_->history_step(-1); break;
         case browser_feature::forward: webview_->history_step(1); break;
-        case browser_feature::zoom_in: zoom_ *= 1.1; log("zoom", {{"factor", zoom_}}); break;
-        case browser_feature::zoom_out: zoom_ /= 1.1; log("zoom", {{"factor", zoom_}}); break;
-        case browser_feature::zoom_reset: zoom_ = 1.0; log("zoom", {{"factor", zoom_}}); break;
+        case browser_feature::zoom_in: user_zoom(zoom_ * 1.1); break;
+        case browser_feature::zoom_out: user_zoom(zoom_ / 1.1); break;
+        // "the zoom factor WebView is returned to when the user chooses Ctrl+0": the default.
+        case browser_feature::zoom_reset: user_zoom(default_zoom_); log("zoom reset", {{"factor", zoom_}}); break;
         default: break;  // a dialog or pane of the browser's over the page
     }
 }

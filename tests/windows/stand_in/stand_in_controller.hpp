@@ -41,9 +41,13 @@ private:
     static HRESULT STDMETHODCALLTYPE put_zoom(self_type* self, double value);
     static HRESULT STDMETHODCALLTYPE add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                      EventRegistrationToken* token);
+    static HRESULT STDMETHODCALLTYPE add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorChangedEventHandler* handler,
+                                                      EventRegistrationToken* token);
     void browser_does(int feature);
     // Destroys the web view's window, which no longer reaches this controller.
     void drop_window();
+    // The player's zoom is set to `factor`; ZoomFactorChanged tells the host if it changed.
+    void user_zoom(double factor);
 
     bool usable() const { return window_ && !webview_->closed(); }
 
@@ -51,8 +55,13 @@ private:
     HWND window_;
     RECT bounds_{};
     bool visible_ = true;
+    // ICoreWebView2Controller::get_ZoomFactor: the host's ZoomFactor "becomes the new
+    // default zoom", kept across navigations and the one Ctrl+0 returns to; the player's
+    // zoom is "only for the current page and is reset on a navigation".
     double zoom_ = 1.0;
+    double default_zoom_ = 1.0;
     event_list accelerator_handlers_;
+    event_list zoom_handlers_;
     held<webview> webview_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "stand_in_browser_features.hpp"
 #include "stand_in_controller.hpp"
 #include "stand_in_import_watch.hpp"
 #include "stand_in_log.hpp"
@@ -100,6 +101,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
                                                      {"fail", fail}});
     if (!handler) return E_POINTER;
     if (!in_single_threaded_apartment()) return RPC_E_CHANGED_MODE;
+    if (!fail) take_browser_arguments(arguments);
     held<environment_handler> done(handler);
     post([done, fail] {
         auto created = fail ? held<environment>() : held<environment>::adopt(new environment);

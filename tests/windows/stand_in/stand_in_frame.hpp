@@ -12,8 +12,8 @@ namespace stand_in {
 
 class frame final : public com_object<frame, ICoreWebView2Frame8> {
 public:
-    // `nested`: inside another frame, not in the top-level document.
-    frame(std::string name, std::string source, bool nested = false);
+    // `parent`: the frame it is inside; none in the top-level document.
+    frame(std::string name, std::string source, frame* parent = nullptr);
     static bool answers(REFIID iid);
 
     const std::string& name() const { return name_; }
@@ -27,6 +27,9 @@ public:
     const std::string& source() const { return source_; }
     // A frame created inside this one: ICoreWebView2Frame7::FrameCreated.
     void child_created(ICoreWebView2FrameCreatedEventArgs* args);
+    // ICoreWebView2Frame3::add_PermissionRequested: raised on this frame, then on the
+    // frames around it until one handles it. True when one did.
+    bool raise_permission(ICoreWebView2PermissionRequestedEventArgs* args);
     // For the host's messages to the frame's document (stand_in_answers.hpp).
     bool takes_messages() const { return !destroyed_; }
     UINT64 document_number() const { return document_; }
@@ -34,24 +37,23 @@ public:
 
 private:
     using self_type = ICoreWebView2Frame8;
-    static HRESULT STDMETHODCALLTYPE add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
-                                                   EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
-                                                 EventRegistrationToken* token);
+    // add_<Event> over one of the frame's event lists, logged as `what` with the frame's
+    // name, so a driver sees the host listen.
+    template <auto Handlers, const char* What, typename Handler>
+    static HRESULT STDMETHODCALLTYPE logged_adder(self_type* self, Handler* handler, EventRegistrationToken* token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
-    static HRESULT STDMETHODCALLTYPE add_child_created(self_type* self,
-                                                       ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
-                                                       EventRegistrationToken* token);
 
     std::string name_;
     std::string source_;
+    held<ICoreWebView2Frame8> parent_;
     bool nested_ = false;
     bool destroyed_ = false;
     event_list destroyed_handlers_;
     event_list message_handlers_;
     event_list content_loading_handlers_;
     event_list child_created_handlers_;
+    event_list permission_handlers_;
     UINT64 document_ = 0;
 };
 

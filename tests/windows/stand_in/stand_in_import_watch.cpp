@@ -50,9 +50,10 @@ HWND WINAPI watched_create_window_ex(DWORD ex_style, LPCWSTR class_name, LPCWSTR
 // Nothing is started under test: what would open is logged, with whether the call was
 // made inside one of the engine's event handlers (the page waits for those). ShellExecuteW
 // reports success as a value greater than 32.
-HINSTANCE WINAPI watched_shell_execute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT) {
+HINSTANCE WINAPI watched_shell_execute(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR, INT) {
     log("ShellExecuteW", {{"verb", verb ? narrow(verb) : std::string()},
                           {"file", file ? narrow(file) : std::string()},
+                          {"parameters", parameters ? narrow(parameters) : std::string()},
                           {"in_event_handler", handlers_running() > 0}});
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }

@@ -1,6 +1,7 @@
 #include "stand_in_request_args.hpp"
 
 #include "stand_in_log.hpp"
+#include "stand_in_switches.hpp"
 
 namespace stand_in {
 
@@ -59,8 +60,9 @@ accelerator_key_args::accelerator_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind, UIN
     });
 }
 bool accelerator_key_args::answers(REFIID iid) {
-    return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs,
-                           &IID_ICoreWebView2AcceleratorKeyPressedEventArgs2});
+    // ICoreWebView2AcceleratorKeyPressedEventArgs2 came with runtime 1.0.1293.
+    if (current_switches().no_accelerator_args2) return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs});
+    return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs, &IID_ICoreWebView2AcceleratorKeyPressedEventArgs2});
 }
 
 } // namespace stand_in

@@ -25,6 +25,7 @@ switches read_switches() {
     }
     s.offline = variable("QUILLABRONT_STANDIN_OFFLINE") == "1";
     s.no_frame7 = variable("QUILLABRONT_STANDIN_NO_FRAME7") == "1";
+    s.no_accelerator_args2 = variable("QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2") == "1";
     const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
     if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
     return s;

@@ -5,6 +5,8 @@
 //   QUILLABRONT_STANDIN_OFFLINE    1: navigations find no server until told otherwise
 //   QUILLABRONT_STANDIN_SLOW_EXIT  milliseconds the process lingers after its last window
 //   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
+//   QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2  1: a runtime older than
+//                                  ICoreWebView2AcceleratorKeyPressedEventArgs2
 
 namespace stand_in {
 
@@ -16,6 +18,7 @@ struct switches {
     bool offline = false;
     unsigned slow_exit_ms = 0;
     bool no_frame7 = false;
+    bool no_accelerator_args2 = false;
 };
 
 switches& current_switches();

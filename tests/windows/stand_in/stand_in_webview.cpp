@@ -85,6 +85,8 @@ void webview::close() {
     view_ = nullptr;
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    timer_.reset();
+    on_document_ = nullptr;
     // Dropping the host's handlers also drops what they hold, as the engine does.
     for (auto& list : events_) list.clear();
 }
@@ -191,6 +193,13 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
         held<ICoreWebView2_29> keep(w->get());
         post([w, keep] { w->set_page_fullscreen(false); });
     }
+    // A script runs on the page's main thread. The reference does not say what becomes of
+    // one sent to a page that no longer responds; modelled as the harder case: it never
+    // completes.
+    if (w->hung_) {
+        log("script waits for the hung page");
+        return S_OK;
+    }
     held<executed_script> done(handler);
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
@@ -279,6 +288,14 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     }
     for (auto& [name, f] : frames_) f->destroy();
     frames_.clear();
+    // The page's timers go with its document; the settings that take effect "after the
+    // next navigation" do so now (ICoreWebView2Settings5::put_IsPinchZoomEnabled,
+    // ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), and a new document starts
+    // at page scale 1.
+    timer_.reset();
+    pinch_on_document_ = settings_->is_on(setting::pinch_zoom);
+    swipe_on_document_ = settings_->is_on(setting::swipe_navigation);
+    page_scale_ = 1.0;
     std::vector<std::string> ran;
     for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
     log("document", {{"uri", target}, {"scripts", ran}});
@@ -286,6 +303,8 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     raise(webview_event::source_changed, nullptr);
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
     raise(webview_event::content_loading, loading->get());
+    if (on_document_) on_document_();
+    if (closed_) return;
     auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(
         id, true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, target.starts_with("data:") ? 0 : 200));
     raise(webview_event::navigation_completed, completed->get());
@@ -346,7 +365,7 @@ void webview::add_frame(const std::string& name, const std::string& source, cons
         log("no such frame", {{"frame", parent}});
         return;
     }
-    auto created = held<frame>::adopt(new frame(name, source, outer != nullptr));
+    auto created = held<frame>::adopt(new frame(name, source, outer));
     frames_[name] = created;
     log("frame", {{"frame", name}, {"source", source}, {"parent", parent}});
     auto args = held<frame_created_args>::adopt(

@@ -4,6 +4,7 @@
 // a "document" is the Source the stand-in says it shows.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "stand_in_args.hpp"
 #include "stand_in_events.hpp"
 #include "stand_in_frame.hpp"
+#include "stand_in_page_timer.hpp"
 #include "stand_in_settings.hpp"
 
 namespace stand_in {
@@ -39,7 +41,8 @@ namespace stand_in {
     X(WindowCloseRequested, window_close_requested) \
     X(FrameCreated, frame_created) \
     X(ContextMenuRequested, context_menu_requested) \
-    X(LaunchingExternalUriScheme, launching_external_uri_scheme)
+    X(LaunchingExternalUriScheme, launching_external_uri_scheme) \
+    X(DownloadStarting, download_starting)
 
 enum class webview_event : std::size_t { STAND_IN_WEBVIEW_EVENTS(STAND_IN_OUR_NAME) count };
 
@@ -75,6 +78,26 @@ public:
     void hang(unsigned report_every_ms);
     // An element of the page enters or leaves fullscreen (requestFullscreen, Escape).
     void set_page_fullscreen(bool on);
+    bool page_fullscreen() const { return page_fullscreen_; }
+    // The controller's IsVisible; hidden pages' timers are throttled (stand_in_page_timer.hpp).
+    void set_visible(bool visible);
+    // The page starts a chained timer that runs every `every_ms` (one a document).
+    void start_timer(unsigned every_ms);
+    // Runs after each new document's ContentLoading (the controller's zoom goes back).
+    void on_document(std::function<void()> hook) { on_document_ = std::move(hook); }
+    // What the player does that the browser's own surfaces answer
+    // (stand_in_webview_chrome.cpp): hovering a link, typing in a field, pinching, swiping.
+    void hover_link(const std::string& uri);
+    void focus_field(const std::string& name);
+    void pinch(double scale);
+    void swipe(int delta);
+    // The top document, or the frame `frame_name`, asks for a permission
+    // (stand_in_webview_permissions.cpp).
+    void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
+    // The top document or the frame `frame_name` downloads `uri`, which the server names
+    // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp).
+    void start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
+                        const std::string& frame_name);
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);
     bool hung() const { return hung_; }
@@ -135,6 +158,15 @@ private:
     UINT64 document_ = 0;  // counts top documents, for messages posted to one that has gone
     bool hung_ = false;
     bool page_fullscreen_ = false;
+    // Pinch zoom and swipe navigation as they stood at the last navigation, when their
+    // settings take effect; the pinch's page scale.
+    bool pinch_on_document_ = true;
+    bool swipe_on_document_ = true;
+    double page_scale_ = 1.0;
+    ULONGLONG hidden_since_ = 0;
+    bool hidden_ = false;
+    std::unique_ptr<page_timer> timer_;
+    std::function<void()> on_document_;
     unsigned hang_report_ms_ = 0;
     bool hang_reports_started_ = false;
     HWND view_ = nullptr;

@@ -1,0 +1,30 @@
+#pragma once
+// Downloads on WebView2 (ICoreWebView2_4::DownloadStarting): into the player's Downloads
+// known folder, under the name the site suggests made safe, never over a file already
+// there (download_policy), with the engine's download flyout hidden (Handled). When a
+// file is saved, a bar at the foot of the window names it for ten seconds, with a button
+// that shows it in Explorer.
+//
+// Frames of other sites start none. The engine does not say which document started a
+// download; what the client can tell: a file a frame navigated to (FrameNavigationStarting
+// named its address just before) is judged as that frame's, by the file's own origin; a
+// file made by another site's script (a blob: address of its origin) is refused; and the
+// shared download guard, a document script in every frame, keeps links with a download
+// attribute inside other sites' frames from starting one.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <string>
+
+#include "shell/url.hpp"
+
+namespace shell::win32 {
+
+void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window, const url& game_site);
+
+// The download guard's text for AddScriptToExecuteOnDocumentCreated (every frame).
+std::wstring download_guard_document_script();
+
+} // namespace shell::win32

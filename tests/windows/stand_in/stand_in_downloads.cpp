@@ -1,0 +1,69 @@
+#include "stand_in_downloads.hpp"
+
+#include "stand_in_log.hpp"
+
+namespace stand_in {
+
+namespace {
+struct operation_tag { static constexpr const char* name = "ICoreWebView2DownloadOperation"; };
+struct starting_tag { static constexpr const char* name = "ICoreWebView2DownloadStartingEventArgs"; };
+} // namespace
+
+download_operation::download_operation(std::wstring uri, std::wstring content_disposition, std::wstring result_path,
+                                       INT64 size)
+    : uri_(std::move(uri)), content_disposition_(std::move(content_disposition)),
+      result_path_(std::move(result_path)), size_(size) {
+    using self = download_operation;
+    install_vtable<ICoreWebView2DownloadOperationVtbl, operation_tag>([](auto& t) {
+        t.get_Uri = getter<&self::uri_>;
+        t.get_ContentDisposition = getter<&self::content_disposition_>;
+        t.get_MimeType = getter<&self::mime_type_>;
+        t.get_TotalBytesToReceive = getter<&self::size_>;
+        t.get_BytesReceived = getter<&self::received_>;
+        t.get_ResultFilePath = getter<&self::result_path_>;
+        t.get_State = getter<&self::state_>;
+        t.get_InterruptReason = getter<&self::interrupt_reason_>;
+        t.add_StateChanged = add_state_changed;
+        t.remove_StateChanged = remover<&self::state_handlers_>;
+    });
+}
+
+bool download_operation::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2DownloadOperation}); }
+
+HRESULT download_operation::add_state_changed(ICoreWebView2DownloadOperation* self,
+                                              ICoreWebView2StateChangedEventHandler* handler,
+                                              EventRegistrationToken* token) {
+    return from(self)->state_handlers_.add(handler, token);
+}
+
+void download_operation::finish(COREWEBVIEW2_DOWNLOAD_STATE state) {
+    state_ = state;
+    if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) received_ = size_;
+    held<ICoreWebView2DownloadOperation> keep(get());
+    state_handlers_.raise(get(), nullptr);
+}
+
+download_starting_args::download_starting_args(held<download_operation> operation, std::wstring default_path)
+    : operation_(std::move(operation)), result_path_(std::move(default_path)) {
+    using self = download_starting_args;
+    install_vtable<ICoreWebView2DownloadStartingEventArgsVtbl, starting_tag>([](auto& t) {
+        t.get_DownloadOperation = getter<[](const self& a) { return a.operation_; }>;
+        t.get_Cancel = getter<&self::cancel_>;
+        t.put_Cancel = flag_setter<&self::cancel_>;
+        t.get_ResultFilePath = getter<&self::result_path_>;
+        t.put_ResultFilePath = put_path;
+        t.get_Handled = getter<&self::handled_>;
+        t.put_Handled = flag_setter<&self::handled_>;
+        t.GetDeferral = deferral_getter<self>;
+    });
+}
+
+bool download_starting_args::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2DownloadStartingEventArgs}); }
+
+HRESULT download_starting_args::put_path(self_type* self, LPCWSTR value) {
+    if (!value) return E_INVALIDARG;
+    from(self)->result_path_ = value;
+    return S_OK;
+}
+
+} // namespace stand_in

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Downloads (DownloadStarting): into the player's Downloads folder, never over a file
+already there, with no engine flyout; a bar in the window names the file; another site's
+file is not saved; the support log says so without the address's query."""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+
+import harness
+from harness import GAME, wait_until, wine_path
+
+# FOLDERID_Downloads, as "User Shell Folders" names it.
+DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+
+
+class Downloads(harness.WineTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The player's Downloads folder is one of this run's own, not the machine's.
+        cls.downloads = tempfile.mkdtemp(prefix="quillabront-downloads-")
+        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
+                        "/d", wine_path(cls.downloads), "/f"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        shutil.rmtree(cls.downloads, ignore_errors=True)
+        super().tearDownClass()
+
+    def download(self, client, hwnd, **command):
+        after = client.last_n()
+        self.probe.send(hwnd, op="download", **command)
+        return client.wait_entry("download saved", after=after, timeout=10) if "expect_cancel" not in command else None
+
+    def notice_texts(self, hwnd):
+        return [c["text"] for c in self.probe.ask(op="texts", hwnd=hwnd)["controls"]]
+
+    def support_log(self):
+        for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                           "com.quillabront.desktop", "support.log")):
+            with open(path, encoding="utf-8") as f:
+                return f.read()
+        return ""
+
+    def test_files_land_in_downloads_under_new_names(self):
+        client, hwnd = self.start_shown()
+        # (the server's name, the content, the name the file gets)
+        cases = [
+            ("map.png", "first map", "map.png"),
+            ("map.png", "second map", "map (2).png"),
+            ("map.png", "third map", "map (3).png"),
+            ("save:game?.dat", "a save", "save_game_.dat"),
+        ]
+        for number, (name, content, saved_as) in enumerate(cases):
+            with self.subTest(name=name, number=number):
+                saved = self.download(client, hwnd, uri=GAME + "files/%d?token=secret%d" % (number, number),
+                                      name=name, content=content)
+                self.assertTrue(saved["written"], saved)
+                self.assertFalse(saved["overwrote"], "never over a file already there")
+                self.assertFalse(saved["download_dialog"], "no engine flyout over the game")
+                self.assertEqual(saved["path"], wine_path(os.path.join(self.downloads, saved_as)))
+                with open(os.path.join(self.downloads, saved_as), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), content)
+                wait_until(lambda: "Saved %s in Downloads" % saved_as in self.notice_texts(hwnd),
+                           "the bar to name the file")
+        with self.subTest("the bar's button shows the file in Explorer"):
+            after = client.last_n()
+            self.assertTrue(self.probe.ask(op="click", hwnd=hwnd, text="Show in folder")["ok"])
+            shown = client.wait_entry(harness.SHELL_EXECUTE, after=after)
+            self.assertEqual(shown["file"], "explorer.exe")
+            self.assertIn(wine_path(os.path.join(self.downloads, "save_game_.dat")), shown["parameters"])
+        after = client.last_n()
+        self.probe.send(hwnd, op="frame", name="ad", source="https://ads.example/frame.html")
+        client.wait_entry("frame", after=after)
+        # (what starts it, the file's address, whether it is saved)
+        cases = [
+            ("another site's frame goes to its file", {"frame": "ad", "uri": "https://ads.example/prize.exe"}, False),
+            ("a file another site's script made", {"uri": "blob:https://ads.example/0f1e2d"}, False),
+            ("a frame goes to a file of the game site", {"frame": "ad", "uri": GAME + "files/level.zip"}, True),
+            ("the game's page links to a file elsewhere", {"uri": "https://cdn.example/replay.bin"}, True),
+        ]
+        for what, command, saved in cases:
+            with self.subTest(what):
+                name = what.replace(" ", "-").replace("'", "") + ".bin"
+                after = client.last_n()
+                self.probe.send(hwnd, op="download", name=name, content="x", **command)
+                client.wait_entry("download saved" if saved else "download cancelled", after=after, timeout=10)
+                self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
+        self.close(client, hwnd)
+        log = self.support_log()
+        self.assertIn("map (2).png", log)
+        self.assertIn("refused: https://ads.example/prize.exe", log)
+        self.assertNotIn("secret", log, "no address's query in the log")
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Permission requests (PermissionRequested): the game's page gets the client's own dialog
+once per kind, the answer kept in the profile; frames and other kinds are refused without
+a dialog; the engine keeps nothing in its own profile and shows no prompt of its own."""
+
+import glob
+import json
+import os
+
+import harness
+from harness import GAME, wait_until
+
+DIALOG_CLASS = "#32770"
+ANSWERS = "permission-answers.json"
+
+
+def data_folders():
+    """The client's data folder in the session's prefix (one a Wine user)."""
+    return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                  "com.quillabront.desktop"))
+
+
+class PermissionRequests(harness.WineTest):
+    def setUp(self):
+        super().setUp()
+        # Each test starts with no stored answer.
+        for folder in data_folders():
+            for name in (ANSWERS, "support.log", "support.old.log"):
+                if os.path.exists(os.path.join(folder, name)):
+                    os.remove(os.path.join(folder, name))
+
+    def dialogs(self, pid):
+        return [w["hwnd"] for w in self.probe.ask(op="windows")["windows"]
+                if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+
+    def ask(self, client, hwnd, **command):
+        after = client.last_n()
+        self.probe.send(hwnd, op="permission", **command)
+        return after
+
+    def answered(self, client, after):
+        return client.wait_entry("permission answered", after=after)
+
+    def stored(self):
+        folders = [f for f in data_folders() if os.path.exists(os.path.join(f, ANSWERS))]
+        if not folders:
+            return {}
+        with open(os.path.join(folders[0], ANSWERS), encoding="utf-8") as f:
+            return json.load(f)
+
+    def support_log(self):
+        for folder in data_folders():
+            path = os.path.join(folder, "support.log")
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as f:
+                    return f.read()
+        return ""
+
+    def test_the_player_answers_once_per_kind_and_the_answer_is_kept(self):
+        client, hwnd = self.start_shown()
+        pid = client.pid()
+        # (kind, the button the player presses, the state the page gets)
+        for kind, button, state, kept in (("notifications", "Allow", "allow", "granted"),
+                                          ("microphone", "Don't allow", "deny", "denied")):
+            with self.subTest(kind=kind, first="dialog"):
+                after = self.ask(client, hwnd, kind=kind)
+                dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the client's dialog")
+                texts = self.probe.ask(op="texts", hwnd=dialog)
+                shown = " ".join(c["text"] for c in texts["controls"])
+                self.assertIn(kind, shown.lower(), "the question names what the game asks for")
+                self.assertEqual([e for e in client.entries("permission answered") if e["n"] > after], [],
+                                 "the page waits for the player")
+                self.assertTrue(self.probe.ask(op="click", hwnd=dialog, text=button)["ok"])
+                answer = self.answered(client, after)
+                self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]), (state, "host", False))
+                self.assertEqual(self.stored().get(kind), kept)
+            with self.subTest(kind=kind, again="from the profile"):
+                after = self.ask(client, hwnd, kind=kind)
+                answer = self.answered(client, after)
+                self.assertEqual((answer["state"], answer["by"]), (state, "host"))
+                self.assertEqual(self.dialogs(pid), [], "no dialog the second time")
+        self.close(client, hwnd)
+        with self.subTest("a new start answers from the profile"):
+            client, hwnd = self.start_shown()
+            after = self.ask(client, hwnd, kind="notifications")
+            self.assertEqual(self.answered(client, after)["state"], "allow")
+            self.assertEqual(self.dialogs(client.pid()), [])
+            self.close(client, hwnd)
+        log = self.support_log()
+        self.assertIn("the player allowed notifications", log)
+        self.assertIn("the player refused microphone", log)
+
+    def test_frames_and_kinds_a_game_has_no_use_for_are_refused_without_a_dialog(self):
+        client, hwnd = self.start_shown()
+        pid = client.pid()
+        for name, source in (("ad", "https://ads.example/frame.html"), ("own", GAME + "frame.html")):
+            after = client.last_n()
+            self.probe.send(hwnd, op="frame", name=name, source=source)
+            client.wait_entry("frame.add_PermissionRequested", lambda e, n=name: e["frame"] == n, after=after)
+        # (request, who answers: the frame's handler or the web view's)
+        cases = [
+            ({"kind": "microphone", "frame": "ad"}, "frame"),
+            ({"kind": "notifications", "frame": "ad"}, "frame"),
+            ({"kind": "notifications", "frame": "own"}, "frame"),
+            ({"kind": "geolocation"}, "top"),
+            ({"kind": "sensors"}, "top"),
+            ({"kind": "midi"}, "top"),
+        ]
+        for command, where in cases:
+            with self.subTest(**command):
+                after = self.ask(client, hwnd, **command)
+                answer = self.answered(client, after)
+                self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]), ("deny", "host", False))
+                self.assertEqual(answer["handled"], where == "frame", "a frame's request stops at its frame")
+                self.assertEqual(self.dialogs(pid), [])
+        self.assertEqual(self.stored(), {}, "nothing kept for a refusal the player never saw")
+        self.close(client, hwnd)
+
+
+if __name__ == "__main__":
+    harness.main()
