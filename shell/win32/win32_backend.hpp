@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "loop/backend.hpp"
-#include "page_policy/recovery_policy.hpp"
 #include "win32_com.hpp"
 #include "win32_page_senders.hpp"
 #include "win32_single_instance.hpp"
@@ -49,10 +48,6 @@ struct window_entry {
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
     page_senders senders;
-    // The last web address shown, and the automatic reloads after crashes (win32_crash_recovery.cpp).
-    std::string last_address;
-    recovery_policy reloads;
-    bool gave_up_reloading = false;
     bool hidden_while_minimized = false;
     std::optional<clicked_link_note> link_note;  // put_IsVisible(FALSE) was said for a minimized window
     // Fullscreen is ours to track: Windows has no such state, only a borderless window
@@ -112,10 +107,8 @@ private:
                            ICoreWebView2WebMessageReceivedEventArgs* args);
     void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
                           std::uint64_t document_number, const std::string& answer);
-    // Engine crashes (win32_crash_recovery.cpp): reload the page, or a new web view.
-    void recover_from_process_failures(window_entry& entry);
-    void process_failed(const std::string& label, COREWEBVIEW2_PROCESS_FAILED_KIND kind);
-    void replace_webview(const std::string& label, bool environment_died);
+    // A new web view in the window after its old one failed (win32_crash_recovery.hpp).
+    result<void> replace_webview(const std::string& label, const std::string& address, bool environment_died);
 
     // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
     // through messages, and window creation must answer synchronously. Fails when the

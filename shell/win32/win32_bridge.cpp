@@ -112,15 +112,6 @@ std::optional<std::uint64_t> call_id(std::string_view text) {
     if (const auto* call = std::get_if<bridge::call>(&parsed)) return call->id;
     return std::get<bridge::malformed>(parsed).id;
 }
-
-// A web address the web view showed; what a new web view returns to after a crash.
-std::optional<std::string> web_address(ICoreWebView2* webview) {
-    cotask_string source;
-    if (FAILED(webview->get_Source(source.put())) || !source) return std::nullopt;
-    auto address = url::parse(narrow(source.get()));
-    if (!address || (address->scheme() != "https" && address->scheme() != "http")) return std::nullopt;
-    return address->href();
-}
 } // namespace
 
 void win32_backend::listen_for_page_calls(window_entry& entry) {
@@ -144,7 +135,6 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
                 auto* current = find(label);
                 if (!current || !same_object(current->webview.get(), sender)) return;
                 ++current->senders.top_documents_seen;
-                if (auto address = web_address(sender)) current->last_address = std::move(*address);
                 callbacks()->on_document_started(label);
             });
             return S_OK;

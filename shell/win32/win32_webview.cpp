@@ -9,6 +9,7 @@
 #include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
+#include "win32_crash_recovery.hpp"
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
 #include "win32_navigation.hpp"
@@ -112,7 +113,11 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
-    recover_from_process_failures(*entry);
+    recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
+                                  spec.description.start_url.href(),
+                                  [this, label](const std::string& address, bool environment_died) {
+                                      return replace_webview(label, address, environment_died);
+                                  });
     show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
     keep_navigations_on_the_game(webview.get(), *this, label, spec.description.start_url);
@@ -164,6 +169,48 @@ result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const w
     if (auto pumped = pump_until([wait] { return wait->pending == 0; }, "document scripts were being added"); !pumped)
         return pumped;
     if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
+    return {};
+}
+
+result<void> win32_backend::replace_webview(const std::string& label, const std::string& address,
+                                            bool environment_died) {
+    auto* entry = find(label);
+    if (!entry) return {};
+    // A dead web view's environment is dead too; every web view of it is rebuilt in a new one.
+    if (environment_died && environment_.get() == entry->environment) environment_.reset();
+    if (entry->controller) entry->controller->Close();
+    entry->controller.reset();
+    entry->webview.reset();
+    entry->environment = nullptr;
+    // Answers still owed to the dead web view's documents go nowhere.
+    ++entry->senders.top_documents_seen;
+    entry->senders.frames.clear();
+    entry->senders.nested_frames_heard = false;
+    const std::string identifier = entry->spec.identifier;
+
+    // A browser process that is still going away can fail the first new environment: one
+    // more try, in another new environment, before giving up.
+    auto rebuilt = ensure_environment(identifier);
+    if (rebuilt) rebuilt = attach_webview(label, address);
+    if (!rebuilt && (entry = find(label))) {
+        if (entry->controller) entry->controller->Close();
+        entry->controller.reset();
+        entry->webview.reset();
+        entry->environment = nullptr;
+        environment_.reset();
+        rebuilt = ensure_environment(identifier);
+        if (rebuilt) rebuilt = attach_webview(label, address);
+    }
+    entry = find(label);
+    // Closed by the player meanwhile: the application is ending anyway.
+    if (!entry) return {};
+    if (!rebuilt) return rebuilt;
+    resize_webview(*entry);
+    if (IsIconic(entry->hwnd)) {
+        entry->controller->put_IsVisible(FALSE);
+        entry->hidden_while_minimized = true;
+    }
+    if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// When the engine's processes die or hang under the page, by the shared recovery policy
+// (recovery_policy): a dead renderer leaves the web view usable, and the page is reloaded;
+// a dead browser process takes the web view with it, and a new one is built in the same
+// window; a page that stops responding gets a new web view in the same environment (its
+// renderer would never take a reload, but closing its web view lets it go). The page
+// start-up script then restores the player's keys from their backup cookies.
+//
+// The engine's first report that a page is unresponsive may come while it is only busy;
+// the page is then asked a question (ExecuteScript, which a hung page never answers), and
+// only a page still silent at the policy's hang wait counts as hung. Past the budget the
+// client gives up without closing the window: it shows its own page saying what happened,
+// with Reload. F5 and Ctrl+R are the player's reload everywhere: a new budget, and a page
+// that does not answer within the player's patience gets a new web view at once. A
+// frame's own renderer is left alone: the engine puts its error page in that frame.
+//
+// WebView2 calls made here: ICoreWebView2::add_ProcessFailed,
+// ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, ICoreWebView2::Reload,
+// ExecuteScript, NavigateToString, Navigate, add_ContentLoading, get_Source;
+// ICoreWebView2Controller::add_AcceleratorKeyPressed; for a new web view what the window's
+// rebuild calls.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <functional>
+#include <string>
+
+#include "loop/backend.hpp"
+
+namespace shell::win32 {
+
+// Builds a new web view in the window, showing `address`, in a new environment when the
+// old one died with its browser process. Done at once when the window was closed meanwhile.
+using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
+
+// Watches `webview` (under `controller`), the window's first or one built after a failure.
+// The budget and the address to come back to stay with the window across its web views.
+void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
+                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
+
+} // namespace shell::win32
