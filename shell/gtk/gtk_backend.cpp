@@ -1,5 +1,5 @@
 #include "gtk_backend.hpp"
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "gtk_rendering.hpp"
 
 #include "shell/app.hpp"
@@ -13,13 +13,9 @@ std::unique_ptr<backend> make_platform_backend() { return std::make_unique<gtk::
 
 namespace shell::gtk {
 
-// Engine callbacks anywhere in the backend run under this backend's guard.
-gtk_backend::gtk_backend() {
-    set_callback_guard([this](const std::function<void()>& body) { guarded(body); });
-}
+gtk_backend::gtk_backend() = default;
 
 gtk_backend::~gtk_backend() {
-    set_callback_guard({});
     instance_.reset();
     for (auto& [label, entry] : windows_) {
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
@@ -44,7 +40,7 @@ int gtk_backend::run_impl(const std::function<void()>& on_started) {
     if (instance_->claim(instance_name()) == instance_outcome::handed_over) return 0;
     loop_ = g_main_loop_new(nullptr, FALSE);
     running_ = true;
-    post([this, on_started] { guarded(on_started); });
+    post(on_started);
     g_main_loop_run(loop_);
     running_ = false;
     return exit_status_;
@@ -58,11 +54,11 @@ void gtk_backend::quit_impl(int status) {
 bool gtk_backend::post_impl(std::function<void()> task) {
     if (!running_) return false;
     // Tasks still queued when the loop ends are destroyed unrun, which ends their waiters.
-    auto* heap = new std::function<void()>([this, task = std::move(task)] { guarded(task); });
+    auto* heap = new std::function<void()>(std::move(task));
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            run_guarded(*static_cast<std::function<void()>*>(data));
             return G_SOURCE_REMOVE;
         },
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -115,10 +111,7 @@ void gtk_backend::run_script_impl(const std::string& webview_label, const std::s
 }
 
 void gtk_backend::document_committed(WebKitWebView* webview) {
-    if (auto* entry = find_by_webview(webview)) {
-        const std::string label = entry->label;
-        guarded([&] { callbacks()->on_document_started(label); });
-    }
+    if (auto* entry = find_by_webview(webview)) callbacks()->on_document_started(entry->label);
 }
 
 } // namespace shell::gtk

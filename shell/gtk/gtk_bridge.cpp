@@ -5,6 +5,7 @@
 
 #include "bridge/protocol.hpp"
 #include "gtk_backend.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell {
 // The isolated world's script, compiled in by the build.
@@ -90,8 +91,9 @@ std::optional<double> string_length(JSCValue* message, const char* name) {
 
 gboolean on_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer self) {
-    // The handler answers every call, under the guard, itself.
-    static_cast<gtk_backend*>(self)->handle_script_message(scripts, message, reply);
+    // The handler answers every call itself; should it throw first, the reply it owns
+    // answers on its way out.
+    run_guarded([&] { static_cast<gtk_backend*>(self)->handle_script_message(scripts, message, reply); });
     return TRUE;
 }
 } // namespace
@@ -109,37 +111,30 @@ void gtk_backend::connect_bridge(WebKitUserContentManager* scripts) {
 
 void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCValue* message,
                                         WebKitScriptMessageReply* reply) {
-    guarded([&] {
-        auto pending = std::make_shared<pending_reply>(message, reply);
-        gtk_window_entry* entry = nullptr;
-        for (auto& [label, candidate] : windows_)
-            if (webkit_web_view_get_user_content_manager(candidate->webview) == scripts) entry = candidate.get();
-        if (!entry) {
-            pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
-            return;
-        }
-        // An oversized call is refused before its text is copied out of the engine.
-        if (const auto units = string_length(message, "call"); units && *units > bridge::max_message_bytes) {
-            pending->finish(bridge::error_answer(
-                std::nullopt, "malformed call: " + bridge::oversize_reason(static_cast<std::size_t>(*units), true)));
-            return;
-        }
-        auto origin = string_property(message, "origin");
-        auto call = string_property(message, "call");
-        if (!origin || !call) {
-            pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
-            return;
-        }
-        callbacks()->on_page_message(page_message{entry->label, std::move(*origin), std::move(*call),
-                                               boolean_property(message, "frame")},
-                                  [this, pending](std::string answer) {
-                                      // Replies belong on the loop's thread, like every WebKit call.
-                                      if (g_main_context_is_owner(g_main_context_default()))
-                                          pending->finish(answer);
-                                      else
-                                          post([pending, answer] { pending->finish(answer); });
-                                  });
-    });
+    auto pending = std::make_shared<pending_reply>(message, reply);
+    gtk_window_entry* entry = nullptr;
+    for (auto& [label, candidate] : windows_)
+        if (webkit_web_view_get_user_content_manager(candidate->webview) == scripts) entry = candidate.get();
+    if (!entry) {
+        pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
+        return;
+    }
+    // An oversized call is refused before its text is copied out of the engine.
+    if (const auto units = string_length(message, "call"); units && *units > bridge::max_message_bytes) {
+        pending->finish(bridge::malformed_answer(
+            {std::nullopt, bridge::oversize_reason(static_cast<std::size_t>(*units), true)}));
+        return;
+    }
+    auto origin = string_property(message, "origin");
+    auto call = string_property(message, "call");
+    if (!origin || !call) {
+        pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
+        return;
+    }
+    callbacks()->on_page_message(
+        page_message{entry->label, std::move(*origin), std::move(*call), boolean_property(message, "frame")},
+        // Replies belong on the loop's thread, like every WebKit call.
+        reply_on_loop([pending](const std::string& answer) { pending->finish(answer); }));
 }
 
 } // namespace shell::gtk

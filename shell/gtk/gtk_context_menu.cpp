@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

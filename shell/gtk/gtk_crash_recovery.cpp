@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"

@@ -1,6 +1,6 @@
 #include "gtk_navigation.hpp"
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "gtk_outside_links.hpp"
 #include "page_policy/navigation_policy.hpp"
 

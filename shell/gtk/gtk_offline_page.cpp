@@ -1,7 +1,8 @@
 #include "gtk_offline_page.hpp"
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/offline_retry.hpp"
+#include "profile/support_log.hpp"
 
 namespace shell::gtk {
 
@@ -20,6 +21,8 @@ public:
     // False when the page could not be made, so the engine's own page stays.
     bool failed(unreachable_reason reason, const char* failing_uri) {
         const auto delay = state_.load_failed();
+        log_event("load-error", address_for_log(failing_uri ? failing_uri : "") + ": " +
+                                    std::string(unreachable_reason_text(reason)));
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return false;

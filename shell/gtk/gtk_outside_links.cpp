@@ -4,7 +4,7 @@
 
 #include "gtk_profile.hpp"
 #include "page_policy/outside_link.hpp"
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

@@ -1,6 +1,6 @@
 #include "gtk_page_fullscreen.hpp"
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

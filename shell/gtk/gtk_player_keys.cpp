@@ -4,7 +4,7 @@
 
 #include "gtk_crash_recovery.hpp"
 #include "gtk_engine_features.hpp"
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

@@ -15,8 +15,13 @@ namespace {
 std::optional<mode_t> player_umask;
 } // namespace
 
+std::filesystem::path data_folder(const std::string& identifier) {
+    return std::filesystem::path(g_get_user_data_dir()) / identifier;
+}
+
 result<profile_folders> prepare_profile(const std::string& identifier) {
-    const auto data = std::filesystem::path(g_get_user_data_dir()) / identifier;
+    if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
+    const auto data = data_folder(identifier);
     profile_folders folders{data, std::filesystem::path(g_get_user_cache_dir()) / identifier,
                             data / "cookies.sqlite"};
     // Under the player's umask, so that missing parents come out as mkdir -p would make them.
@@ -40,8 +45,9 @@ result<profile_folders> prepare_profile(const std::string& identifier) {
                    folders.cookies.c_str());
     if (auto journals = remove_stale_journals(folders.cookies); !journals) return std::move(journals).error_value();
     // Process-wide and inherited: the engine's web and network processes write the
-    // databases. The client itself writes no other files, its one-instance socket is
-    // abstract, and programs it starts for the player get the player's umask back.
+    // databases. The client's own few files (permission answers, the support log) are
+    // made 0600 anyway, its one-instance socket is abstract, and programs it starts for
+    // the player get the player's umask back.
     if (!player_umask) player_umask = umask(077);
     return folders;
 }

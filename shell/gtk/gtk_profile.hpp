@@ -16,6 +16,10 @@ struct profile_folders {
     std::filesystem::path cookies;  // the cookie database, in the data folder
 };
 
+// The data folder for `identifier`: $XDG_DATA_HOME/<identifier>, by default under
+// ~/.local/share. The client's own files (the permission answers) live there too.
+std::filesystem::path data_folder(const std::string& identifier);
+
 // Makes both folders ready (created, 0700, contents without group or other access,
 // writable), moves a cookie database that is no database aside, and sets the process's
 // umask to 077, so that what the engine's helper processes write there later, which

@@ -1,11 +1,10 @@
 #include "gtk_rendering_switch.hpp"
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "rendering_choice.hpp"
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <optional>
 
 namespace shell::gtk {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 

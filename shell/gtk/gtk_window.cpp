@@ -4,13 +4,18 @@
 #include "gtk_backend.hpp"
 #include "gtk_context_menu.hpp"
 #include "gtk_crash_recovery.hpp"
-#include "gtk_guard.hpp"
+#include "gtk_downloads.hpp"
+#include "loop/callback_guard.hpp"
 #include "gtk_navigation.hpp"
 #include "gtk_offline_page.hpp"
 #include "gtk_page_fullscreen.hpp"
+#include "gtk_permission_requests.hpp"
+#include "gtk_profile.hpp"
 #include "gtk_outside_links.hpp"
 #include "gtk_player_keys.hpp"
 #include "gtk_side_buttons.hpp"
+#include "gtk_support_log.hpp"
+#include "profile/permission_answers.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -33,6 +38,7 @@ void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
 
 result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     const auto& description = spec.description;
+    start_support_log(spec.identifier, spec.client_version);
     if (auto ready = ensure_web_context(spec.identifier); !ready) return ready;
 
     auto* webview = create_webview(spec);
@@ -71,6 +77,9 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     end_page_fullscreen_with_window(webview, window);
     handle_player_keys(window, webview);
     give_side_buttons_to_the_page(window, webview);
+    save_downloads_in_the_downloads_folder(window, webview, description.start_url);
+    answer_permission_requests(window, webview, description.start_url,
+                               data_folder(spec.identifier) / std::string(permission_answers_file_name));
 
     webkit_web_view_load_uri(webview, description.start_url.href().c_str());
     gtk_window_present(window);

@@ -1,12 +1,12 @@
 #pragma once
 // How the GTK backend draws, picked from what the machine offers. Without a hardware GPU,
-// every pixel is drawn by the CPU whichever path it takes, so the client takes the path
-// with the fewest passes over a frame: GTK's cairo renderer, painting in the client's
-// memory rather than through XRender, and a web view that paints on the CPU without
-// WebKit's compositing. Compositing there adds passes instead of saving them: the layers
-// are still painted by the CPU, then uploaded to and blended by Mesa's software
-// rasterizer, then read back for GTK. Machines with a GPU keep GTK's and WebKit's
-// defaults. Pure, so that it is tested without GTK.
+// every pixel is drawn by the CPU whichever path it takes: GTK's cairo renderer, painting
+// in the client's memory rather than through XRender, and a web view that paints on the
+// CPU and starts without WebKit's compositing, the lighter start and the fewest passes over
+// a frame while the machine keeps up (with compositing the layers are still painted by the
+// CPU, then blended again by Mesa's software rasterizer). Where a game falls behind, the
+// compositing switch below hands it to compositing. Machines with a GPU keep GTK's and
+// WebKit's defaults. Pure, so that it is tested without GTK.
 
 #include <deque>
 #include <map>

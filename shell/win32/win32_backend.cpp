@@ -7,6 +7,7 @@
 
 #include "shell/app.hpp"
 #include "shell/fatal.hpp"
+#include "loop/callback_guard.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_dpi.hpp"
 #include "win32_text.hpp"
@@ -54,7 +55,6 @@ HWND create_message_window(win32_backend* self) {
 } // namespace
 
 win32_backend::~win32_backend() {
-    if (current_callback_guard().owner == this) current_callback_guard() = {};
     if (message_window_) DestroyWindow(message_window_);
 }
 
@@ -68,11 +68,6 @@ int win32_backend::run_impl(const std::function<void()>& on_started) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (FAILED(com))
         throw fatal_error("error while running application: " + hresult_error("CoInitializeEx", com).debug());
-    loop_thread_ = std::this_thread::get_id();
-    // Every engine and window callback from here on runs under this backend's guard.
-    current_callback_guard() = {this, [](void* owner, const std::function<void()>& body) {
-                                    static_cast<win32_backend*>(owner)->run_guarded(body);
-                                }};
     message_window_ = create_message_window(this);
     if (!message_window_) {
         CoUninitialize();
@@ -83,7 +78,7 @@ int win32_backend::run_impl(const std::function<void()>& on_started) {
         std::lock_guard lock(post_mutex_);
         accepting_tasks_ = true;
     }
-    post_impl([this, on_started] { guarded(on_started); });
+    post_impl(on_started);
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -129,7 +124,7 @@ bool win32_backend::post_impl(std::function<void()> task) {
 
 void win32_backend::run_posted_task(LPARAM task) {
     std::unique_ptr<std::function<void()>> owned(reinterpret_cast<std::function<void()>*>(task));
-    guarded(*owned);
+    run_guarded(*owned);
 }
 
 result<void> win32_backend::pump_until(const std::function<bool()>& done, std::string_view what) {
@@ -197,11 +192,6 @@ result<void> win32_backend::set_maximized_impl(const std::string& label, bool on
 }
 
 void win32_backend::run_script_impl(const std::string& webview_label, const std::string& script) {
-    // The web view answers only on the thread that created it.
-    if (!on_loop_thread()) {
-        post([this, webview_label, script] { run_script_impl(webview_label, script); });
-        return;
-    }
     auto* entry = find(webview_label);
     if (!entry || !entry->webview) return;
     auto done = make_callback<script_executed_callback>([](HRESULT, LPCWSTR) { return S_OK; });

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "loop/backend.hpp"
 #include "win32_com.hpp"
@@ -28,12 +27,6 @@ class win32_backend;
 // The class of the shell's top-level windows (no class icon; each window sets its own).
 inline constexpr const wchar_t* window_class_name = L"QuillabrontShellWindow";
 
-// The top document's word that the player clicked a link to `address` (win32_navigation.hpp).
-struct clicked_link_note {
-    std::string address;
-    std::chrono::steady_clock::time_point when;
-};
-
 struct window_entry {
     win32_backend* owner = nullptr;
     std::string label;
@@ -43,13 +36,11 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
-    window_spec spec;  // kept to build a new web view after the browser process died
+    window_spec spec;  // what the window was made from; a new web view after a crash is built from it too
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
     page_senders senders;
-    bool hidden_while_minimized = false;
-    std::optional<clicked_link_note> link_note;  // put_IsVisible(FALSE) was said for a minimized window
     // Fullscreen is ours to track: Windows has no such state, only a borderless window
     // over the monitor. The windowed style and placement come back when it ends.
     bool fullscreen = false;
@@ -64,7 +55,6 @@ public:
     win32_backend(const win32_backend&) = delete;
     win32_backend& operator=(const win32_backend&) = delete;
 
-    bool on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
     window_entry* find(const std::string& label);
     window_entry* find(HWND hwnd);
 
@@ -73,8 +63,6 @@ public:
     void resize_webview(window_entry& entry);
     // Covers the monitor `monitor`, or the one the window is on.
     void cover_monitor(window_entry& entry, HMONITOR monitor = nullptr);
-    // Runs a native callback's body with the shell's fatal-error handling.
-    void run_guarded(const std::function<void()>& body) { guarded(body); }
     // The message-only window's tasks and quit requests.
     void run_posted_task(LPARAM task);
 
@@ -107,7 +95,7 @@ private:
                            ICoreWebView2WebMessageReceivedEventArgs* args);
     void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
                           std::uint64_t document_number, const std::string& answer);
-    // A new web view in the window after its old one failed (win32_crash_recovery.hpp).
+    // A new web view in the window after its engine process died or hung (win32_crash_recovery.hpp).
     result<void> replace_webview(const std::string& label, const std::string& address, bool environment_died);
 
     // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
@@ -116,7 +104,6 @@ private:
     result<void> pump_until(const std::function<bool()>& done, std::string_view what);
     void close_all_windows();
 
-    std::thread::id loop_thread_;
     HWND message_window_ = nullptr;
     std::mutex post_mutex_;
     bool accepting_tasks_ = false;

@@ -12,7 +12,6 @@
 //   ICoreWebView2Frame2::add_ContentLoading, ICoreWebView2Frame::add_Destroyed,
 //   QueryInterface(ICoreWebView2Frame7) and ICoreWebView2Frame7::add_FrameCreated, and
 //   once per web view ICoreWebView2::AddScriptToExecuteOnDocumentCreated;
-//   per document: ICoreWebView2::get_Source;
 //   per call: ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString, then
 //   ICoreWebView2WebMessageReceivedEventArgs::get_Source, and the answer
 //   with ICoreWebView2::PostWebMessageAsString or ICoreWebView2Frame2::PostWebMessageAsString.
@@ -26,10 +25,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/protocol.hpp"
-#include "shell/url.hpp"
 #include "bridge/web_message_origin.hpp"
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_navigation.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -131,12 +130,10 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
     // answers to the one before are dropped from now on.
     auto on_content = make_callback<content_loading_callback>(
         [this, label](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
-            guarded([&] {
-                auto* current = find(label);
-                if (!current || !same_object(current->webview.get(), sender)) return;
-                ++current->senders.top_documents_seen;
-                callbacks()->on_document_started(label);
-            });
+            auto* current = find(label);
+            if (!current || !same_object(current->webview.get(), sender)) return S_OK;
+            ++current->senders.top_documents_seen;
+            callbacks()->on_document_started(label);
             return S_OK;
         });
     entry.webview->add_ContentLoading(on_content.get(), &token);
@@ -154,54 +151,52 @@ void win32_backend::listen_for_page_calls(window_entry& entry) {
 }
 
 void win32_backend::watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args) {
-    guarded([&] {
-        auto* entry = find(label);
-        com_ptr<ICoreWebView2Frame> created;
-        if (!entry || FAILED(args->get_Frame(created.put())) || !created) return;
-        auto frame = created.query<ICoreWebView2Frame2>(IID_ICoreWebView2Frame2);
-        if (!frame) return;
-        const std::uint64_t id = ++entry->senders.last_frame_id;
-        entry->senders.frames.emplace(id, frame_sender{frame, 0});
-        EventRegistrationToken token{};
+    auto* entry = find(label);
+    com_ptr<ICoreWebView2Frame> created;
+    if (!entry || FAILED(args->get_Frame(created.put())) || !created) return;
+    auto frame = created.query<ICoreWebView2Frame2>(IID_ICoreWebView2Frame2);
+    if (!frame) return;
+    const std::uint64_t id = ++entry->senders.last_frame_id;
+    entry->senders.frames.emplace(id, frame_sender{frame, 0});
+    EventRegistrationToken token{};
 
-        // The handlers name the frame by its id: the frame owns them, and a reference
-        // back to it would keep both alive.
-        auto on_message = make_callback<frame_web_message_callback>(
-            [this, label, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) {
-                receive_page_call(label, id, message);
-                return S_OK;
-            });
-        frame->add_WebMessageReceived(on_message.get(), &token);
-
-        auto on_content = make_callback<frame_content_loading_callback>(
-            [this, label, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
-                if (auto* sender = find_frame(label, id)) ++sender->documents_seen;
-                return S_OK;
-            });
-        frame->add_ContentLoading(on_content.get(), &token);
-
-        auto on_destroyed = make_callback<frame_destroyed_callback>([this, label, id](ICoreWebView2Frame*, IUnknown*) {
-            if (auto* current = find(label)) current->senders.frames.erase(id);
+    // The handlers name the frame by its id: the frame owns them, and a reference
+    // back to it would keep both alive.
+    auto on_message = make_callback<frame_web_message_callback>(
+        [this, label, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) {
+            receive_page_call(label, id, message);
             return S_OK;
         });
-        frame->add_Destroyed(on_destroyed.get(), &token);
+    frame->add_WebMessageReceived(on_message.get(), &token);
 
-        // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
-        // older runtime never shows them to us, so the page script refuses their calls
-        // until later documents are told that this runtime passes them on.
-        if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
-            if (!entry->senders.nested_frames_heard) {
-                entry->senders.nested_frames_heard = true;
-                entry->webview->AddScriptToExecuteOnDocumentCreated(nested_frames_heard_script, nullptr);
-            }
-            auto on_child = make_callback<child_frame_created_callback>(
-                [this, label](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
-                    watch_frame(label, child);
-                    return S_OK;
-                });
-            parent->add_FrameCreated(on_child.get(), &token);
-        }
+    auto on_content = make_callback<frame_content_loading_callback>(
+        [this, label, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+            if (auto* sender = find_frame(label, id)) ++sender->documents_seen;
+            return S_OK;
+        });
+    frame->add_ContentLoading(on_content.get(), &token);
+
+    auto on_destroyed = make_callback<frame_destroyed_callback>([this, label, id](ICoreWebView2Frame*, IUnknown*) {
+        if (auto* current = find(label)) current->senders.frames.erase(id);
+        return S_OK;
     });
+    frame->add_Destroyed(on_destroyed.get(), &token);
+
+    // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
+    // older runtime never shows them to us, so the page script refuses their calls
+    // until later documents are told that this runtime passes them on.
+    if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
+        if (!entry->senders.nested_frames_heard) {
+            entry->senders.nested_frames_heard = true;
+            entry->webview->AddScriptToExecuteOnDocumentCreated(nested_frames_heard_script, nullptr);
+        }
+        auto on_child = make_callback<child_frame_created_callback>(
+            [this, label](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
+                watch_frame(label, child);
+                return S_OK;
+            });
+        parent->add_FrameCreated(on_child.get(), &token);
+    }
 }
 
 frame_sender* win32_backend::find_frame(const std::string& label, std::uint64_t frame_id) {
@@ -213,68 +208,58 @@ frame_sender* win32_backend::find_frame(const std::string& label, std::uint64_t 
 
 void win32_backend::receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
                                       ICoreWebView2WebMessageReceivedEventArgs* args) {
-    guarded([&] {
-        const auto* entry = find(label);
-        if (!entry) return;
-        std::uint64_t document_number = entry->senders.top_documents_seen;
-        if (frame_id) {
-            const auto* frame = find_frame(label, *frame_id);
-            if (!frame) return;
-            document_number = frame->documents_seen;
-        }
-        reply_sender reply = [this, label, frame_id, document_number](std::string answer) {
-            if (on_loop_thread())
-                answer_page_call(label, frame_id, document_number, answer);
-            else
-                post([this, label, frame_id, document_number, answer = std::move(answer)] {
-                    answer_page_call(label, frame_id, document_number, answer);
-                });
-        };
-
-        auto wide = message_text(args);
-        if (!wide) {
-            if (auto link = link_note(args); link && !frame_id) {
-                if (auto* current = find(label))
-                    current->link_note = clicked_link_note{std::move(*link), std::chrono::steady_clock::now()};
-                return;
-            }
-            reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
-            return;
-        }
-        // Every call settles: an answer the host could not give an id (a call it could not
-        // read) goes back under the id at the call's head, which the page waits on.
-        if (const auto id = leading_id(*wide)) {
-            reply = [reply = std::move(reply), id = *id](std::string answer) {
-                // Only an answer to a call that could not be read lacks its id; no other
-                // answer is read again.
-                if (answer.find("\"id\":null") != std::string::npos) {
-                    auto parsed = nlohmann::json::parse(answer, nullptr, false);
-                    if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_null()) {
-                        parsed["id"] = id;
-                        answer = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                    }
-                }
-                reply(std::move(answer));
-            };
-        }
-        // Measured before it is copied: an oversized call is answered unread.
-        if (const std::size_t size = utf8_size(*wide); size > bridge::max_message_bytes) {
-            reply(bridge::error_answer(leading_id(*wide), "message of " + std::to_string(size) +
-                                                              " bytes exceeds the limit of " +
-                                                              std::to_string(bridge::max_message_bytes)));
-            return;
-        }
-        std::string text = narrow(*wide);
-        wide.reset();
-        const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
-        if (!origin) {
-            // Refused unread, but answered under the call's id so that its promise settles.
-            reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
-            return;
-        }
-        callbacks()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
-                                  std::move(reply));
+    const auto* entry = find(label);
+    if (!entry) return;
+    std::uint64_t document_number = entry->senders.top_documents_seen;
+    if (frame_id) {
+        const auto* frame = find_frame(label, *frame_id);
+        if (!frame) return;
+        document_number = frame->documents_seen;
+    }
+    reply_sender reply = reply_on_loop([this, label, frame_id, document_number](const std::string& answer) {
+        answer_page_call(label, frame_id, document_number, answer);
     });
+
+    auto wide = message_text(args);
+    if (!wide) {
+        if (auto link = link_note(args); link && !frame_id) {
+            note_clicked_link(entry->hwnd, std::move(*link));
+            return;
+        }
+        reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
+        return;
+    }
+    // Every call settles: an answer the host could not give an id (a call it could not
+    // read) goes back under the id at the call's head, which the page waits on.
+    if (const auto id = leading_id(*wide)) {
+        reply = [reply = std::move(reply), id = *id](std::string answer) {
+            // Only an answer to a call that could not be read lacks its id; no other
+            // answer is read again.
+            if (answer.find("\"id\":null") != std::string::npos) {
+                auto parsed = nlohmann::json::parse(answer, nullptr, false);
+                if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_null()) {
+                    parsed["id"] = id;
+                    answer = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                }
+            }
+            reply(std::move(answer));
+        };
+    }
+    // Measured before it is copied: an oversized call is answered unread.
+    if (const std::size_t size = utf8_size(*wide); size > bridge::max_message_bytes) {
+        reply(bridge::malformed_answer({leading_id(*wide), bridge::oversize_reason(size, false)}));
+        return;
+    }
+    std::string text = narrow(*wide);
+    wide.reset();
+    const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
+    if (!origin) {
+        // Refused unread, but answered under the call's id so that its promise settles.
+        reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
+        return;
+    }
+    callbacks()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
+                                 std::move(reply));
 }
 
 void win32_backend::answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,

@@ -2,7 +2,7 @@
 // COM callback objects for the WebView2 completion and event handler interfaces:
 // each wraps a std::function and answers QueryInterface for IUnknown and its own
 // interface. The IIDs come from WebView2.h, since MinGW cannot __uuidof these types.
-// Every body runs under the backend's guard (engine_callback_guard), so an exception in
+// Every body runs under the loop's guard (loop/callback_guard.hpp), so an exception in
 // any of them ends the program with 101 and one line instead of crossing into the engine.
 
 #include <WebView2.h>
@@ -11,30 +11,10 @@
 #include <functional>
 #include <utility>
 
+#include "loop/callback_guard.hpp"
 #include "win32_com.hpp"
 
 namespace shell::win32 {
-
-// The guard that engine callbacks run under: the backend sets it for as long as it
-// lives. Without one, an exception ends the process as noexcept says.
-struct engine_callback_guard {
-    void* owner = nullptr;
-    void (*run)(void* owner, const std::function<void()>& body) = nullptr;
-};
-
-inline engine_callback_guard& current_callback_guard() {
-    static engine_callback_guard guard;
-    return guard;
-}
-
-// Runs a native callback's body (window procedures, timers, engine events) under the guard.
-inline void run_callback_guarded(const std::function<void()>& body) noexcept {
-    const auto& guard = current_callback_guard();
-    if (guard.run)
-        guard.run(guard.owner, body);
-    else
-        body();
-}
 
 template <typename Interface, const IID& interface_id, typename... Args>
 class com_callback final : public com_object<com_callback<Interface, interface_id, Args...>, Interface, interface_id> {
@@ -44,7 +24,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) noexcept override {
         HRESULT result = S_OK;
-        run_callback_guarded([&] { result = body_(args...); });
+        run_guarded([&] { result = body_(args...); });
         return result;
     }
 

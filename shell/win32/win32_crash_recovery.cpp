@@ -17,6 +17,7 @@
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
+#include "win32_window_state.hpp"
 
 namespace shell::win32 {
 
@@ -291,12 +292,11 @@ private:
 
 void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
                                    backend& platform, const std::string& start_address, webview_rebuild rebuild) {
-    // Each window's recovery outlives its web views. A destroyed window's is dropped with
-    // the next window that comes (the client ends with its last window anyway).
-    static std::map<HWND, std::shared_ptr<process_recovery>> recoveries;
-    std::erase_if(recoveries, [](const auto& kept) { return !IsWindow(kept.first); });
-    auto& recovery = recoveries[window];
-    if (!recovery) recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
+    auto recovery = window_state<process_recovery>::of(window);
+    if (!recovery) {
+        recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
+        if (!window_state<process_recovery>::keep(window, recovery)) return;
+    }
     recovery->watch(controller, webview);
 }
 

@@ -19,7 +19,7 @@ LRESULT CALLBACK notice_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wparam) == show_button_id) {
-            run_callback_guarded([&] {
+            run_guarded([&] {
                 if (const auto* path = static_cast<const std::wstring*>(GetPropW(hwnd, saved_path_property))) {
                     const std::wstring select = L"/select,\"" + *path + L"\"";
                     ShellExecuteW(nullptr, L"open", L"explorer.exe", select.c_str(), nullptr, SW_SHOWNORMAL);

@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "page_policy/navigation_policy.hpp"
-#include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_outside_links.hpp"
 #include "win32_text.hpp"
+#include "win32_window_state.hpp"
 
 namespace shell::win32 {
 
@@ -36,20 +36,34 @@ std::string same_form(std::string_view address) {
     return parsed ? parsed->href() : std::string(address);
 }
 
-// True when the player's last link click was to `target`; the note is used up.
-bool clicked_link_to(win32_backend& platform, const std::string& label, const std::string& target) {
-    auto* entry = platform.find(label);
-    if (!entry || !entry->link_note) return false;
-    const auto note = std::move(*entry->link_note);
-    entry->link_note.reset();
-    return std::chrono::steady_clock::now() - note.when < note_lifetime && same_form(note.address) == same_form(target);
+// The window's last word that the player clicked a link, kept with the window.
+struct clicked_link_note {
+    std::string address;
+    std::chrono::steady_clock::time_point when;
+};
+
+// True when the player's last link click in `window` was to `target`; the note is used up.
+bool clicked_link_to(HWND window, const std::string& target) {
+    const auto note = window_state<clicked_link_note>::of(window);
+    if (!note || note->address.empty()) return false;
+    const auto clicked = std::exchange(*note, clicked_link_note{});
+    return std::chrono::steady_clock::now() - clicked.when < note_lifetime &&
+           same_form(clicked.address) == same_form(target);
 }
 } // namespace
 
-void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& platform, const std::string& label,
-                                  const url& game_site) {
+void note_clicked_link(HWND window, std::string address) {
+    auto note = window_state<clicked_link_note>::of(window);
+    if (!note) {
+        note = std::make_shared<clicked_link_note>();
+        if (!window_state<clicked_link_note>::keep(window, note)) return;
+    }
+    *note = clicked_link_note{std::move(address), std::chrono::steady_clock::now()};
+}
+
+void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWND window, const url& game_site) {
     auto on_starting = make_callback<navigation_starting_callback>(
-        [&platform, label, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+        [&platform, window, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
             if (FAILED(args->get_Uri(target.put())) || !target.get()) return S_OK;
             const std::string target_text = narrow(target.get());
@@ -76,7 +90,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& platfor
             navigation_cause cause = navigation_cause::other;
             if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD)
                 cause = navigation_cause::reload;
-            else if (user_initiated && clicked_link_to(platform, label, target_text))
+            else if (user_initiated && clicked_link_to(window, target_text))
                 cause = navigation_cause::link;
             cotask_string current;
             sender->get_Source(current.put());  // before the first document there is none

@@ -13,16 +13,18 @@
 
 #include <string>
 
+#include "loop/backend.hpp"
 #include "shell/url.hpp"
 
 namespace shell::win32 {
 
-class win32_backend;
-
 // Decides the web view's navigations for as long as it raises events. Clicked links are
 // known from the link notes that the window's link-note script posts (win32_bridge.cpp).
-void keep_navigations_on_the_game(ICoreWebView2* webview, win32_backend& platform, const std::string& label,
-                                  const url& game_site);
+void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWND window, const url& game_site);
+
+// The top document of `window` said the player clicked a link to `address`; the next
+// navigation there, within a few seconds, is the player's.
+void note_clicked_link(HWND window, std::string address);
 
 // Posted by the top document when the player clicks a link: {"link": address}. It comes
 // as a web message that is not a string, so it is never taken for a call.

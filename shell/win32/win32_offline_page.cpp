@@ -103,7 +103,7 @@ private:
         if (found == pending_retries.end()) return;
         const auto watch = found->second.lock();
         pending_retries.erase(found);
-        if (watch) run_callback_guarded([&] { watch->retry(); });
+        if (watch) run_guarded([&] { watch->retry(); });
     }
 
     ICoreWebView2* webview_;

@@ -19,14 +19,6 @@
 namespace shell::win32 {
 
 namespace {
-// The identifier names one folder; anything that would step elsewhere is refused.
-bool is_folder_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name)
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-}
-
 struct environment_wait {
     bool done = false;
     HRESULT code = E_PENDING;
@@ -35,9 +27,7 @@ struct environment_wait {
 } // namespace
 
 result<std::wstring> data_folder(const std::string& identifier) {
-    if (!is_folder_name(identifier))
-        return make_error(error_code::invalid_input,
-                          "the application identifier '" + identifier + "' cannot name a data folder");
+    if (auto named = check_identifier_names_a_folder(identifier); !named) return std::move(named).error_value();
     wchar_t* base = nullptr;
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &base);
     if (FAILED(found)) {

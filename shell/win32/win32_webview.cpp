@@ -12,6 +12,7 @@
 #include "win32_crash_recovery.hpp"
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
+#include "win32_hidden_page.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
@@ -120,20 +121,19 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
                                   });
     show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
-    keep_navigations_on_the_game(webview.get(), *this, label, spec.description.start_url);
-    if (auto* current = find(label)) {
-        let_only_reload_and_zoom_keys_reach_the_browser(current->controller.get());
-        keep_zoom_across_reloads(current->controller.get(), label);
-    }
+    const HWND window = entry->hwnd;
+    keep_navigations_on_the_game(webview.get(), *this, window, spec.description.start_url);
+    let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
+    keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
+    hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
     if (auto folder = data_folder(spec.identifier)) {
         start_support_log(*folder, spec.client_version, environment_.get());
-        if (auto* current = find(label))
-            answer_permission_requests(webview.get(), current->hwnd, *this, spec.description.start_url,
-                                       path_in(*folder, permission_answers_file_name));
+        answer_permission_requests(webview.get(), window, *this, spec.description.start_url,
+                                   path_in(*folder, permission_answers_file_name));
     }
-    if (auto* current = find(label)) save_downloads_in_the_downloads_folder(webview.get(), current->hwnd, spec.description.start_url);
+    save_downloads_in_the_downloads_folder(webview.get(), window, spec.description.start_url);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
@@ -206,10 +206,6 @@ result<void> win32_backend::replace_webview(const std::string& label, const std:
     if (!entry) return {};
     if (!rebuilt) return rebuilt;
     resize_webview(*entry);
-    if (IsIconic(entry->hwnd)) {
-        entry->controller->put_IsVisible(FALSE);
-        entry->hidden_while_minimized = true;
-    }
     if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
 }

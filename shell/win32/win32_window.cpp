@@ -36,7 +36,7 @@ LRESULT CALLBACK window_subclass_proc(HWND hwnd, UINT message, WPARAM wparam, LP
                                       DWORD_PTR data) noexcept {
     LRESULT result = 0;
     bool handled = false;
-    run_callback_guarded([&] {
+    run_guarded([&] {
         result = handle_message(*reinterpret_cast<window_entry*>(data), hwnd, message, wparam, lparam);
         handled = true;
     });
@@ -51,15 +51,6 @@ LRESULT handle_message(window_entry& entry, HWND hwnd, UINT message, WPARAM wpar
         return 0;
     case WM_SIZE:
         entry.owner->resize_webview(entry);
-        // put_IsVisible: the reference asks hosts to hide the web view while the window
-        // is minimized. Rendering stops; timers, network and sound go on.
-        if (entry.controller) {
-            const bool minimized = wparam == SIZE_MINIMIZED;
-            if (minimized != entry.hidden_while_minimized) {
-                entry.hidden_while_minimized = minimized;
-                entry.controller->put_IsVisible(minimized ? FALSE : TRUE);
-            }
-        }
         break;
     case WM_MOVE:
     case WM_MOVING:

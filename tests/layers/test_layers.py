@@ -4,7 +4,8 @@ docs/architecture.md draws them: the program sees only the shell's public header
 public headers see nothing else, the core sees no backend, the two backends do not see
 each other and reach into the core only through its backend interface and its
 page-policy, bridge and profile rules, and the libraries the generator links (common,
-url, permissions) see nothing of the rest of the core.
+url, permissions) see nothing of the rest of the core. And the map's table names every
+backend file.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -22,10 +23,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # include folders the build gives, in the order it gives them.
 SEARCH = ["shell/include", "shell/core", "shell/gtk", "shell/win32", "src/main", "configuration/generator"]
 
-# The backend interface: what the core asks of a backend, what it hands back, and the
-# single-instance rule each backend's claim follows.
+# The backend interface: what the core asks of a backend, what it hands back, the guard
+# every native callback runs under, and the single-instance rule each backend's claim
+# follows.
 BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_facts.hpp",
-                     "shell/core/loop/instance_claim.hpp"}
+                     "shell/core/loop/callback_guard.hpp", "shell/core/loop/instance_claim.hpp"}
 
 CORE_LIBRARIES = ["common", "url", "permissions"]
 CORE_REST = ["loop", "bridge", "builtins", "page_policy", "profile"]
@@ -47,6 +49,10 @@ for family in CORE_REST:
     ALLOWED["core/" + family] = set(CORE) | {"public", "backend interface"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# The map's table: a row per behaviour, its files by the part that holds them.
+MAP = "docs/architecture.md"
+BACKEND_COLUMNS = {"gtk": 2, "win32": 3}
 
 
 def part_of(path):
@@ -104,6 +110,23 @@ def violations(root):
     return found
 
 
+def map_mismatches(root):
+    """Backend files the map's table does not name in its GTK and Windows columns."""
+    with open(os.path.join(root, MAP), encoding="utf-8") as f:
+        rows = [line for line in f.read().split("\n") if line.startswith("| ") and "`" in line]
+    named = {side: set() for side in BACKEND_COLUMNS}
+    for row in rows:
+        cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
+        for side, column in BACKEND_COLUMNS.items():
+            named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", cells[column]))
+    found = []
+    for side in BACKEND_COLUMNS:
+        folder = os.path.join(root, "shell", side)
+        files = {name.rsplit(".", 1)[0] for name in os.listdir(folder) if name.endswith((".cpp", ".hpp"))}
+        found += ["shell/%s/%s is not on the map" % (side, name) for name in sorted(files - named[side])]
+    return found
+
+
 class Layers(unittest.TestCase):
     def test_the_tree_keeps_to_its_layers(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
@@ -114,6 +137,10 @@ class Layers(unittest.TestCase):
                          ("core/loop", "public")]:
             self.assertIn(expected, seen)
         self.assertEqual(violations(root), [])
+
+    def test_the_map_names_every_backend_file(self):
+        root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+        self.assertEqual(map_mismatches(root), [])
 
     def test_each_forbidden_kind_of_include_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-")
@@ -142,6 +169,20 @@ class Layers(unittest.TestCase):
             "shell/gtk/gtk_backend.hpp (gtk) includes shell/core/loop/runtime.hpp (core/loop)",
             "src/main/main.cpp (program) includes shell/core/bridge/protocol.hpp (core/bridge)",
         ]))
+
+
+    def test_a_backend_file_off_the_map_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-map-")
+        self.addCleanup(shutil.rmtree, tree)
+        for path in ["shell/gtk/gtk_drops.cpp", "shell/gtk/gtk_drops.hpp", "shell/gtk/gtk_sound.cpp",
+                     "shell/win32/win32_drops.cpp"]:
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            open(os.path.join(tree, path), "w").close()
+        os.makedirs(os.path.join(tree, "docs"))
+        with open(os.path.join(tree, MAP), "w") as f:
+            f.write("| Behaviour | Core | GTK | Windows | Tests |\n|---|---|---|---|---|\n"
+                    "| Drops | `drop_guard` | `gtk_drops` | `win32_drops` | e2e `gtk_sound` |\n")
+        self.assertEqual(map_mismatches(tree), ["shell/gtk/gtk_sound is not on the map"])
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ shell::window_spec spec_for(const std::string& label) {
     return spec;
 }
 
-TEST(backend_checks, a_second_window_of_a_label_is_refused_and_the_first_stays) {
+TEST(BackendChecks, ASecondWindowOfALabelIsRefusedAndTheFirstStays) {
     fake_backend platform;
     ASSERT_TRUE(platform.create_window(spec_for("main")));
     platform.windows["main"].fullscreen = true;
@@ -29,7 +29,7 @@ TEST(backend_checks, a_second_window_of_a_label_is_refused_and_the_first_stays) 
     EXPECT_TRUE(platform.windows.at("main").fullscreen);
 }
 
-TEST(backend_checks, every_window_call_refuses_a_label_that_names_no_window) {
+TEST(BackendChecks, EveryWindowCallRefusesALabelThatNamesNoWindow) {
     fake_backend platform;
     ASSERT_TRUE(platform.create_window(spec_for("main")));
     const std::string expected = "no window labelled 'ghost'";
@@ -47,7 +47,7 @@ TEST(backend_checks, every_window_call_refuses_a_label_that_names_no_window) {
     EXPECT_EQ(platform.windows.at("main").maximize_requests, 0);
 }
 
-TEST(backend_checks, window_calls_off_the_loop_thread_are_refused_and_reach_no_window) {
+TEST(BackendChecks, WindowCallsOffTheLoopThreadAreRefusedAndReachNoWindow) {
     fake_backend platform;
     std::optional<shell::error> refused_create;
     std::optional<shell::error> refused_set;

@@ -2,14 +2,18 @@
 // A backend with no window system: records what the shell asks of it, can be told to
 // fail, and lets a test deliver page calls once the application runs.
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "loop/backend.hpp"
+#include "loop/callback_guard.hpp"
 
 namespace shell::testing {
 
@@ -37,21 +41,34 @@ public:
     bool fail_facts = false;
     std::vector<monitor_facts> monitor_list{monitor_facts{}};
     std::map<std::string, window_state> windows;
-    std::vector<std::pair<std::string, std::string>> scripts_run;
+    struct script_run {
+        std::string webview;
+        std::string script;
+        std::thread::id thread;  // the thread it ran on
+    };
+    std::vector<script_run> scripts_run;
+    // The status passed to quit(), once it has been called.
+    std::optional<int> quit_status;
     // Runs inside the loop after the setup routine, when the test has something to do.
     std::function<void(fake_backend&)> while_running;
 
     // Delivers a page call as the engine would (from a frame with `from_frame`). The list
     // it returns keeps filling with every answer sent for that call, however late, so a
     // caller can look again later; an answer after this frame has returned lands in the
-    // list, never on its stack.
+    // list, never on its stack. Answers reach the list on the loop thread, as a backend
+    // sends them.
     std::shared_ptr<const std::vector<std::string>> deliver(const std::string& webview, const std::string& origin,
                                                             const std::string& body, bool from_frame = false) {
         auto answers = std::make_shared<std::vector<std::string>>();
         callbacks()->on_page_message(page_message{webview, origin, body, from_frame},
-                                  [answers](std::string answer) { answers->push_back(std::move(answer)); });
+                                     reply_on_loop([this, answers](const std::string& answer) {
+                                         answers->push_back(answer);
+                                         answer_threads.push_back(std::this_thread::get_id());
+                                     }));
         return answers;
     }
+    // The thread each answer reached its page on, in order.
+    std::vector<std::thread::id> answer_threads;
     // The first answer to a page call, or "" when none has come yet.
     std::string call(const std::string& webview, const std::string& origin, const std::string& body,
                      bool from_frame = false) {
@@ -64,17 +81,24 @@ public:
     bool has_window_impl(const std::string& label) override { return windows.count(label) != 0; }
 
 protected:
+    // The loop: the first task, then the test's routine, then what other threads posted
+    // meanwhile, each under the loop's guard as a native loop runs its callbacks.
     int run_impl(const std::function<void()>& on_started) override {
-        on_started();
-        if (!quit_called_ && while_running) while_running(*this);
-        return status_;
+        run_guarded(on_started);
+        if (!quit_status && while_running) run_guarded([this] { while_running(*this); });
+        for (auto task = next_posted(); task; task = next_posted()) run_guarded(*task);
+        return quit_status.value_or(0);
     }
-    void quit_impl(int status) override {
-        quit_called_ = true;
-        status_ = status;
-    }
+    void quit_impl(int status) override { quit_status = status; }
+    // On the loop thread a task runs at once; from another thread it waits for the loop
+    // to take it after the test's routine.
     bool post_impl(std::function<void()> task) override {
-        task();
+        if (on_loop_thread()) {
+            task();
+            return true;
+        }
+        std::lock_guard lock(posted_mutex_);
+        posted_.push_back(std::move(task));
         return true;
     }
     result<void> create_window_impl(const window_spec& spec) override {
@@ -120,12 +144,20 @@ protected:
     }
     std::vector<monitor_facts> monitors_impl() override { return monitor_list; }
     void run_script_impl(const std::string& webview, const std::string& script) override {
-        scripts_run.emplace_back(webview, script);
+        scripts_run.push_back({webview, script, std::this_thread::get_id()});
     }
 
 private:
-    bool quit_called_ = false;
-    int status_ = 0;
+    std::optional<std::function<void()>> next_posted() {
+        std::lock_guard lock(posted_mutex_);
+        if (posted_.empty()) return std::nullopt;
+        auto task = std::move(posted_.front());
+        posted_.pop_front();
+        return task;
+    }
+
+    std::mutex posted_mutex_;
+    std::deque<std::function<void()>> posted_;
 };
 
 } // namespace shell::testing

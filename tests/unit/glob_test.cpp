@@ -17,7 +17,7 @@ struct glob_case {
     std::vector<const char*> not_matching;
 };
 
-TEST(glob_match, table) {
+TEST(GlobMatch, Table) {
     const glob_case cases[] = {
         {"main", {"main"}, {"", "mai", "mainx", "xmain", "Main", "MAIN", "main ", "m*n"}},
         {"", {""}, {"a", " "}},
@@ -53,7 +53,7 @@ TEST(glob_match, table) {
     }
 }
 
-TEST(glob_parse, malformed_patterns_are_rejected) {
+TEST(GlobParse, MalformedPatternsAreRejected) {
     const char* cases[] = {"[", "[abc", "[!", "[]", "[!]", "main[", "a\\", "[a\\", "[z-a]", "[a-\\", "x[^"};
     for (const char* pattern : cases) {
         SCOPED_TRACE(pattern);
@@ -64,7 +64,7 @@ TEST(glob_parse, malformed_patterns_are_rejected) {
     }
 }
 
-TEST(glob_match, long_star_runs_finish) {
+TEST(GlobMatch, LongStarRunsFinish) {
     // Many stars over a long near-miss: the single backtrack point keeps this quadratic at worst.
     const auto pattern = glob_pattern::parse("*a*a*a*a*a*a*a*a*b");
     ASSERT_TRUE(pattern.has_value());

@@ -24,7 +24,7 @@ struct load_error_case {
     bool cancellation;
 };
 
-TEST(gtk_load_error, each_error_domain_maps_to_its_reason) {
+TEST(GtkLoadError, EachErrorDomainMapsToItsReason) {
     const load_error_case cases[] = {
         {"no error object", 0, 0, unreachable_reason::other, false},
         {"name not found", G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, unreachable_reason::name_not_resolved, false},

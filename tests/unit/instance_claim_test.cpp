@@ -9,7 +9,7 @@ namespace {
 using shell::instance_outcome;
 using shell::name_claim;
 
-TEST(instance_claim, only_a_holder_that_answered_ends_the_start) {
+TEST(InstanceClaim, OnlyAHolderThatAnsweredEndsTheStart) {
     struct claim_case {
         const char* name;
         const char* instance_name;

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(offline_retry, failures_in_a_row_follow_the_schedule_and_an_answer_starts_it_over) {
+TEST(OfflineRetry, FailuresInARowFollowTheScheduleAndAnAnswerStartsItOver) {
     shell::offline_retry state;
     for (const auto expected : {2s, 4s, 8s, 16s, 30s, 30s}) {
         EXPECT_EQ(state.load_failed(), expected);
@@ -22,7 +22,7 @@ TEST(offline_retry, failures_in_a_row_follow_the_schedule_and_an_answer_starts_i
     EXPECT_EQ(state.load_failed(), 2s);
 }
 
-TEST(offline_retry, the_offline_pages_own_document_is_told_apart_from_the_sites) {
+TEST(OfflineRetry, TheOfflinePagesOwnDocumentIsToldApartFromTheSites) {
     shell::offline_retry state;
     EXPECT_FALSE(state.awaiting_page());
     state.load_failed();
@@ -37,7 +37,7 @@ TEST(offline_retry, the_offline_pages_own_document_is_told_apart_from_the_sites)
     EXPECT_FALSE(state.awaiting_page());
 }
 
-TEST(offline_retry, an_attempt_goes_ahead_only_while_the_page_shows_and_nothing_loads) {
+TEST(OfflineRetry, AnAttemptGoesAheadOnlyWhileThePageShowsAndNothingLoads) {
     struct step_case {
         const char* name;
         bool page_loaded;

@@ -251,3 +251,28 @@ TEST_F(ProfileFolder, EntriesThePlayerCannotChangeAreLeftInTheCacheAndRefusedInT
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProfileIdentifier, MustNameOneFolderOnEveryPlatform) {
+    struct row {
+        std::string identifier;
+        bool names_one_folder;
+    };
+    const row rows[] = {
+        {"com.quillabront.desktop", true}, {"quillabront-2", true}, {"..quillabront", true},
+        {"", false}, {".", false}, {"..", false}, {"com/quillabront", false}, {"com\\quillabront", false},
+        {"C:quillabront", false}, {"quillabront\n", false}, {std::string("quill\0abront", 12), false},
+    };
+    for (const auto& r : rows) {
+        const auto checked = shell::check_identifier_names_a_folder(r.identifier);
+        EXPECT_EQ(static_cast<bool>(checked), r.names_one_folder) << r.identifier;
+        if (!checked) {
+            EXPECT_EQ(checked.error_value().code, shell::error_code::invalid_input);
+            EXPECT_EQ(checked.error_value().message,
+                      "the application identifier '" + r.identifier + "' cannot name a data folder");
+        }
+    }
+}
+
+} // namespace

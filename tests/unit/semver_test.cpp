@@ -11,7 +11,7 @@ namespace {
 
 using shell::semver;
 
-TEST(semver_parse, valid_versions_keep_every_part) {
+TEST(SemverParse, ValidVersionsKeepEveryPart) {
     struct valid_case {
         const char* text;
         std::uint64_t major, minor, patch;
@@ -49,7 +49,7 @@ TEST(semver_parse, valid_versions_keep_every_part) {
     }
 }
 
-TEST(semver_parse, invalid_versions_are_rejected_with_a_reason) {
+TEST(SemverParse, InvalidVersionsAreRejectedWithAReason) {
     const char* cases[] = {
         "", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.03", "v1.2.3", " 1.2.3", "1.2.3 ", "1.2.3\n",
         "1.2.-3", "+1.2.3", "1.2.3-", "1.2.3+", "1.2.3-alpha..1", "1.2.3-01", "1.2.3-alpha.01", "1.2.3-al_pha",
@@ -65,7 +65,7 @@ TEST(semver_parse, invalid_versions_are_rejected_with_a_reason) {
     }
 }
 
-TEST(semver_compare, precedence_follows_semver_ordering) {
+TEST(SemverCompare, PrecedenceFollowsSemverOrdering) {
     // Each version ranks strictly below the next one.
     const std::vector<const char*> ascending = {
         "0.0.1",       "0.7.5",       "0.7.6-rc.1", "0.7.6",        "0.10.0",      "1.0.0-0",      "1.0.0-1",
@@ -85,7 +85,7 @@ TEST(semver_compare, precedence_follows_semver_ordering) {
     }
 }
 
-TEST(semver_compare, build_metadata_does_not_affect_precedence) {
+TEST(SemverCompare, BuildMetadataDoesNotAffectPrecedence) {
     const std::pair<const char*, const char*> equal[] = {
         {"1.0.0+a", "1.0.0+b"},
         {"1.0.0-rc.1+build.5", "1.0.0-rc.1"},

@@ -83,7 +83,7 @@ std::string mismatches(const url& u, const nlohmann::json& expected) {
     return out;
 }
 
-TEST(url_wpt, every_case_matches_except_unsupported_domains) {
+TEST(UrlWpt, EveryCaseMatchesExceptUnsupportedDomains) {
     const nlohmann::json cases = load_wpt_cases();
     ASSERT_TRUE(cases.is_array()) << "cannot read " QUILLABRONT_TESTDATA_DIR "/urltestdata.json";
 
@@ -174,7 +174,7 @@ void check_parse_cases(const std::vector<parse_case>& cases) {
     }
 }
 
-TEST(url_parse, game_site_addresses) {
+TEST(UrlParse, GameSiteAddresses) {
     check_parse_cases({
         {"https://play.quillabront.com/", nullptr, "https://play.quillabront.com/", "https://play.quillabront.com"},
         {"HTTPS://Play.Quillabront.COM", nullptr, "https://play.quillabront.com/", "https://play.quillabront.com"},
@@ -192,7 +192,7 @@ TEST(url_parse, game_site_addresses) {
     });
 }
 
-TEST(url_parse, ill_formed_utf8_becomes_replacement_characters) {
+TEST(UrlParse, IllFormedUtf8BecomesReplacementCharacters) {
     check_parse_cases({
         {"https://x/\xFF", nullptr, "https://x/%EF%BF%BD", nullptr},
         {"https://x/\xC3", nullptr, "https://x/%EF%BF%BD", nullptr},
@@ -205,7 +205,7 @@ TEST(url_parse, ill_formed_utf8_becomes_replacement_characters) {
     });
 }
 
-TEST(url_origin, same_origin_is_scheme_host_and_port) {
+TEST(UrlOrigin, SameOriginIsSchemeHostAndPort) {
     struct origin_case {
         const char* a;
         const char* b;
@@ -234,7 +234,7 @@ TEST(url_origin, same_origin_is_scheme_host_and_port) {
     }
 }
 
-TEST(url_idna, supported_domains_map_to_punycode) {
+TEST(UrlIdna, SupportedDomainsMapToPunycode) {
     // Expected values from UTS #46 ToASCII (non-transitional, no STD3 rules).
     const std::pair<const char*, const char*> cases[] = {
         {"\xC3\x89" "COLE.fr", "xn--cole-9oa.fr"},
@@ -262,7 +262,7 @@ TEST(url_idna, supported_domains_map_to_punycode) {
     }
 }
 
-TEST(url_idna, invalid_domains_fail) {
+TEST(UrlIdna, InvalidDomainsFail) {
     const char* cases[] = {
         "xn--a.com",                   // decodes to U+0080, a control
         "xn--.com",                    // empty Punycode
@@ -283,7 +283,7 @@ TEST(url_idna, invalid_domains_fail) {
     }
 }
 
-TEST(url_idna, domains_outside_the_subset_fail_with_the_unsupported_error) {
+TEST(UrlIdna, DomainsOutsideTheSubsetFailWithTheUnsupportedError) {
     const char* cases[] = {
         "\xC7\x85.com",                          // U+01C5, Latin Extended-B
         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A.com",  // Arabic: needs the bidi rule

@@ -17,9 +17,9 @@ struct origin_case {
     std::optional<std::string> top;  // expected for the top-level document
 };
 
-class web_message_origin_test : public ::testing::TestWithParam<origin_case> {};
+class WebMessageOrigin : public ::testing::TestWithParam<origin_case> {};
 
-TEST_P(web_message_origin_test, top_document_gets_its_address_origin_and_a_frame_null) {
+TEST_P(WebMessageOrigin, TopDocumentGetsItsAddressOriginAndAFrameNull) {
     const auto& c = GetParam();
     EXPECT_EQ(web_message_origin(c.source, message_sender::top_document), c.top) << c.source;
     // A frame that can be attributed is judged "null", whatever its address.
@@ -28,7 +28,7 @@ TEST_P(web_message_origin_test, top_document_gets_its_address_origin_and_a_frame
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    sources, web_message_origin_test,
+    Sources, WebMessageOrigin,
     ::testing::Values(
         origin_case{"https://play.quillabront.com/", "https://play.quillabront.com"},
         origin_case{"https://play.quillabront.com/rooms/7?x=1#top", "https://play.quillabront.com"},

@@ -71,4 +71,6 @@ std::string error_answer(std::optional<std::uint64_t> id, std::string_view messa
     return dump(answer);
 }
 
+std::string malformed_answer(const malformed& call) { return error_answer(call.id, "malformed call: " + call.reason); }
+
 } // namespace shell::bridge

@@ -42,5 +42,8 @@ std::variant<call, malformed> parse_call(std::string_view body);
 
 std::string success_answer(std::optional<std::uint64_t> id, const nlohmann::json& result);
 std::string error_answer(std::optional<std::uint64_t> id, std::string_view message);
+// The refusal of a call that could not be read, worded once for the shell and every
+// backend (a backend refuses an oversized call before it copies the text out).
+std::string malformed_answer(const malformed& call);
 
 } // namespace shell::bridge

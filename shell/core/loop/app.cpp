@@ -1,21 +1,24 @@
 #include "shell/app.hpp"
 
 #include "loop/backend.hpp"
+#include "loop/handles.hpp"
 #include "loop/run_with.hpp"
 #include "loop/runtime.hpp"
 
 namespace shell {
 
-const configuration& app::config() const { return runtime_->ctx().config; }
+app::app(std::shared_ptr<impl> running) : impl_(std::move(running)) {}
+
+const configuration& app::config() const { return impl_->running->ctx().config; }
 
 result<window> app::create_window(const window_description& description) {
-    if (auto created = runtime_->create_window(description); !created) return std::move(created).error_value();
-    return window(runtime_, description.label);
+    if (auto created = impl_->running->create_window(description); !created) return std::move(created).error_value();
+    return window_handle(impl_->running, description.label);
 }
 
 std::optional<window> app::get_window(std::string_view label) const {
-    if (!runtime_->has_window(label)) return std::nullopt;
-    return window(runtime_, std::string(label));
+    if (!impl_->running->has_window(label)) return std::nullopt;
+    return window_handle(impl_->running, std::string(label));
 }
 
 app_builder app_builder::with_defaults() {
@@ -35,8 +38,9 @@ app_builder& app_builder::setup(setup_routine routine) {
     return *this;
 }
 
-struct app_builder_access {
-    static result<int> run_with(const app_builder& builder, context ctx, std::unique_ptr<backend> platform) {
+class app_builder::runner {
+public:
+    static result<int> run(const app_builder& builder, context ctx, std::unique_ptr<backend> platform) {
         if (!platform) return make_error(error_code::platform, "no platform backend is available");
         auto rt = std::make_shared<runtime>(std::move(ctx), std::move(platform), builder.handler_);
         return rt->run(builder.setup_);
@@ -44,7 +48,7 @@ struct app_builder_access {
 };
 
 result<int> run_with(const app_builder& builder, context ctx, std::unique_ptr<backend> platform) {
-    return app_builder_access::run_with(builder, std::move(ctx), std::move(platform));
+    return app_builder::runner::run(builder, std::move(ctx), std::move(platform));
 }
 
 } // namespace shell

@@ -1,8 +1,13 @@
 #include "loop/backend.hpp"
 
+#include "loop/callback_guard.hpp"
 #include "shell/fatal.hpp"
 
 namespace shell {
+
+namespace {
+error off_the_loop_thread() { return make_error(error_code::platform, "called off the event-loop thread"); }
+} // namespace
 
 error window_already_exists(const std::string& label) {
     return make_error(error_code::invalid_input, "a window labelled '" + label + "' already exists");
@@ -14,8 +19,10 @@ error no_window_labelled(const std::string& label) {
 
 int backend::run(const std::function<void()>& on_started) {
     loop_thread_ = std::this_thread::get_id();
-    const int status = run_impl([&] { guarded(on_started); });
-    if (held_fatal_) std::rethrow_exception(std::exchange(held_fatal_, nullptr));
+    // Held exceptions end the loop; the first is raised again once it has.
+    callback_guard guard([this] { quit_impl(fatal_exit_status); });
+    const int status = run_impl(on_started);
+    if (auto held = guard.take_held()) std::rethrow_exception(held);
     return status;
 }
 
@@ -24,18 +31,36 @@ result<void> backend::create_window(const window_spec& spec) {
     if (description.label.empty()) return make_error(error_code::invalid_input, "a window label must not be empty");
     if (description.inner_size.width <= 0 || description.inner_size.height <= 0)
         return make_error(error_code::invalid_input, "window '" + description.label + "' has an empty inner size");
-    if (off_loop_thread()) return make_error(error_code::platform, "called off the event-loop thread");
+    if (!on_loop_thread()) return off_the_loop_thread();
     if (has_window_impl(description.label)) return window_already_exists(description.label);
     return create_window_impl(spec);
 }
 
-bool backend::off_loop_thread() const {
+bool backend::on_loop_thread() const {
     // Before run() there is no loop yet, and tests drive a backend from their own thread.
-    return loop_thread_ != std::thread::id{} && std::this_thread::get_id() != loop_thread_;
+    return loop_thread_ == std::thread::id{} || std::this_thread::get_id() == loop_thread_;
+}
+
+void backend::run_script(const std::string& webview_label, const std::string& script) {
+    // The engines take scripts only on the thread that runs their loop.
+    if (!on_loop_thread()) {
+        post([this, webview_label, script] { run_script_impl(webview_label, script); });
+        return;
+    }
+    run_script_impl(webview_label, script);
+}
+
+reply_sender backend::reply_on_loop(std::function<void(const std::string& answer)> send) {
+    return [this, send = std::move(send)](std::string answer) {
+        if (on_loop_thread())
+            send(answer);
+        else
+            post([send, answer = std::move(answer)] { send(answer); });
+    };
 }
 
 result<void> backend::check_window_call(const std::string& label) {
-    if (off_loop_thread()) return make_error(error_code::platform, "called off the event-loop thread");
+    if (!on_loop_thread()) return off_the_loop_thread();
     if (!has_window_impl(label)) return no_window_labelled(label);
     return {};
 }
@@ -58,17 +83,6 @@ result<void> backend::set_maximized(const std::string& label, bool on) {
 result<window_facts> backend::facts(const std::string& label) {
     if (auto checked = check_window_call(label); !checked) return std::move(checked).error_value();
     return facts_impl(label);
-}
-
-void backend::guarded(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (...) {
-        // Held until the native handler has returned (exceptions must not cross the
-        // engine's C frames); run() raises it again. Whatever it is, it ends the program.
-        if (!held_fatal_) held_fatal_ = std::current_exception();
-        quit_impl(fatal_exit_status);
-    }
 }
 
 } // namespace shell

@@ -2,7 +2,6 @@
 // The small interface every platform backend implements. Public methods are the
 // shell's entry points; they hold the shared rules and call the *_impl hooks.
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,10 +48,10 @@ public:
 };
 
 // Threads: attach() and set_instance_name() come before run(), on the thread that will
-// run the loop; run() is that thread's; post() is the one method for any thread; every
-// other method is for the event-loop thread only (the runtime crosses over with post()).
-// The window methods answer "called off the event-loop thread" rather than touch the
-// engine from elsewhere.
+// run the loop; run() is that thread's; post(), on_loop_thread() and run_script() are for
+// any thread; every other method is for the event-loop thread only (the runtime crosses
+// over with post()). The window methods answer "called off the event-loop thread" rather
+// than touch the engine from elsewhere. The backend keeps the loop thread's id, once.
 class backend {
 public:
     virtual ~backend() = default;
@@ -62,8 +61,9 @@ public:
     // Before run(). Names the application (its identifier) for the one-running-instance
     // rule (loop/instance_claim.hpp); empty switches the rule off.
     void set_instance_name(std::string name) { instance_name_ = std::move(name); }
-    // Runs the event loop on this thread; calls on_started once inside it. Returns the
-    // exit status passed to quit(), or rethrows the first exception held from a handler.
+    // Runs the event loop on this thread; calls on_started once inside it. Native callbacks
+    // run under the loop's guard (loop/callback_guard.hpp). Returns the exit status passed
+    // to quit(), or rethrows the first exception held from a callback.
     // When an instance of the same name already runs for this user and data folder, the
     // backend asks it to come forward and returns 0 without calling on_started.
     int run(const std::function<void()>& on_started);
@@ -71,6 +71,9 @@ public:
     void quit(int status) { quit_impl(status); }
     // Any thread. Runs `task` on the event-loop thread. False if the loop is gone.
     bool post(std::function<void()> task) { return post_impl(std::move(task)); }
+    // Any thread. Whether this is the event loop's thread; before run() every thread is,
+    // since the one that calls run() will be.
+    bool on_loop_thread() const;
     // Loop thread. Creates a window and its web view and shows it.
     result<void> create_window(const window_spec& spec);
     // Loop thread, as are the window queries and changes below; each refuses a label
@@ -82,16 +85,18 @@ public:
     result<window_facts> facts(const std::string& label);
     // Loop thread.
     std::vector<monitor_facts> monitors() { return monitors_impl(); }
-    // Loop thread. Runs script in the top-level document of a web view (host-to-page
-    // events); a label that names no web view is ignored.
-    void run_script(const std::string& webview_label, const std::string& script) { run_script_impl(webview_label, script); }
+    // Any thread; the script runs on the loop thread (off it, this posts itself there).
+    // Runs script in the top-level document of a web view (host-to-page events); a label
+    // that names no web view is ignored.
+    void run_script(const std::string& webview_label, const std::string& script);
 
 protected:
     // Backends call these from their native callbacks.
     backend_callbacks* callbacks() const { return callbacks_; }
     const std::string& instance_name() const { return instance_name_; }
-    // Runs a native callback's body; an exception escaping it is held and ends the loop.
-    void guarded(const std::function<void()>& body);
+    // The way back for a page call's answer, which may come on any thread: `send` runs on
+    // the loop thread, at once there, otherwise posted.
+    reply_sender reply_on_loop(std::function<void(const std::string& answer)> send);
 
     // The *_impl hooks run on the event-loop thread, except post_impl (any thread). The
     // window hooks are called only for a label that has_window_impl knows.
@@ -109,14 +114,12 @@ protected:
     virtual bool has_window_impl(const std::string& label) = 0;
 
 private:
-    bool off_loop_thread() const;
     // Refuses a call off the loop thread, or for a label that names no window.
     result<void> check_window_call(const std::string& label);
 
     backend_callbacks* callbacks_ = nullptr;
     std::thread::id loop_thread_;
     std::string instance_name_;
-    std::exception_ptr held_fatal_;
 };
 
 // The refusals for a window label, worded once for the shell and every backend.

@@ -1,6 +1,7 @@
 #include "loop/runtime.hpp"
 
 #include "bridge/protocol.hpp"
+#include "loop/handles.hpp"
 #include "shell/fatal.hpp"
 
 namespace shell {
@@ -33,12 +34,11 @@ runtime::runtime(context ctx, std::unique_ptr<backend> platform, command_handler
 }
 
 result<int> runtime::run(const setup_routine& setup) {
-    loop_thread_ = std::this_thread::get_id();
     std::optional<error> setup_error;
     backend_->set_instance_name(context_.config.identifier);
     const int status = backend_->run([&] {
         if (!setup) return;
-        app application(shared_from_this());
+        app application = app_handle(shared_from_this());
         if (auto done = setup(application); !done) {
             setup_error = std::move(done).error_value();
             backend_->quit(fatal_exit_status);
@@ -71,7 +71,7 @@ void runtime::on_document_started(const std::string& webview_label) { event_list
 void runtime::on_page_message(page_message message, reply_sender reply) {
     auto parsed = bridge::parse_call(message.body);
     if (auto* bad = std::get_if<bridge::malformed>(&parsed)) {
-        reply(bridge::error_answer(bad->id, "malformed call: " + bad->reason));
+        reply(bridge::malformed_answer(*bad));
         return;
     }
     auto& call = std::get<bridge::call>(parsed);
@@ -119,8 +119,8 @@ void runtime::dispatch(const page_message& message, std::uint64_t id, std::strin
         reply(a.at("ok").get<bool>() ? bridge::success_answer(id, a.at("result"))
                                      : bridge::error_answer(id, a.at("error").get<std::string>()));
     });
-    command_call call{command, std::move(args), webview(shared_from_this(), webview_label, window_label), answer,
-                      {}, origin};
+    command_call call{command, std::move(args), webview_handle(shared_from_this(), webview_label, window_label),
+                      answer, {}, origin};
     const bool handled = handler_ && handler_(std::move(call));
     if (!handled) answer.reject(not_found_text(command));
 }

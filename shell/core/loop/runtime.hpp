@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "loop/backend.hpp"
 #include "builtins/builtin_commands.hpp"
@@ -28,7 +27,6 @@ public:
 
     const context& ctx() const { return context_; }
     backend& platform() { return *backend_; }
-    bool on_loop_thread() const { return std::this_thread::get_id() == loop_thread_; }
 
     // Runs the loop; calls `setup` once at its start. See app_builder::run.
     result<int> run(const setup_routine& setup);
@@ -62,7 +60,6 @@ private:
     permission_authority permissions_;
     builtin_commands builtins_;
     event_hub event_listeners_;
-    std::thread::id loop_thread_;
     mutable std::mutex windows_mutex_;
     std::map<std::string, std::string, std::less<>> windows_;  // label -> web view label
 };

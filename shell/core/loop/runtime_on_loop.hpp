@@ -8,7 +8,7 @@ namespace shell {
 template <typename T>
 result<T> runtime::on_loop(std::function<result<T>()> request) {
     // A request made on the loop thread must not wait behind itself.
-    if (on_loop_thread()) return request();
+    if (backend_->on_loop_thread()) return request();
     auto reply = std::make_shared<std::promise<result<T>>>();
     auto answer = reply->get_future();
     const bool posted = backend_->post([reply, request = std::move(request)]() mutable {

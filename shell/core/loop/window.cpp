@@ -1,26 +1,29 @@
 #include "shell/window.hpp"
 
-#include "loop/runtime.hpp"
+#include "loop/handles.hpp"
 
 namespace shell {
 
-window::window(std::shared_ptr<runtime> rt, std::string label) : runtime_(rt), label_(std::move(label)) {}
+window::window(std::shared_ptr<const impl> state) : impl_(std::move(state)) {}
+
+const std::string& window::label() const { return impl_->label; }
 
 result<bool> window::is_fullscreen() const {
-    auto rt = runtime_.lock();
+    auto rt = impl_->running.lock();
     if (!rt) return make_error(error_code::unavailable, "the application has ended");
-    return rt->on_loop<bool>([rt, label = label_] { return rt->platform().is_fullscreen(label); });
+    return rt->on_loop<bool>([rt, label = impl_->label] { return rt->platform().is_fullscreen(label); });
 }
 
 result<void> window::set_fullscreen(bool on) const {
-    auto rt = runtime_.lock();
+    auto rt = impl_->running.lock();
     if (!rt) return make_error(error_code::unavailable, "the application has ended");
-    return rt->on_loop<void>([rt, label = label_, on] { return rt->platform().set_fullscreen(label, on); });
+    return rt->on_loop<void>([rt, label = impl_->label, on] { return rt->platform().set_fullscreen(label, on); });
 }
 
-webview::webview(std::shared_ptr<runtime> rt, std::string label, std::string window_label)
-    : runtime_(std::move(rt)), label_(std::move(label)), window_label_(std::move(window_label)) {}
+webview::webview(std::shared_ptr<const impl> state) : impl_(std::move(state)) {}
 
-window webview::get_window() const { return window(runtime_, window_label_); }
+const std::string& webview::label() const { return impl_->label; }
+
+window webview::get_window() const { return window_handle(impl_->running, impl_->window_label); }
 
 } // namespace shell

@@ -213,4 +213,13 @@ result<folder_outcome> prepare_profile_folder(const native_path& folder, std::st
     return outcome;
 }
 
+result<void> check_identifier_names_a_folder(std::string_view identifier) {
+    bool one_name = !identifier.empty() && identifier != "." && identifier != "..";
+    for (const char c : identifier)
+        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) one_name = false;
+    if (one_name) return {};
+    return make_error(error_code::invalid_input,
+                      "the application identifier '" + std::string(identifier) + "' cannot name a data folder");
+}
+
 } // namespace shell

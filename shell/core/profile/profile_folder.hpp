@@ -45,6 +45,11 @@ struct folder_outcome {
 // on Windows the function uses the system's calls alone, since std::filesystem's paths
 // bring the stream and locale library into the executable.
 using native_path = std::filesystem::path::string_type;
+
+// The application identifier names the profile's folders, one name under the platform's
+// own folder: refused when it is empty, "." or "..", or holds a separator, a drive colon
+// or a control character, anything that would step elsewhere.
+result<void> check_identifier_names_a_folder(std::string_view identifier);
 result<folder_outcome> prepare_profile_folder(const native_path& folder, std::string_view role, folder_access access,
                                               unchangeable_entries unchangeable = unchangeable_entries::refuse);
 

@@ -19,7 +19,9 @@ using setup_routine = std::function<result<void>(app&)>;
 // The running application as the setup routine sees it.
 class app {
 public:
-    explicit app(std::shared_ptr<runtime> rt) : runtime_(std::move(rt)) {}
+    // The running application, the shell's side, which only the shell makes.
+    class impl;
+    explicit app(std::shared_ptr<impl> running);
 
     const configuration& config() const;
     // Creates a window and its web view and registers it under its label.
@@ -27,7 +29,7 @@ public:
     std::optional<window> get_window(std::string_view label) const;
 
 private:
-    std::shared_ptr<runtime> runtime_;
+    std::shared_ptr<impl> impl_;
 };
 
 class app_builder {
@@ -43,8 +45,10 @@ public:
     // exception escaping a handler inside the loop is raised again here.
     result<int> run(context ctx);
 
+    // The shell's side, which runs a builder on any backend.
+    class runner;
+
 private:
-    friend struct app_builder_access;  // the core runs a builder on any backend
     command_handler handler_;
     setup_routine setup_;
 };

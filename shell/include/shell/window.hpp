@@ -12,8 +12,6 @@
 
 namespace shell {
 
-class runtime;
-
 struct logical_size {
     double width = 0;
     double height = 0;
@@ -42,31 +40,32 @@ struct window_description {
 // run at once; from another thread they are posted to the loop and waited for.
 class window {
 public:
-    window(std::shared_ptr<runtime> rt, std::string label);
+    // The shell's side of the handle, which only the shell makes.
+    class impl;
+    explicit window(std::shared_ptr<const impl> state);
 
-    const std::string& label() const { return label_; }
+    const std::string& label() const;
     // Whether the window is fullscreen now; fails when the loop cannot answer.
     result<bool> is_fullscreen() const;
     // Asks for fullscreen on or off; fails when the request cannot reach the loop.
     result<void> set_fullscreen(bool on) const;
 
 private:
-    std::weak_ptr<runtime> runtime_;
-    std::string label_;
+    std::shared_ptr<const impl> impl_;
 };
 
 // The web view a page call came from; its window is the one holding it.
 class webview {
 public:
-    webview(std::shared_ptr<runtime> rt, std::string label, std::string window_label);
+    // The shell's side of the handle, which only the shell makes.
+    class impl;
+    explicit webview(std::shared_ptr<const impl> state);
 
-    const std::string& label() const { return label_; }
+    const std::string& label() const;
     window get_window() const;
 
 private:
-    std::shared_ptr<runtime> runtime_;
-    std::string label_;
-    std::string window_label_;
+    std::shared_ptr<const impl> impl_;
 };
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #include "stand_in_deferral.hpp"
 
+#include <utility>
+
 #include "stand_in_log.hpp"
 
 namespace stand_in {
@@ -21,6 +23,23 @@ HRESULT deferral::complete(ICoreWebView2Deferral* self) {
     auto done = std::move(d->on_complete_);
     d->on_complete_ = nullptr;
     done();
+    return S_OK;
+}
+
+void deferrable::when_complete(std::function<void()> then) {
+    if (completed_) then();
+    else then_ = std::move(then);
+}
+
+void deferrable::settle() {
+    completed_ = true;
+    if (then_) std::exchange(then_, nullptr)();
+}
+
+HRESULT deferrable::hand_out_deferral(held<IUnknown> keep, ICoreWebView2Deferral** value) {
+    if (!value) return E_POINTER;
+    deferred_ = true;
+    *value = (new deferral([this, keep] { settle(); }))->get();
     return S_OK;
 }
 

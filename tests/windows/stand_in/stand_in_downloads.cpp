@@ -1,6 +1,5 @@
 #include "stand_in_downloads.hpp"
 
-#include "stand_in_deferral.hpp"
 #include "stand_in_log.hpp"
 
 namespace stand_in {
@@ -55,7 +54,7 @@ download_starting_args::download_starting_args(held<download_operation> operatio
         t.put_ResultFilePath = put_path;
         t.get_Handled = getter<&self::handled_>;
         t.put_Handled = flag_setter<&self::handled_>;
-        t.GetDeferral = get_deferral;
+        t.GetDeferral = deferral_getter<self>;
     });
 }
 
@@ -65,25 +64,6 @@ HRESULT download_starting_args::put_path(self_type* self, LPCWSTR value) {
     if (!value) return E_INVALIDARG;
     from(self)->result_path_ = value;
     return S_OK;
-}
-
-HRESULT download_starting_args::get_deferral(self_type* self, ICoreWebView2Deferral** value) {
-    if (!value) return E_POINTER;
-    download_starting_args* a = from(self);
-    a->deferred_ = true;
-    held<ICoreWebView2DownloadStartingEventArgs> keep(a->get());
-    *value = (new deferral([a, keep] { a->settle(); }))->get();
-    return S_OK;
-}
-
-void download_starting_args::when_complete(std::function<void()> then) {
-    if (completed_) then();
-    else then_ = std::move(then);
-}
-
-void download_starting_args::settle() {
-    completed_ = true;
-    if (then_) std::exchange(then_, nullptr)();
 }
 
 } // namespace stand_in

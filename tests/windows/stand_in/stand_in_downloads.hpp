@@ -5,6 +5,7 @@
 #include <string>
 
 #include "stand_in_com.hpp"
+#include "stand_in_deferral.hpp"
 #include "stand_in_events.hpp"
 
 namespace stand_in {
@@ -32,29 +33,22 @@ private:
     event_list state_handlers_;
 };
 
-class download_starting_args final : public com_object<download_starting_args, ICoreWebView2DownloadStartingEventArgs> {
+class download_starting_args final
+    : public com_object<download_starting_args, ICoreWebView2DownloadStartingEventArgs>, public deferrable {
 public:
     download_starting_args(held<download_operation> operation, std::wstring default_path);
     static bool answers(REFIID iid);
     bool cancelled() const { return cancel_; }
     bool handled() const { return handled_; }
-    bool deferred() const { return deferred_; }
     const std::wstring& result_path() const { return result_path_; }
-    // Runs `then` once the host is done: at once, or when its deferral completes.
-    void when_complete(std::function<void()> then);
-    void settle();
 
 private:
     using self_type = ICoreWebView2DownloadStartingEventArgs;
     static HRESULT STDMETHODCALLTYPE put_path(self_type* self, LPCWSTR value);
-    static HRESULT STDMETHODCALLTYPE get_deferral(self_type* self, ICoreWebView2Deferral** value);
     held<download_operation> operation_;
     std::wstring result_path_;
     bool cancel_ = false;
     bool handled_ = false;
-    bool deferred_ = false;
-    bool completed_ = false;
-    std::function<void()> then_;
 };
 
 } // namespace stand_in

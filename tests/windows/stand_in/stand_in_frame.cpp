@@ -9,6 +9,10 @@ namespace stand_in {
 
 namespace {
 struct frame_tag { static constexpr const char* name = "ICoreWebView2Frame8"; };
+constexpr char destroyed_added[] = "frame.add_Destroyed";
+constexpr char message_added[] = "frame.add_WebMessageReceived";
+constexpr char child_created_added[] = "frame.add_FrameCreated";
+constexpr char permission_added[] = "frame.add_PermissionRequested";
 } // namespace
 
 frame::frame(std::string name, std::string source, frame* parent)
@@ -17,18 +21,18 @@ frame::frame(std::string name, std::string source, frame* parent)
       nested_(parent != nullptr) {
     install_vtable<ICoreWebView2Frame8Vtbl, frame_tag>([](auto& t) {
         t.get_Name = getter<[](const frame& f) { return widen(f.name_); }>;
-        t.add_Destroyed = add_destroyed;
+        t.add_Destroyed = logged_adder<&frame::destroyed_handlers_, destroyed_added>;
         t.remove_Destroyed = remover<&frame::destroyed_handlers_>;
         t.IsDestroyed = getter<&frame::destroyed_>;
-        t.add_WebMessageReceived = add_message;
+        t.add_WebMessageReceived = logged_adder<&frame::message_handlers_, message_added>;
         t.remove_WebMessageReceived = remover<&frame::message_handlers_>;
         t.add_ContentLoading = adder<&frame::content_loading_handlers_>;
         t.remove_ContentLoading = remover<&frame::content_loading_handlers_>;
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
-        t.add_FrameCreated = add_child_created;
+        t.add_FrameCreated = logged_adder<&frame::child_created_handlers_, child_created_added>;
         t.remove_FrameCreated = remover<&frame::child_created_handlers_>;
-        t.add_PermissionRequested = add_permission;
+        t.add_PermissionRequested = logged_adder<&frame::permission_handlers_, permission_added>;
         t.remove_PermissionRequested = remover<&frame::permission_handlers_>;
     });
 }
@@ -80,26 +84,12 @@ void frame::show(const std::string& source, bool error_page) {
     content_loading_handlers_.raise(get(), args->get());
 }
 
-HRESULT frame::add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
-                             EventRegistrationToken* token) {
-    log("frame.add_Destroyed", {{"frame", from(self)->name_}});
-    return from(self)->destroyed_handlers_.add(handler, token);
+template <auto Handlers, const char* What, typename Handler>
+HRESULT frame::logged_adder(self_type* self, Handler* handler, EventRegistrationToken* token) {
+    log(What, {{"frame", from(self)->name_}});
+    return (from(self)->*Handlers).add(handler, token);
 }
-HRESULT frame::add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
-                           EventRegistrationToken* token) {
-    log("frame.add_WebMessageReceived", {{"frame", from(self)->name_}});
-    return from(self)->message_handlers_.add(handler, token);
-}
-HRESULT frame::add_child_created(self_type* self, ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
-                                 EventRegistrationToken* token) {
-    log("frame.add_FrameCreated", {{"frame", from(self)->name_}});
-    return from(self)->child_created_handlers_.add(handler, token);
-}
-HRESULT frame::add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
-                              EventRegistrationToken* token) {
-    log("frame.add_PermissionRequested", {{"frame", from(self)->name_}});
-    return from(self)->permission_handlers_.add(handler, token);
-}
+
 bool frame::raise_permission(ICoreWebView2PermissionRequestedEventArgs* args) {
     // ICoreWebView2Frame3::add_PermissionRequested: the frame's handlers come before the
     // web view's; "if the PermissionRequested event is not handled in that nested iframe,

@@ -37,17 +37,12 @@ public:
 
 private:
     using self_type = ICoreWebView2Frame8;
-    static HRESULT STDMETHODCALLTYPE add_destroyed(self_type* self, ICoreWebView2FrameDestroyedEventHandler* handler,
-                                                   EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE add_message(self_type* self, ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
-                                                 EventRegistrationToken* token);
+    // add_<Event> over one of the frame's event lists, logged as `what` with the frame's
+    // name, so a driver sees the host listen.
+    template <auto Handlers, const char* What, typename Handler>
+    static HRESULT STDMETHODCALLTYPE logged_adder(self_type* self, Handler* handler, EventRegistrationToken* token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
-    static HRESULT STDMETHODCALLTYPE add_child_created(self_type* self,
-                                                       ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
-                                                       EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE add_permission(self_type* self, ICoreWebView2FramePermissionRequestedEventHandler* handler,
-                                                    EventRegistrationToken* token);
 
     std::string name_;
     std::string source_;

@@ -53,7 +53,7 @@ permission_args::permission_args(COREWEBVIEW2_PERMISSION_KIND kind, std::wstring
         t.get_IsUserInitiated = getter<[](const self& a) { return a.user_initiated_ ? TRUE : FALSE; }>;
         t.get_State = getter<&self::state_>;
         t.put_State = put_state;
-        t.GetDeferral = get_deferral;
+        t.GetDeferral = deferral_getter<self>;
         t.get_Handled = getter<[](const self& a) { return a.handled_ ? TRUE : FALSE; }>;
         t.put_Handled = flag_setter<&self::handled_>;
         t.get_SavesInProfile = getter<[](const self& a) { return a.saves_in_profile_ ? TRUE : FALSE; }>;
@@ -66,26 +66,8 @@ bool permission_args::answers(REFIID iid) {
                            &IID_ICoreWebView2PermissionRequestedEventArgs3});
 }
 
-void permission_args::when_complete(std::function<void()> then) {
-    if (completed_) then();
-    else then_ = std::move(then);
-}
-
-void permission_args::settle() {
-    completed_ = true;
-    if (then_) std::exchange(then_, nullptr)();
-}
-
 HRESULT permission_args::put_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE value) {
     from(self)->state_ = value;
-    return S_OK;
-}
-HRESULT permission_args::get_deferral(self_type* self, ICoreWebView2Deferral** value) {
-    if (!value) return E_POINTER;
-    permission_args* a = from(self);
-    a->deferral_taken_ = true;
-    held<ICoreWebView2PermissionRequestedEventArgs3> keep(a->get());
-    *value = (new deferral([a, keep] { a->settle(); }))->get();
     return S_OK;
 }
 

@@ -12,23 +12,18 @@
 
 namespace stand_in {
 
-class permission_args final : public com_object<permission_args, ICoreWebView2PermissionRequestedEventArgs3> {
+class permission_args final : public com_object<permission_args, ICoreWebView2PermissionRequestedEventArgs3>,
+                              public deferrable {
 public:
     permission_args(COREWEBVIEW2_PERMISSION_KIND kind, std::wstring origin, bool user_initiated);
     static bool answers(REFIID iid);
     COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
     bool handled() const { return handled_; }
     bool saves_in_profile() const { return saves_in_profile_; }
-    // The host took a deferral: the outcome waits for its Complete, which runs `then`.
-    bool deferred() const { return deferral_taken_; }
-    void when_complete(std::function<void()> then);
-    // The handlers returned without a deferral: the outcome is read now.
-    void settle();
 
 private:
     using self_type = ICoreWebView2PermissionRequestedEventArgs3;
     static HRESULT STDMETHODCALLTYPE put_state(self_type* self, COREWEBVIEW2_PERMISSION_STATE value);
-    static HRESULT STDMETHODCALLTYPE get_deferral(self_type* self, ICoreWebView2Deferral** value);
 
     COREWEBVIEW2_PERMISSION_KIND kind_;
     std::wstring origin_;
@@ -38,9 +33,6 @@ private:
     COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
     bool handled_ = false;
     bool saves_in_profile_ = true;
-    bool deferral_taken_ = false;
-    bool completed_ = false;
-    std::function<void()> then_;
 };
 
 // The permission kind named by the driver ("notifications", "microphone", ...), or

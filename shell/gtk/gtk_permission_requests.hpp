@@ -1,0 +1,19 @@
+#pragma once
+// Permission requests on Linux (WebKit's "permission-request"): the core's policy decides;
+// what the player is asked goes through the client's own dialog, a top-level window over
+// the game, once per kind, and the answer is kept in the data folder. The same answers
+// tell the page what navigator.permissions.query() finds, and granted notifications go
+// to the desktop through the engine's own notification support.
+
+#include <webkit/webkit.h>
+
+#include <filesystem>
+
+#include "shell/url.hpp"
+
+namespace shell::gtk {
+
+void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const url& game_site,
+                                const std::filesystem::path& answers_file);
+
+} // namespace shell::gtk

@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Downloads on the real client: a file lands in the player's Downloads folder (XDG's
+user-dirs when set, ~/Downloads otherwise) under the site's name made safe, a second
+download of the same name gets a new one, and a frame of another site starts none."""
+
+import json
+import os
+import time
+
+import harness
+
+FRAME = "https://other.example:8443/frame.html"
+
+
+def click_download(site, href, name):
+    """Page code: a link with a download attribute, clicked by the page."""
+    return ("var a = document.createElement('a'); a.href = %s; a.download = %s;"
+            " document.body.appendChild(a); a.click(); a.remove(); true" % (json.dumps(href), json.dumps(name)))
+
+
+class Downloads(harness.GameTest):
+    def prepare_session(self):
+        # The player's own Downloads folder, named in user-dirs.dirs as xdg-user-dirs does.
+        config = self.session.env["XDG_CONFIG_HOME"]
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('# written by the test\nXDG_DOWNLOAD_DIR="$HOME/Téléchargements"\n')
+        self.downloads = os.path.join(self.session.home, "Téléchargements")
+
+    def files(self):
+        return sorted(os.listdir(self.downloads)) if os.path.isdir(self.downloads) else []
+
+    def log_text(self):
+        path = os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def test_files_land_in_downloads_and_never_overwrite(self):
+        session, site = self.session, self.site
+        with open(os.path.join(site.root, "map.bin"), "wb") as f:
+            f.write(b"first map\n")
+        site.run_js(click_download(site, "/map.bin", "../../map.bin"))
+        session.wait_until(lambda: self.files() == ["map.bin"], timeout=20, what="the first download")
+        with open(os.path.join(self.downloads, "map.bin"), "rb") as f:
+            self.assertEqual(f.read(), b"first map\n")
+
+        with open(os.path.join(site.root, "map.bin"), "wb") as f:
+            f.write(b"second map\n")
+        site.run_js(click_download(site, "/map.bin?v=2", "map.bin"))
+        session.wait_until(lambda: self.files() == ["map (2).bin", "map.bin"], timeout=20, what="the second download")
+        with open(os.path.join(self.downloads, "map.bin"), "rb") as f:
+            self.assertEqual(f.read(), b"first map\n", "the first file is untouched")
+        with open(os.path.join(self.downloads, "map (2).bin"), "rb") as f:
+            self.assertEqual(f.read(), b"second map\n")
+        # Nothing in the home folder itself, where the engine saves by default.
+        self.assertNotIn("map.bin", os.listdir(session.home))
+        session.wait_until(lambda: "as map (2).bin in " + self.downloads in self.log_text(), what="the log's line")
+        self.assertIn("saved https://play.quillabront.com/map.bin as map.bin", self.log_text())
+        self.assertNotIn("v=2", self.log_text(), "no query in the log")
+        self.assertEqual(session.client_windows(), [self.window], "the game stays, with no other window")
+
+    def test_a_frame_of_another_site_starts_no_download(self):
+        session, site = self.session, self.site
+        other = session.site(port=8443, name="other")
+        with open(os.path.join(other.root, "ad.bin"), "wb") as f:
+            f.write(b"unwanted\n")
+        with open(os.path.join(other.root, "ad-attachment.bin"), "wb") as f:
+            f.write(b"unwanted\n")
+        with open(os.path.join(other.root, "ad-attachment.bin.headers"), "w") as f:
+            f.write("Content-Disposition: attachment; filename=\"ad.bin\"\n")
+        site.run_js("var frame = document.createElement('iframe'); frame.src = %s;"
+                    "document.body.appendChild(frame); true" % json.dumps(FRAME))
+        other.wait_load()
+        # A download link, a file the frame's script made, and the frame going to a file.
+        other.run_js(click_download(other, "/ad.bin", "ad.bin"))
+        other.run_js("var a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['x']));"
+                     " a.download = 'blob.bin'; a.click(); true")
+        other.run_js("setTimeout(function () { location.href = '/ad-attachment.bin'; }, 10); true")
+        time.sleep(3)
+        self.assertEqual(self.files(), [], "nothing saved from another site's frame")
+        self.assertIn("refused", self.log_text())
+        # The game's own page still downloads.
+        with open(os.path.join(site.root, "save.bin"), "wb") as f:
+            f.write(b"save\n")
+        site.run_js(click_download(site, "/save.bin", "save.bin"))
+        session.wait_until(lambda: self.files() == ["save.bin"], timeout=20, what="the game's own download")
+
+
+if __name__ == "__main__":
+    harness.main()
