@@ -191,7 +191,7 @@ private:
         hang_timers().erase(found);
         if (!self) return;
         self->timer_ = 0;
-        run_callback_guarded([&] {
+        run_guarded([&] {
             if (self->policy_.hang_due(clock::now())) self->failed(page_failure::hung);
             else self->arm_timer();
         });
