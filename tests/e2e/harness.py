@@ -389,6 +389,21 @@ class GameTest(unittest.TestCase):
     def fullscreen(self):
         return "FULLSCREEN" in self.session.wm_state(self.window)
 
+    def run_page_script(self, script):
+        """Runs a script that readies the page for the test; it answers true when done."""
+        self.assertEqual(self.site.run_js(script).get("result"), True)
+
+    def minimize_for(self, seconds):
+        """Leaves the page two seconds in view, then minimizes the window, leaves it so for
+        `seconds` and a little more, and brings it back."""
+        session, window = self.session, self.window
+        time.sleep(2)
+        session.x(["xdotool", "windowminimize", "--sync", str(window)])
+        session.wait_until(lambda: "HIDDEN" in session.wm_state(window), what="the window to be minimized")
+        time.sleep(seconds + 1)
+        session.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        session.wait_until(lambda: "HIDDEN" not in session.wm_state(window), what="the window to come back")
+
 
 def main():
     enter_sandbox()

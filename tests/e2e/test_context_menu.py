@@ -33,7 +33,7 @@ PAGE = """(function () {
 class ContextMenu(harness.GameTest):
     def setUp(self):
         super().setUp()
-        self.assertEqual(self.site.run_js(PAGE).get("result"), True)
+        self.run_page_script(PAGE)
 
     def shown_windows(self):
         """The X server's viewable top-level windows."""

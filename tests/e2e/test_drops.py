@@ -31,7 +31,7 @@ DROP_ZONE = """(function () {
 class Drops(harness.GameTest):
     def setUp(self):
         super().setUp()
-        self.assertEqual(self.site.run_js(DROP_ZONE).get("result"), True)
+        self.run_page_script(DROP_ZONE)
         self.dropped_file = os.path.join(self.session.dir, "notes.txt")
         with open(self.dropped_file, "w") as f:
             f.write("not a game\n")

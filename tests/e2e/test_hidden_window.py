@@ -2,7 +2,6 @@
 """A minimized game keeps running: its one-second timer keeps firing at least once a
 second while the window manager has the window minimized."""
 
-import time
 
 import harness
 
@@ -21,15 +20,9 @@ def hidden_ticks(ticks):
 
 class MinimizedWindow(harness.GameTest):
     def test_a_one_second_interval_fires_every_second_while_minimized(self):
-        session, site, window = self.session, self.site, self.window
-        self.assertEqual(site.run_js(START).get("result"), True)
-        time.sleep(2)
-        session.x(["xdotool", "windowminimize", "--sync", str(window)])
-        session.wait_until(lambda: "HIDDEN" in session.wm_state(window), what="the window to be minimized")
-        time.sleep(SECONDS + 1)
-        session.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-        session.wait_until(lambda: "HIDDEN" not in session.wm_state(window), what="the window to come back")
-        ticks = site.run_js("window.__ticks").get("result")
+        self.run_page_script(START)
+        self.minimize_for(SECONDS)
+        ticks = self.site.run_js("window.__ticks").get("result")
         hidden = hidden_ticks(ticks)
         gaps = [(b - a) / 1000 for a, b in zip(hidden, hidden[1:])]
         print("while minimized: %d ticks, gaps %.2f..%.2f s" % (len(hidden), min(gaps or [0]), max(gaps or [0])))

@@ -4,7 +4,6 @@ minutes hidden, Chromium-based engines align chained timers to once a minute, an
 that keeps its connection alive with a timer would drop out. Both an interval and a chain
 of timeouts (what that throttling aligns) are watched, for six real minutes."""
 
-import time
 
 import harness
 
@@ -28,16 +27,10 @@ def gaps_while_hidden(ticks):
 
 class MinimizedForLong(harness.GameTest):
     def test_timers_fire_every_second_through_six_minutes_minimized(self):
-        session, site, window = self.session, self.site, self.window
-        self.assertEqual(site.run_js(START).get("result"), True)
-        time.sleep(2)
-        session.x(["xdotool", "windowminimize", "--sync", str(window)])
-        session.wait_until(lambda: "HIDDEN" in session.wm_state(window), what="the window to be minimized")
-        time.sleep(SECONDS + 1)
-        session.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-        session.wait_until(lambda: "HIDDEN" not in session.wm_state(window), what="the window to come back")
+        self.run_page_script(START)
+        self.minimize_for(SECONDS)
         for name in ["__interval", "__chained"]:
-            hidden, gaps = gaps_while_hidden(site.run_js("window." + name).get("result"))
+            hidden, gaps = gaps_while_hidden(self.site.run_js("window." + name).get("result"))
             print("%s while minimized: %d ticks, gaps %.3f..%.3f s"
                   % (name, len(hidden), min(gaps or [0]), max(gaps or [0])))
             self.assertGreaterEqual(len(hidden), SECONDS, name)
