@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gtk_guard.hpp"
+#include "loop/callback_guard.hpp"
 #include "gtk_profile.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
