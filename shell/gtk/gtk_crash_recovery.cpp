@@ -27,6 +27,10 @@ constexpr std::chrono::seconds engine_report_delay{3};
 
 std::string shown_address(const std::string& address) { return address_for_log(address); }
 
+const char* what_happened(page_failure failure) {
+    return failure == page_failure::hung ? "stopped answering" : "crashed";
+}
+
 // One web view's recovery: the policy, the liveness watch and the last address it showed
 // or was loading (the engine forgets its address when the process dies).
 class page_recovery {
@@ -184,10 +188,12 @@ private:
         switch (action) {
             case recovery_action::reload:
             case recovery_action::rebuild:  // no browser process of its own on this engine
+                g_printerr("The page's web process %s; reloading the page.\n", what_happened(failure));
                 log_event("reload", "automatic: " + shown_address(last_uri_));
                 reload_soon(false);
                 break;
             case recovery_action::end_and_reload:
+                g_printerr("The page's web process %s; reloading the page.\n", what_happened(failure));
                 log_event("reload", "automatic, the page's process ended first: " + shown_address(last_uri_));
                 end_and_reload();
                 break;
@@ -198,8 +204,7 @@ private:
                                              " times within a minute; showing the gave-up page");
                     g_printerr("The page's web process %s again (%d reloads within a minute); showing the "
                                "gave-up page.\n",
-                               failure == page_failure::hung ? "stopped answering" : "crashed",
-                               recovery_policy::max_reloads);
+                               what_happened(failure), recovery_policy::max_reloads);
                 }
                 // A hung process would never take the page: it goes first.
                 if (failure == page_failure::hung) webkit_web_view_terminate_web_process(webview_);

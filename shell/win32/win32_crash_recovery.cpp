@@ -1,11 +1,18 @@
 #include "win32_crash_recovery.hpp"
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "page_policy/gave_up_page.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"
+#include "profile/support_log.hpp"
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
@@ -18,6 +25,13 @@ namespace {
 using process_failed_callback = com_callback<ICoreWebView2ProcessFailedEventHandler,
                                              IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
                                              ICoreWebView2ProcessFailedEventArgs*>;
+using navigation_starting_callback =
+    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
+                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+using accelerator_key_callback =
+    com_callback<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+                 ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
+using clock = recovery_policy::clock;
 
 // A web address the web view showed; what a new web view returns to after a crash.
 std::optional<std::string> web_address(ICoreWebView2* webview) {
@@ -28,14 +42,36 @@ std::optional<std::string> web_address(ICoreWebView2* webview) {
     return address->href();
 }
 
+bool is_player_reload_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind{};
+    UINT key = 0;
+    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return false;
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
+    if (key == VK_F5) return true;
+    return key == 'R' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+}
+
+class process_recovery;
+// Thread timers carry no data; each finds its window's recovery by timer id.
+std::map<UINT_PTR, std::weak_ptr<process_recovery>>& hang_timers() {
+    static std::map<UINT_PTR, std::weak_ptr<process_recovery>> timers;
+    return timers;
+}
+
 // One window's recovery, kept with the window.
 class process_recovery : public std::enable_shared_from_this<process_recovery> {
 public:
     process_recovery(backend& platform, std::string start_address, webview_rebuild rebuild)
         : platform_(platform), start_address_(std::move(start_address)), rebuild_(std::move(rebuild)) {}
+    ~process_recovery() { stop_timer(); }
+    process_recovery(const process_recovery&) = delete;
+    process_recovery& operator=(const process_recovery&) = delete;
 
-    void watch(ICoreWebView2* webview) {
+    void watch(ICoreWebView2Controller* controller, ICoreWebView2* webview) {
         webview_ = webview;
+        ++generation_;
+        policy_.answered();
+        stop_timer();
         auto self = shared_from_this();
         EventRegistrationToken token{};
         auto on_failed = make_callback<process_failed_callback>(
@@ -50,76 +86,218 @@ public:
         auto on_content = make_callback<content_loading_callback>(
             [self](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
                 if (!self->is_current(sender)) return S_OK;
+                // A new document: the page answers again.
+                self->policy_.answered();
+                // The client's page is a string document (a data: address); the blank page
+                // a new web view may show before it is not.
+                cotask_string source;
+                const bool string_document = SUCCEEDED(sender->get_Source(source.put())) && source &&
+                                             std::wstring_view(source.get()).starts_with(L"data:");
+                self->showing_gave_up_page_ = self->gave_up_page_coming_ && string_document;
+                if (string_document) self->gave_up_page_coming_ = false;
+                self->stop_timer();
                 if (auto address = web_address(sender)) self->last_address_ = std::move(*address);
                 return S_OK;
             });
         webview->add_ContentLoading(on_content.get(), &token);
+        auto on_starting = make_callback<navigation_starting_callback>(
+            [self](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs*) {
+                // Reload on the client's own page (a link to the game) is the player's reload.
+                if (self->is_current(sender) && self->policy_.given_up() && self->showing_gave_up_page_) {
+                    self->showing_gave_up_page_ = false;
+                    self->policy_.player_reload(clock::now());
+                    self->policy_.answered();
+                    log_event("reload", "the player's Reload on the client's page");
+                }
+                return S_OK;
+            });
+        webview->add_NavigationStarting(on_starting.get(), &token);
+        auto on_key = make_callback<accelerator_key_callback>(
+            [self](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                if (!is_player_reload_key(args)) return S_OK;
+                // The browser's own reload would wait on a page that does not answer.
+                args->put_Handled(TRUE);
+                self->player_reload();
+                return S_OK;
+            });
+        controller->add_AcceleratorKeyPressed(on_key.get(), &token);
     }
 
 private:
     bool is_current(ICoreWebView2* sender) const { return webview_ && same_object(webview_, sender); }
+    const std::string& come_back_to() const { return last_address_.empty() ? start_address_ : last_address_; }
 
     void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-        // The GPU process and the helpers are restarted by the engine; a frame's renderer
-        // leaves an error page in its frame only. These three leave the game page dead.
-        const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-        // The engine reports a page that has not answered input for its own wait, and again
-        // every few seconds while it stays hung: the first report ends the bounded wait.
-        const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
-        if (!browser && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return;
-
-        const auto failure = browser ? page_failure::browser_lost : hung ? page_failure::hung : page_failure::crashed;
-        if (reloads_.failed(failure, recovery_policy::clock::now()) == recovery_action::give_up) {
-            if (browser)
-                throw fatal_error("the web view's browser process ended again (" +
-                                  std::to_string(recovery_policy::max_reloads) + " restarts within a minute); giving up");
-            if (hung)
-                throw fatal_error("the game page stopped responding again (" +
-                                  std::to_string(recovery_policy::max_reloads) + " reloads within a minute); giving up");
-            // As on Linux: the window stays, with the engine's page for the crash.
-            if (!gave_up_reloading_)
-                std::fprintf(stderr, "The page's web process crashed again (%d reloads within a minute); "
-                                     "not reloading it any more.\n", recovery_policy::max_reloads);
-            gave_up_reloading_ = true;
-            return;
+        switch (kind) {
+            case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: failed(page_failure::browser_lost); return;
+            case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: failed(page_failure::crashed); return;
+            case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: silent(); return;
+            // The GPU process and the helpers are restarted by the engine; a frame's
+            // renderer leaves an error page in its frame only.
+            default: return;
         }
-        gave_up_reloading_ = false;
-        // Out of the engine's event: rebuilding the web view waits for WebView2.
-        if (browser || hung)
-            platform_.post([self = shared_from_this(), browser] { self->replace_webview(browser); });
-        else
-            webview_->Reload();
     }
 
-    void replace_webview(bool environment_died) {
+    // The engine says the page stopped answering input; it may only be busy. The first
+    // report starts the wait; the reports after it, every few seconds, change nothing.
+    void silent() {
+        if (policy_.given_up()) return;
+        const bool first = !policy_.hang_deadline();
+        policy_.silent_since(clock::now());
+        if (!first) return;
+        log_event("hang", "the page stopped answering input; waiting for it");
+        ask_the_page();
+    }
+
+    // A question the page answers at once when it runs at all, and its deadline.
+    void ask_the_page() {
+        auto self = shared_from_this();
+        const unsigned generation = generation_;
+        auto answered = make_callback<script_executed_callback>([self, generation](HRESULT, LPCWSTR) {
+            if (generation != self->generation_) return S_OK;
+            self->policy_.answered();
+            self->stop_timer();
+            if (self->reload_when_answered_) {
+                self->reload_when_answered_ = false;
+                if (self->webview_) self->webview_->Reload();
+            }
+            return S_OK;
+        });
+        if (!webview_ || FAILED(webview_->ExecuteScript(L"0", answered.get()))) return;
+        arm_timer();
+    }
+
+    void arm_timer() {
+        stop_timer();
+        const auto deadline = policy_.hang_deadline();
+        if (!deadline) return;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now());
+        timer_ = SetTimer(nullptr, 0, static_cast<UINT>(std::max<long long>(wait.count(), USER_TIMER_MINIMUM)), on_timer);
+        if (timer_) hang_timers()[timer_] = weak_from_this();
+    }
+
+    void stop_timer() {
+        if (!timer_) return;
+        KillTimer(nullptr, timer_);
+        hang_timers().erase(timer_);
+        timer_ = 0;
+    }
+
+    static void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        const auto found = hang_timers().find(id);
+        if (found == hang_timers().end()) return;
+        const auto self = found->second.lock();
+        hang_timers().erase(found);
+        if (!self) return;
+        self->timer_ = 0;
+        run_guarded([&] {
+            if (self->policy_.hang_due(clock::now())) self->failed(page_failure::hung);
+            else self->arm_timer();
+        });
+    }
+
+    void player_reload() {
+        log_event("reload", "the player's reload (F5)");
+        reload_when_answered_ = false;
+        if (showing_gave_up_page_ || policy_.given_up()) {
+            showing_gave_up_page_ = false;
+            gave_up_page_coming_ = false;
+            policy_.player_reload(clock::now());
+            policy_.answered();
+            if (webview_) webview_->Navigate(widen(come_back_to()).c_str());
+            return;
+        }
+        if (policy_.player_reload(clock::now()) == recovery_action::end_and_reload) {
+            act(page_failure::hung, recovery_action::end_and_reload);
+            return;
+        }
+        // A page that answers takes the reload; one that does not gets a new web view
+        // within the player's patience (the timer).
+        policy_.silent_since(clock::now());
+        reload_when_answered_ = true;
+        ask_the_page();
+    }
+
+    void failed(page_failure failure) {
+        const auto action = policy_.failed(failure, clock::now());
+        stop_timer();
+        reload_when_answered_ = false;
+        log_event(std::string(page_failure_name(failure)), std::string(recovery_action_name(action)));
+        act(failure, action);
+    }
+
+    void act(page_failure failure, recovery_action action) {
+        switch (action) {
+            case recovery_action::reload:
+                if (webview_) webview_->Reload();
+                return;
+            case recovery_action::end_and_reload:
+            case recovery_action::rebuild:
+                // Out of the engine's event: building a web view waits for WebView2.
+                platform_.post([self = shared_from_this(), failure] {
+                    self->replace_webview(self->come_back_to(), failure == page_failure::browser_lost);
+                });
+                return;
+            case recovery_action::give_up:
+                give_up(failure);
+                return;
+        }
+    }
+
+    // The window stays, with the client's own page. A web view whose page is hung or
+    // whose browser process died cannot show it: a new one does, on a blank page first.
+    void give_up(page_failure failure) {
+        if (failure == page_failure::crashed) {
+            show_gave_up_page(failure);
+            return;
+        }
+        platform_.post([self = shared_from_this(), failure] {
+            if (self->replace_webview("about:blank", failure == page_failure::browser_lost)) self->show_gave_up_page(failure);
+        });
+    }
+
+    void show_gave_up_page(page_failure failure) {
+        auto page = render_gave_up_page(gave_up_page_template,
+                                        gave_up_page_facts{failure, come_back_to(), offline_page_artwork});
+        if (!page || !webview_) return;
+        gave_up_page_coming_ = true;
+        webview_->NavigateToString(widen(*page).c_str());
+    }
+
+    bool replace_webview(const std::string& address, bool environment_died) {
         // The dead web view is closed by the rebuild, which watches the new one.
         webview_ = nullptr;
-        const auto rebuilt = rebuild_(last_address_.empty() ? start_address_ : last_address_, environment_died);
+        const auto rebuilt = rebuild_(address, environment_died);
         if (!rebuilt)
             throw fatal_error(std::string(environment_died ? "the web view's browser process ended"
                                                            : "the game page stopped responding") +
                               " and no new web view could be made: " + rebuilt.error_value().message);
+        return webview_ != nullptr;
     }
 
     backend& platform_;
     std::string start_address_;
     webview_rebuild rebuild_;
-    ICoreWebView2* webview_ = nullptr;  // the window's current web view; identity and Reload only
-    // The last web address shown, and the automatic reloads after crashes.
-    std::string last_address_;
-    recovery_policy reloads_;
-    bool gave_up_reloading_ = false;
+    ICoreWebView2* webview_ = nullptr;  // the window's current web view; identity and calls only
+    unsigned generation_ = 0;           // counts web views, for answers from an older one
+    std::string last_address_;          // the last web address shown
+    recovery_policy policy_;
+    UINT_PTR timer_ = 0;
+    bool reload_when_answered_ = false;  // the player's reload waits for the page's answer
+    bool gave_up_page_coming_ = false;   // asked for; its document has not come yet
+    bool showing_gave_up_page_ = false;
 };
 } // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild) {
+void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
+                                   backend& platform, const std::string& start_address, webview_rebuild rebuild) {
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
         if (!window_state<process_recovery>::keep(window, recovery)) return;
     }
-    recovery->watch(webview);
+    recovery->watch(controller, webview);
 }
 
 } // namespace shell::win32

@@ -1,19 +1,24 @@
 #pragma once
-// When the engine's processes die or hang under the page. A dead renderer leaves the web
-// view usable, and the page is reloaded. A dead browser process takes the web view with
-// it, and a new one is built in the same window. A page that stops responding gets a new
-// web view too, in the same environment: its renderer is busy and would never take a
-// reload, but closing its web view lets it go. Either way the page start-up script then
-// restores the player's keys from their backup cookies, as on Linux after a crash.
-// Crashes and hangs count in one budget; a browser process or a page that keeps failing,
-// or a web view that cannot be rebuilt, ends the client rather than leaving a dead window.
-// A frame's own renderer is left alone: the engine puts its error page in that frame, and
-// the game page around it goes on.
+// When the engine's processes die or hang under the page, by the shared recovery policy
+// (recovery_policy): a dead renderer leaves the web view usable, and the page is reloaded;
+// a dead browser process takes the web view with it, and a new one is built in the same
+// window; a page that stops responding gets a new web view in the same environment (its
+// renderer would never take a reload, but closing its web view lets it go). The page
+// start-up script then restores the player's keys from their backup cookies.
+//
+// The engine's first report that a page is unresponsive may come while it is only busy;
+// the page is then asked a question (ExecuteScript, which a hung page never answers), and
+// only a page still silent at the policy's hang wait counts as hung. Past the budget the
+// client gives up without closing the window: it shows its own page saying what happened,
+// with Reload. F5 and Ctrl+R are the player's reload everywhere: a new budget, and a page
+// that does not answer within the player's patience gets a new web view at once. A
+// frame's own renderer is left alone: the engine puts its error page in that frame.
 //
 // WebView2 calls made here: ICoreWebView2::add_ProcessFailed,
 // ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, ICoreWebView2::Reload,
-// ICoreWebView2::add_ContentLoading and ICoreWebView2::get_Source (the address to come
-// back to); for a new web view what the window's rebuild calls.
+// ExecuteScript, NavigateToString, Navigate, add_ContentLoading, get_Source;
+// ICoreWebView2Controller::add_AcceleratorKeyPressed; for a new web view what the window's
+// rebuild calls.
 
 #include <windows.h>
 
@@ -30,9 +35,9 @@ namespace shell::win32 {
 // old one died with its browser process. Done at once when the window was closed meanwhile.
 using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
 
-// Watches `webview`, the window's first or one built after a failure. The reload budget
-// and the address to come back to stay with the window across its web views.
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild);
+// Watches `webview` (under `controller`), the window's first or one built after a failure.
+// The budget and the address to come back to stay with the window across its web views.
+void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
+                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
 
 } // namespace shell::win32

@@ -5,6 +5,7 @@
 
 #include "page_policy/navigation_policy.hpp"
 #include "page_policy/offline_retry.hpp"
+#include "profile/support_log.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -73,6 +74,8 @@ public:
 private:
     void failed(unreachable_reason reason) {
         const auto delay = state_.load_failed();
+        log_event("load error", address_for_log(start_address_) + ": " + std::string(unreachable_reason_text(reason)) +
+                                    "; trying again in " + std::to_string(delay.count()) + " s");
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return;

@@ -114,7 +114,8 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
-    recover_from_process_failures(entry->hwnd, webview.get(), *this, spec.description.start_url.href(),
+    recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
+                                  spec.description.start_url.href(),
                                   [this, label](const std::string& address, bool environment_died) {
                                       return replace_webview(label, address, environment_died);
                                   });

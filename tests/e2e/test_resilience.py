@@ -113,7 +113,7 @@ class WebProcessCrash(harness.GameTest):
         # The page works again: the host still answers its calls.
         self.assertEqual(self.invoke("plugin:app|name"), {"ok": "Quillabront"})
 
-    def test_a_page_that_keeps_crashing_is_left_alone_and_the_window_stays(self):
+    def test_a_page_that_keeps_crashing_ends_on_the_gave_up_page_and_the_window_stays(self):
         session, site, client, window = self.session, self.site, self.client, self.window
         for reload in range(1, MAX_AUTOMATIC_RELOADS + 1):
             for pid in web_processes(client.pid):
@@ -121,7 +121,7 @@ class WebProcessCrash(harness.GameTest):
             site.wait_load(1 + reload, timeout=60)
         for pid in web_processes(client.pid):
             os.kill(pid, signal.SIGKILL)
-        session.wait_until(lambda: "not reloading it any more" in session.stderr_text(), timeout=60,
+        session.wait_until(lambda: "showing the gave-up page" in session.stderr_text(), timeout=60,
                            what="the client to give up reloading")
         # Give a reload that should not come the time one would take, then look.
         time.sleep(5)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Process failures: a dead renderer reloads the page; a dead browser process gets a
-new web view, until it keeps dying."""
+new web view; past the budget the window stays, with the client's page and Reload."""
 
 import harness
 from harness import GAME
@@ -61,8 +61,38 @@ class CrashRecovery(harness.WineTest):
                 answers = self.call(client, hwnd, GAME, {"id": restart, "cmd": "plugin:app|version", "args": {}})
                 self.assertEqual(answers, [{"id": restart, "ok": True, "result": "0.7.6", "to": "top",
                                             "frame": None}], "the new web view's bridge answers")
-        self.probe.send(hwnd, op="process_failed", kind="browser")
-        self.assert_ends_with_one_line(client, "a browser process that keeps dying ends the client", "browser process")
+        with self.subTest("the fourth within a minute: the client's page in a new web view"):
+            after = client.last_n()
+            self.probe.send(hwnd, op="process_failed", kind="browser")
+            shown = client.wait_entry("NavigateToString", after=after)
+            self.assertIn("Reload", shown["html"])
+            client.wait_entry("document", lambda e: e["uri"].startswith("data:"), after=shown["n"])
+            self.assertIsNone(client.process.poll(), "the client goes on")
+            self.assertEqual(self.probe.client_windows(), [hwnd])
+        with self.subTest("Reload on that page is the player's: the game, and a new budget"):
+            after = client.last_n()
+            # What the page's Reload link does: a navigation to the game.
+            self.probe.send(hwnd, op="navigate", uri=GAME, user=True)
+            client.wait_entry("document", lambda e: e["uri"] == GAME, after=after)
+            rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+            self.assertEqual(rebuilt[-1]["uri"], GAME, "rebuilt again, not given up")
+        self.close(client, hwnd)
+
+    def test_a_renderer_that_keeps_crashing_leaves_the_clients_page(self):
+        client, hwnd = self.start_shown()
+        for crash in (1, 2, 3):
+            after = client.last_n()
+            self.probe.send(hwnd, op="process_failed", kind="renderer")
+            client.wait_entry("document", lambda e: e["uri"] == GAME, after=after)
+        after = client.last_n()
+        self.probe.send(hwnd, op="process_failed", kind="renderer")
+        shown = client.wait_entry("NavigateToString", after=after)
+        self.assertIn("Reload", shown["html"])
+        self.assertEqual([e for e in client.log() if e["n"] > after and e["what"] == "Reload"], [])
+        after = client.last_n()
+        self.press(hwnd, "F5")
+        client.wait_entry("document", lambda e: e["uri"] == GAME, after=after)
+        self.close(client, hwnd)
 
 
 if __name__ == "__main__":

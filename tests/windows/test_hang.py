@@ -1,21 +1,38 @@
 #!/usr/bin/python3
-"""A page that stops responding gets a new web view, within the crash budget."""
+"""A page that stops responding gets a new web view once it has been silent for the hang
+wait, not at the engine's first report; past the budget the client's own page with Reload
+stays in the window; F5 reloads a hung page at once and starts a new budget."""
+
+import time
 
 import harness
 from harness import GAME
 
+HANG_WAIT = 10  # seconds, the policy's hang wait
+
 
 class HungPage(harness.WineTest):
-    def test_a_hung_page_gets_a_new_web_view_within_the_crash_budget(self):
+    def hang(self, client, hwnd):
+        """The page hangs, and the player presses a key (the engine judges a renderer by
+        its answers to input); returns the log position before and the time of the key."""
+        after = client.last_n()
+        self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
+        client.wait_entry("page hangs", after=after)
+        self.press(hwnd, "A")
+        return after, time.monotonic()
+
+    def test_a_hung_page_gets_a_new_web_view_after_the_wait_and_then_the_clients_page(self):
         client, hwnd = self.start_shown()
         for hang in (1, 2, 3):
             with self.subTest(hang=hang):
-                after = client.last_n()
-                self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
-                client.wait_entry("page hangs", after=after)
-                # The engine judges a renderer by its answers to input: the player presses a key.
-                self.press(hwnd, "A")
-                document = client.wait_entry("document", after=after, timeout=20)
+                after, pressed = self.hang(client, hwnd)
+                first_report = client.wait_entry("process failed", after=after, timeout=10)
+                document = client.wait_entry("document", after=after, timeout=HANG_WAIT + 15)
+                waited = time.monotonic() - pressed
+                self.assertGreaterEqual(waited, HANG_WAIT - 1, "not at the engine's first report")
+                reports = [e for e in client.log() if e["what"] == "process failed" and
+                           first_report["n"] <= e["n"] < document["n"]]
+                self.assertGreater(len(reports), 1, "the engine kept reporting while the client waited")
                 self.assertEqual(document["uri"], GAME, "the game page comes back")
                 rebuilt = [e for e in client.log() if after < e["n"] <= document["n"]]
                 scripts = [e for e in rebuilt if e["what"] == "AddScriptToExecuteOnDocumentCreated"]
@@ -24,11 +41,38 @@ class HungPage(harness.WineTest):
                 self.assertEqual(self.probe.client_windows(), [hwnd], "in the same window")
                 self.assertEqual(len([e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]),
                                  0, "the browser process is fine; only the page's web view is replaced")
-        after = client.last_n()
-        self.probe.send(hwnd, op="page_hangs", report_every_ms=1000)
-        client.wait_entry("page hangs", after=after)
-        self.press(hwnd, "A")
-        self.assert_ends_with_one_line(client, "a page that keeps hanging ends the client", "stopped responding")
+        with self.subTest("the fourth hang within a minute: the client's page, the window stays"):
+            after, _ = self.hang(client, hwnd)
+            shown = client.wait_entry("NavigateToString", after=after, timeout=HANG_WAIT + 15)
+            self.assertIn("Reload", shown["html"])
+            self.assertIn(GAME, shown["html"])
+            client.wait_entry("document", lambda e: e["uri"].startswith("data:"), after=shown["n"])
+            self.assertIsNone(client.process.poll(), "the client goes on")
+            self.assertEqual(self.probe.client_windows(), [hwnd])
+        with self.subTest("F5 there brings the game back, with a new budget"):
+            after = client.last_n()
+            self.press(hwnd, "F5")
+            client.wait_entry("document", lambda e: e["uri"] == GAME, after=after)
+            after, _ = self.hang(client, hwnd)
+            document = client.wait_entry("document", after=after, timeout=HANG_WAIT + 15)
+            self.assertEqual(document["uri"], GAME, "reloaded again, not given up")
+        self.close(client, hwnd)
+
+    def test_f5_on_a_hung_page_reloads_it_at_once(self):
+        client, hwnd = self.start_shown()
+        for moment in ("before the engine reports it", "after the engine reported it"):
+            with self.subTest(moment):
+                after, _ = self.hang(client, hwnd)
+                if moment.startswith("after"):
+                    client.wait_entry("process failed", after=after, timeout=10)
+                pressed = time.monotonic()
+                self.press(hwnd, "F5")
+                document = client.wait_entry("document", lambda e: e["uri"] == GAME, after=after, timeout=10)
+                self.assertLess(time.monotonic() - pressed, 5, "no hang wait for the player's reload")
+                rebuilt = [e for e in client.log() if after < e["n"] <= document["n"]]
+                self.assertIn("CreateCoreWebView2Controller", [e["what"] for e in rebuilt],
+                              "a new web view: the hung one would never take the reload")
+        self.close(client, hwnd)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""A game minimized for six minutes still gets a timer tick every second: past five
+minutes hidden, Chromium-based engines align chained timers to once a minute, and a game
+that keeps its connection alive with a timer would drop out. Both an interval and a chain
+of timeouts (what that throttling aligns) are watched, for six real minutes."""
+
+import time
+
+import harness
+
+SECONDS = 6 * 60
+
+START = """(function () {
+  window.__interval = []; window.__chained = [];
+  setInterval(function () { window.__interval.push([performance.now(), document.visibilityState]); }, 1000);
+  (function next() {
+    window.__chained.push([performance.now(), document.visibilityState]);
+    setTimeout(next, 1000);
+  })();
+  return true;
+})()"""
+
+
+def gaps_while_hidden(ticks):
+    hidden = [t for t, state in ticks if state == "hidden"]
+    return hidden, [(b - a) / 1000 for a, b in zip(hidden, hidden[1:])]
+
+
+class MinimizedForLong(harness.GameTest):
+    def test_timers_fire_every_second_through_six_minutes_minimized(self):
+        session, site, window = self.session, self.site, self.window
+        self.assertEqual(site.run_js(START).get("result"), True)
+        time.sleep(2)
+        session.x(["xdotool", "windowminimize", "--sync", str(window)])
+        session.wait_until(lambda: "HIDDEN" in session.wm_state(window), what="the window to be minimized")
+        time.sleep(SECONDS + 1)
+        session.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+        session.wait_until(lambda: "HIDDEN" not in session.wm_state(window), what="the window to come back")
+        for name in ["__interval", "__chained"]:
+            hidden, gaps = gaps_while_hidden(site.run_js("window." + name).get("result"))
+            print("%s while minimized: %d ticks, gaps %.3f..%.3f s"
+                  % (name, len(hidden), min(gaps or [0]), max(gaps or [0])))
+            self.assertGreaterEqual(len(hidden), SECONDS, name)
+            # A chain drifts by its own run time each step; neither is ever a minute late.
+            self.assertLessEqual(max(gaps), 1.1, (name, [g for g in gaps if g > 1.1]))
+
+
+if __name__ == "__main__":
+    harness.main()
