@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"
@@ -191,7 +192,7 @@ private:
         hang_timers().erase(found);
         if (!self) return;
         self->timer_ = 0;
-        run_callback_guarded([&] {
+        run_guarded([&] {
             if (self->policy_.hang_due(clock::now())) self->failed(page_failure::hung);
             else self->arm_timer();
         });
