@@ -11,6 +11,7 @@ import time
 import unittest
 
 import harness
+import processes
 
 # Draws one frame with WebGL and reads a pixel back, so a context that cannot draw fails too.
 WEBGL_DRAWS = """(function () {
@@ -70,19 +71,9 @@ SLOW_GAME = """(function () {
 def web_process_pid(client_pid):
     """The client's web process, found among the processes of the client's session (the
     sandbox re-parents it away from the client)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-            with open("/proc/%s/comm" % entry) as f:
-                name = f.read().strip()
-            session = int(stat[stat.rindex(")") + 2:].split()[3])
-            if session == client_pid and name.startswith("WebKitWebProces"):
-                return int(entry)
-        except (OSError, ValueError):
-            continue
+    for pid, name, fields in processes.running():
+        if int(fields[3]) == client_pid and name.startswith("WebKitWebProces"):
+            return pid
     return None
 
 

@@ -11,6 +11,7 @@ import time
 import unittest
 
 import harness
+import processes
 
 from harness import MIRRORED, backup_cookies, values_for
 IDENTIFIER = "com.quillabront.desktop"
@@ -20,18 +21,7 @@ MAX_AUTOMATIC_RELOADS = 3
 
 def parents():
     """{pid: parent pid} of every process now running."""
-    out = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name is in parentheses and may hold blanks; the parent follows it.
-        out[int(name)] = int(stat[stat.rindex(")") + 2:].split()[1])
-    return out
+    return {pid: int(fields[1]) for pid, _, fields in processes.running()}
 
 
 def descendants(pid):

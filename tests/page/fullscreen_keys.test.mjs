@@ -23,6 +23,13 @@ const observed = (page) => page.evaluate(() => ({
 }));
 // The site's record of the pressed key itself, not of the modifiers before it.
 const lastKeydown = (list) => list[list.length - 1];
+// The test page opened with the recorded calls and keys cleared.
+const openCleared = async (options) => {
+  const opened = await site.open(options);
+  await opened.page.goto(site.url('index.html'));
+  await reset(opened.page);
+  return opened;
+};
 
 test('which key presses are turned into the command', TIMEOUT, async (t) => {
   const cases = [
@@ -80,9 +87,7 @@ test('Enter without Alt keeps its default action: a new line in a text area', TI
 });
 
 test('each auto-repeated F11 sends the command again', TIMEOUT, async () => {
-  const { context, page, pageErrors } = await site.open();
-  await page.goto(site.url('index.html'));
-  await reset(page);
+  const { context, page, pageErrors } = await openCleared();
   await page.keyboard.down('F11');
   await page.keyboard.down('F11');
   await page.keyboard.down('F11');
@@ -105,9 +110,7 @@ test('the host object is looked up at each key press', TIMEOUT, async (t) => {
   ];
   for (const [name, change, sent] of cases) {
     await t.test(name, async () => {
-      const { context, page, pageErrors } = await site.open({ shell: false });
-      await page.goto(site.url('index.html'));
-      await reset(page);
+      const { context, page, pageErrors } = await openCleared({ shell: false });
       await page.evaluate(change);
       await page.keyboard.press('F11');
       await page.keyboard.press('Alt+Enter');
@@ -123,9 +126,7 @@ test('the host object is looked up at each key press', TIMEOUT, async (t) => {
 });
 
 test('a site listener that stops propagation inside the document keeps the key from the script', TIMEOUT, async () => {
-  const { context, page, pageErrors } = await site.open();
-  await page.goto(site.url('index.html'));
-  await reset(page);
+  const { context, page, pageErrors } = await openCleared();
   await page.evaluate(() => document.getElementById('notes')
     .addEventListener('keydown', (event) => event.stopPropagation()));
   await page.focus('#notes');
@@ -141,9 +142,7 @@ test('a site listener that stops propagation inside the document keeps the key f
 });
 
 test('the script\'s listener runs before the site\'s own document listeners', TIMEOUT, async () => {
-  const { context, page, pageErrors } = await site.open();
-  await page.goto(site.url('index.html'));
-  await reset(page);
+  const { context, page, pageErrors } = await openCleared();
   // The site's listener checks whether the command was already sent when it runs.
   await page.evaluate(() => document.addEventListener('keydown', (event) => {
     window.site.sentBeforeSite = window.__invokeCalls.length;

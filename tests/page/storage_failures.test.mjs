@@ -11,6 +11,15 @@ after(async () => { await site?.close(); });
 
 const TIMEOUT = { timeout: 60_000 };
 const firstReads = (page) => page.evaluate(() => window.site.firstReads);
+// What setting `key` to `value` does in the page: whether it threw, and whether it was stored.
+const setItemOutcome = (page, key, value) => page.evaluate(([k, v]) => {
+  try {
+    localStorage.setItem(k, v);
+  } catch (error) {
+    return { threw: String(error) };
+  }
+  return { threw: null, stored: localStorage.getItem(k) === v };
+}, [key, value]);
 
 test('a backup that is not valid percent-encoding is dropped without breaking document start', TIMEOUT, async (t) => {
   const malformed = ['%E0%A4%A', '%', '%ZZ', '%C3', 'ok%2'];
@@ -62,14 +71,7 @@ test('a value with an unpaired surrogate is stored, does not throw, and drops th
       await page.evaluate(() => localStorage.setItem('playerId', 'old'));
       assert.equal((await cookieJar(context)).__bak_playerId.value, 'old');
 
-      const outcome = await page.evaluate((v) => {
-        try {
-          localStorage.setItem('playerId', v);
-        } catch (error) {
-          return { threw: String(error) };
-        }
-        return { threw: null, stored: localStorage.getItem('playerId') === v };
-      }, value);
+      const outcome = await setItemOutcome(page, 'playerId', value);
       assert.deepEqual(outcome, { threw: null, stored: true });
       assert.equal((await cookieJar(context)).__bak_playerId, undefined, 'no backup with the old value');
 
@@ -104,14 +106,7 @@ test('a backup the engine refuses (over the cookie size limit) is not left holdi
       assert.equal(accepted, fits, 'precondition: the engine\'s cookie size limit');
 
       await page.evaluate(() => localStorage.setItem('authToken', 'old'));
-      const outcome = await page.evaluate((v) => {
-        try {
-          localStorage.setItem('authToken', v);
-        } catch (error) {
-          return { threw: String(error) };
-        }
-        return { threw: null, stored: localStorage.getItem('authToken') === v };
-      }, value);
+      const outcome = await setItemOutcome(page, 'authToken', value);
       assert.deepEqual(outcome, { threw: null, stored: true });
 
       const backup = (await cookieJar(context)).__bak_authToken;
