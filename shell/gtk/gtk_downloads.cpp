@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "gtk_guard.hpp"
 #include "gtk_profile.hpp"
+#include "loop/callback_guard.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
 

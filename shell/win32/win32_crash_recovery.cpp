@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"
