@@ -46,7 +46,7 @@ protected:
     int run_impl(const std::function<void()>& on_started) override;
     void quit_impl(int status) override;
     bool post_impl(std::function<void()> task) override;
-    result<void> create_window_impl(const window_spec& spec) override;
+    result<void> create_window_impl(const window_spec& request) override;
     result<bool> is_fullscreen_impl(const std::string& label) override;
     result<void> set_fullscreen_impl(const std::string& label, bool on) override;
     result<void> set_maximized_impl(const std::string& label, bool on) override;
@@ -57,7 +57,7 @@ protected:
 
 private:
     result<void> ensure_web_context(const std::string& identifier);
-    WebKitWebView* create_webview(const window_spec& spec);
+    WebKitWebView* create_webview(const window_spec& request);
 
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};

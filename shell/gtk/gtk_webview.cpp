@@ -37,11 +37,11 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     return {};
 }
 
-WebKitWebView* gtk_backend::create_webview(const window_spec& spec) {
-    const auto& description = spec.description;
+WebKitWebView* gtk_backend::create_webview(const window_spec& request) {
+    const auto& description = request.description;
     auto* scripts = webkit_user_content_manager_new();
     connect_bridge(scripts);
-    for (const auto& source : spec.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
+    for (const auto& source : request.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
     for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
 

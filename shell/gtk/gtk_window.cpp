@@ -36,12 +36,12 @@ void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
 }
 } // namespace
 
-result<void> gtk_backend::create_window_impl(const window_spec& spec) {
-    const auto& description = spec.description;
-    start_support_log(spec.identifier, spec.client_version);
-    if (auto ready = ensure_web_context(spec.identifier); !ready) return ready;
+result<void> gtk_backend::create_window_impl(const window_spec& request) {
+    const auto& description = request.description;
+    start_support_log(request.identifier, request.client_version);
+    if (auto ready = ensure_web_context(request.identifier); !ready) return ready;
 
-    auto* webview = create_webview(spec);
+    auto* webview = create_webview(request);
 
     auto* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_title(window, description.title.c_str());
@@ -56,7 +56,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     (void)icons_registered;
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window))),
                                      "/shell/icons");
-    gtk_window_set_icon_name(window, spec.identifier.c_str());
+    gtk_window_set_icon_name(window, request.identifier.c_str());
     if (description.maximized) gtk_window_maximize(window);
 
     auto entry = std::make_unique<gtk_window_entry>();
@@ -79,7 +79,7 @@ result<void> gtk_backend::create_window_impl(const window_spec& spec) {
     give_side_buttons_to_the_page(window, webview);
     save_downloads_in_the_downloads_folder(window, webview, description.start_url);
     answer_permission_requests(window, webview, description.start_url,
-                               data_folder(spec.identifier) / std::string(permission_answers_file_name));
+                               data_folder(request.identifier) / std::string(permission_answers_file_name));
 
     webkit_web_view_load_uri(webview, description.start_url.href().c_str());
     gtk_window_present(window);

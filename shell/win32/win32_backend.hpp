@@ -36,7 +36,7 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
-    window_spec spec;  // what the window was made from; a new web view after a crash is built from it too
+    window_spec request;  // what the window was made from; a new web view after a crash is built from it too
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
@@ -70,7 +70,7 @@ protected:
     int run_impl(const std::function<void()>& on_started) override;
     void quit_impl(int status) override;
     bool post_impl(std::function<void()> task) override;
-    result<void> create_window_impl(const window_spec& spec) override;
+    result<void> create_window_impl(const window_spec& request) override;
     result<bool> is_fullscreen_impl(const std::string& label) override;
     result<void> set_fullscreen_impl(const std::string& label, bool on) override;
     result<void> set_maximized_impl(const std::string& label, bool on) override;
@@ -82,11 +82,11 @@ protected:
 private:
     single_instance instance_;
     // Window and web view creation (win32_window.cpp, win32_webview.cpp).
-    result<window_entry*> create_native_window(const window_spec& spec);
+    result<window_entry*> create_native_window(const window_spec& request);
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
     result<void> attach_webview(const std::string& label, const std::string& address);
-    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& spec);
+    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& request);
     // Page calls (win32_bridge.cpp): from the top-level document and from every frame.
     void listen_for_page_calls(window_entry& entry);
     void watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args);

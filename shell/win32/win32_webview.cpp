@@ -47,13 +47,13 @@ std::wstring script_text(const document_start_script& script) {
 }
 } // namespace
 
-result<void> win32_backend::create_window_impl(const window_spec& spec) {
-    const auto& description = spec.description;
-    if (auto ready = ensure_environment(spec.identifier); !ready) return ready;
+result<void> win32_backend::create_window_impl(const window_spec& request) {
+    const auto& description = request.description;
+    if (auto ready = ensure_environment(request.identifier); !ready) return ready;
 
-    auto created = create_native_window(spec);
+    auto created = create_native_window(request);
     if (!created) return std::move(created).error_value();
-    (*created)->spec = spec;
+    (*created)->request = request;
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
     if (auto attached = attach_webview(description.label, description.start_url.href()); !attached) {
@@ -108,44 +108,44 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
-    const window_spec spec = entry->spec;
-    if (auto added = add_document_scripts(webview.get(), spec); !added) return added;
+    const window_spec request = entry->request;
+    if (auto added = add_document_scripts(webview.get(), request); !added) return added;
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     listen_for_page_calls(*entry);
     recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
-                                  spec.description.start_url.href(),
+                                  request.description.start_url.href(),
                                   [this, label](const std::string& address, bool environment_died) {
                                       return replace_webview(label, address, environment_died);
                                   });
-    show_offline_page_on_failure(webview.get(), spec.description.start_url.href());
+    show_offline_page_on_failure(webview.get(), request.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
     const HWND window = entry->hwnd;
-    keep_navigations_on_the_game(webview.get(), *this, window, spec.description.start_url);
+    keep_navigations_on_the_game(webview.get(), *this, window, request.description.start_url);
     let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
     keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
     hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
-    if (auto folder = data_folder(spec.identifier)) {
-        start_support_log(*folder, spec.client_version, environment_.get());
-        answer_permission_requests(webview.get(), window, *this, spec.description.start_url,
+    if (auto folder = data_folder(request.identifier)) {
+        start_support_log(*folder, request.client_version, environment_.get());
+        answer_permission_requests(webview.get(), window, *this, request.description.start_url,
                                    path_in(*folder, permission_answers_file_name));
     }
-    save_downloads_in_the_downloads_folder(webview.get(), window, spec.description.start_url);
+    save_downloads_in_the_downloads_folder(webview.get(), window, request.description.start_url);
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
     return {};
 }
 
-result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& spec) {
+result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& request) {
     // The host's API first, in every frame; then the window's own scripts, in order.
     std::vector<std::wstring> scripts;
-    for (const auto& source : spec.global_api_scripts)
+    for (const auto& source : request.global_api_scripts)
         scripts.push_back(script_text({source, script_frames::all_frames}));
-    for (const auto& script : spec.description.scripts) scripts.push_back(script_text(script));
+    for (const auto& script : request.description.scripts) scripts.push_back(script_text(script));
     // Keeps drops from replacing the game and other sites' frames from starting downloads
     // (there are no isolated script worlds here), and tells the host which navigation is a
     // clicked link.
@@ -186,7 +186,7 @@ result<void> win32_backend::replace_webview(const std::string& label, const std:
     ++entry->senders.top_documents_seen;
     entry->senders.frames.clear();
     entry->senders.nested_frames_heard = false;
-    const std::string identifier = entry->spec.identifier;
+    const std::string identifier = entry->request.identifier;
 
     // A browser process that is still going away can fail the first new environment: one
     // more try, in another new environment, before giving up.

@@ -115,11 +115,11 @@ bool register_window_class() {
 }
 } // namespace
 
-result<window_entry*> win32_backend::create_native_window(const window_spec& spec) {
-    const auto& description = spec.description;
+result<window_entry*> win32_backend::create_native_window(const window_spec& request) {
+    const auto& description = request.description;
     if (!register_window_class())
         return hresult_error("registering the window class", HRESULT_FROM_WIN32(GetLastError()));
-    auto icon = icon_from_rgba(spec.icon);
+    auto icon = icon_from_rgba(request.icon);
     if (!icon) return std::move(icon).error_value();
 
     auto entry = std::make_unique<window_entry>();

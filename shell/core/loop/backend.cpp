@@ -26,14 +26,14 @@ int backend::run(const std::function<void()>& on_started) {
     return status;
 }
 
-result<void> backend::create_window(const window_spec& spec) {
-    const auto& description = spec.description;
+result<void> backend::create_window(const window_spec& request) {
+    const auto& description = request.description;
     if (description.label.empty()) return make_error(error_code::invalid_input, "a window label must not be empty");
     if (description.inner_size.width <= 0 || description.inner_size.height <= 0)
         return make_error(error_code::invalid_input, "window '" + description.label + "' has an empty inner size");
     if (!on_loop_thread()) return off_the_loop_thread();
     if (has_window_impl(description.label)) return window_already_exists(description.label);
-    return create_window_impl(spec);
+    return create_window_impl(request);
 }
 
 bool backend::on_loop_thread() const {

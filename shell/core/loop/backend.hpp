@@ -75,7 +75,7 @@ public:
     // since the one that calls run() will be.
     bool on_loop_thread() const;
     // Loop thread. Creates a window and its web view and shows it.
-    result<void> create_window(const window_spec& spec);
+    result<void> create_window(const window_spec& request);
     // Loop thread, as are the window queries and changes below; each refuses a label
     // that names no window.
     result<bool> is_fullscreen(const std::string& label);
@@ -103,7 +103,7 @@ protected:
     virtual int run_impl(const std::function<void()>& on_started) = 0;
     virtual void quit_impl(int status) = 0;
     virtual bool post_impl(std::function<void()> task) = 0;
-    virtual result<void> create_window_impl(const window_spec& spec) = 0;
+    virtual result<void> create_window_impl(const window_spec& request) = 0;
     virtual result<bool> is_fullscreen_impl(const std::string& label) = 0;
     virtual result<void> set_fullscreen_impl(const std::string& label, bool on) = 0;
     virtual result<void> set_maximized_impl(const std::string& label, bool on) = 0;

@@ -51,10 +51,10 @@ result<int> runtime::run(const setup_routine& setup) {
 
 result<void> runtime::create_window(const window_description& description) {
     if (has_window(description.label)) return window_already_exists(description.label);
-    window_spec spec{description, context_.config.identifier, context_.default_window_icon, {},
+    window_spec request{description, context_.config.identifier, context_.default_window_icon, {},
                      context_.config.version};
-    if (context_.config.global_api) spec.global_api_scripts = context_.global_api_scripts;
-    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(spec); });
+    if (context_.config.global_api) request.global_api_scripts = context_.global_api_scripts;
+    auto created = on_loop<void>([&]() -> result<void> { return backend_->create_window(request); });
     if (!created) return created;
     std::lock_guard lock(windows_mutex_);
     windows_.emplace(description.label, description.label);  // one web view per window, same label
