@@ -31,12 +31,7 @@ public:
     gtk_backend();
     ~gtk_backend() override;
 
-    gtk_window_entry* find_by_webview(WebKitWebView* webview);
     gtk_window_entry* find(const std::string& label);
-    // Sets up the bridge's isolated world and message handler on a new web view's scripts.
-    void connect_bridge(WebKitUserContentManager* scripts);
-    void handle_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply);
-    void document_committed(WebKitWebView* webview);
     void window_destroyed(GtkWindow* window);
     void fullscreen_changed(GtkWindow* window);
     // Brings the first window that is still open to the front (another start asked).

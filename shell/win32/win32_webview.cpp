@@ -6,6 +6,7 @@
 #include "profile/permission_answers.hpp"
 #include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
+#include "win32_bridge.hpp"
 #include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
@@ -113,7 +114,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
-    listen_for_page_calls(*entry);
+    carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
     recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
                                   request.description.start_url.href(),
                                   [this, label](const std::string& address, bool environment_died) {
@@ -182,10 +183,6 @@ result<void> win32_backend::replace_webview(const std::string& label, const std:
     entry->controller.reset();
     entry->webview.reset();
     entry->environment = nullptr;
-    // Answers still owed to the dead web view's documents go nowhere.
-    ++entry->senders.top_documents_seen;
-    entry->senders.frames.clear();
-    entry->senders.nested_frames_heard = false;
     const std::string identifier = entry->request.identifier;
 
     // A browser process that is still going away can fail the first new environment: one
