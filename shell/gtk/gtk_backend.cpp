@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_fullscreen.hpp"
 #include "loop/callback_guard.hpp"
 #include "gtk_rendering.hpp"
 
@@ -83,6 +84,13 @@ void gtk_backend::present_main_window() {
     for (auto& [label, entry] : windows_)
         if (!first || entry->serial < first->serial) first = entry.get();
     if (first) gtk_window_present(first->window);
+}
+
+result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) { return is_window_fullscreen(find(label)->window); }
+
+result<void> gtk_backend::set_fullscreen_impl(const std::string& label, bool on) {
+    set_window_fullscreen(find(label)->window, on);
+    return {};
 }
 
 result<void> gtk_backend::set_maximized_impl(const std::string& label, bool on) {

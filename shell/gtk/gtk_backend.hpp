@@ -7,7 +7,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "loop/backend.hpp"
@@ -20,9 +19,6 @@ struct gtk_window_entry {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* webview = nullptr;
-    // A fullscreen change the window manager has not confirmed yet; queries answer it so
-    // that two quick toggles still flip twice.
-    std::optional<bool> requested_fullscreen;
     unsigned serial = 0;  // creation order; the first window is the main one
 };
 
@@ -33,7 +29,6 @@ public:
 
     gtk_window_entry* find(const std::string& label);
     void window_destroyed(GtkWindow* window);
-    void fullscreen_changed(GtkWindow* window);
     // Brings the first window that is still open to the front (another start asked).
     void present_main_window();
 

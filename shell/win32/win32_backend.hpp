@@ -39,11 +39,6 @@ struct window_entry {
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
-    // Fullscreen is ours to track: Windows has no such state, only a borderless window
-    // over the monitor. The windowed style and placement come back when it ends.
-    bool fullscreen = false;
-    LONG_PTR windowed_style = 0;
-    WINDOWPLACEMENT windowed_placement{};
 };
 
 class win32_backend final : public shell::backend {
@@ -59,8 +54,6 @@ public:
     // Called from the windows' message handling.
     void window_destroyed(HWND hwnd);
     void resize_webview(window_entry& entry);
-    // Covers the monitor `monitor`, or the one the window is on.
-    void cover_monitor(window_entry& entry, HMONITOR monitor = nullptr);
     // The message-only window's tasks and quit requests.
     void run_posted_task(LPARAM task);
 
