@@ -1,9 +1,12 @@
-// Window creation: the native window, then its WebView2 controller, its document
-// scripts and event handlers, then the first navigation and showing the window.
+// Window creation: the WebView2 environment, shared by every web view of the process
+// with its persistent profile in the data folder, then the native window, its WebView2
+// controller, its document scripts and event handlers, then the first navigation and
+// showing the window.
 
 #include <memory>
 
 #include "profile/permission_answers.hpp"
+#include "profile/profile_folder.hpp"
 #include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
 #include "win32_bridge.hpp"
@@ -13,7 +16,9 @@
 #include "win32_crash_recovery.hpp"
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
+#include "win32_environment_options.hpp"
 #include "win32_hidden_page.hpp"
+#include "win32_missing_runtime.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
@@ -28,6 +33,12 @@
 namespace shell::win32 {
 
 namespace {
+struct environment_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Environment> environment;
+};
+
 struct controller_wait {
     bool done = false;
     HRESULT code = E_PENDING;
@@ -47,6 +58,40 @@ std::wstring script_text(const document_start_script& script) {
     return L"if (window === window.top) {\n" + widen(script.source) + L"\n}\n";
 }
 } // namespace
+
+result<void> win32_backend::ensure_environment(const std::string& identifier) {
+    if (environment_) return {};
+    auto folder = data_folder(identifier);
+    if (!folder) return std::move(folder).error_value();
+    if (!webview2_runtime_available()) {
+        show_missing_runtime_dialog();
+        return make_error(error_code::unavailable, std::string(missing_runtime_error));
+    }
+
+    // The engine would fail on an unusable folder with no word of which one or why. The
+    // folder keeps the access LocalAppData passes on: the player's own (and the system's).
+    if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready)
+        return std::move(ready).error_value();
+
+    // Shared with the callback, which may come after this function has given up.
+    auto wait = std::make_shared<environment_wait>();
+    auto handler = make_callback<environment_created_callback>([wait](HRESULT code, ICoreWebView2Environment* created) {
+        wait->code = code;
+        wait->environment = com_ptr<ICoreWebView2Environment>(created);
+        wait->done = true;
+        return S_OK;
+    });
+    const auto options = make_environment_options();
+    const HRESULT started =
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), options.get(), handler.get());
+    if (FAILED(started)) return hresult_error("creating the WebView2 environment", started);
+    if (auto pumped = pump_until([wait] { return wait->done; }, "the WebView2 environment was being created"); !pumped)
+        return pumped;
+    if (FAILED(wait->code) || !wait->environment)
+        return hresult_error("creating the WebView2 environment", FAILED(wait->code) ? wait->code : E_POINTER);
+    environment_ = std::move(wait->environment);
+    return {};
+}
 
 result<void> win32_backend::create_window_impl(const window_spec& request) {
     const auto& description = request.description;
