@@ -162,8 +162,8 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
     recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
                                   request.description.start_url.href(),
-                                  [this, label](const std::string& address, bool environment_died) {
-                                      return replace_webview(label, address, environment_died);
+                                  [this, label](const std::string& come_back_to, bool environment_died) {
+                                      return replace_webview(label, come_back_to, environment_died);
                                   });
     show_offline_page_on_failure(webview.get(), request.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
