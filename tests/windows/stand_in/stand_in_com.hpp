@@ -46,9 +46,16 @@ Vtbl not_implemented_vtable() {
 }
 
 // For lists of an interface's members written once as X(SdkName, our_name) entries:
-// our name, for an enum; the SDK's, as text.
+// STAND_IN_MEMBERS(type, LIST) declares `enum class type` of our names (then `count`) and
+// sdk_name(type), the SDK's name for the log.
 #define STAND_IN_OUR_NAME(sdk_name, name) name,
 #define STAND_IN_SDK_NAME(sdk_name, name) #sdk_name,
+#define STAND_IN_MEMBERS(type, LIST)                                      \
+    enum class type : std::size_t { LIST(STAND_IN_OUR_NAME) count };      \
+    inline const char* sdk_name(type which) {                             \
+        static constexpr const char* names[] = {LIST(STAND_IN_SDK_NAME)}; \
+        return names[static_cast<std::size_t>(which)];                    \
+    }
 
 // Whether `iid` is one of the interfaces an object offers.
 inline bool is_one_of(REFIID iid, std::initializer_list<const IID*> offered) {
