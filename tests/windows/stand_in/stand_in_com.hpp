@@ -169,7 +169,7 @@ private:
     template <auto Handlers, const char* What, typename Handler>
     static HRESULT STDMETHODCALLTYPE logged_adder(Interface* self, Handler* handler, EventRegistrationToken* token) {
         Self& object = *from(self);
-        if constexpr (requires { object.log_fields(); })
+        if constexpr (requires(const Self& s) { s.log_fields(); })
             log(What, object.log_fields());
         else
             log(What);
