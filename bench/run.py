@@ -53,7 +53,7 @@ START_PAGE = SITE + "bench-start.html"
 SCRIPT_PAGE = SITE + "script-bench.html"
 # The frame-rate page and what it shows in each pass: (name, scenes it reports).
 FRAME_PAGE = "frame-rate.html"
-FRAME_PASSES = (("busy", ("canvas", "webgl")), ("game", ("game",)))
+FRAME_PASSES = (("busy", ("canvas", "webgl", "small")), ("game", ("game",)))
 # GTK's GL renderer and WebKit's compositing, as the client has them where a GPU is found.
 # (2D canvas acceleration, a setting, stays off.)
 DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1", "WEBKIT_SKIA_ENABLE_CPU_RENDERING": "0"}
@@ -621,7 +621,7 @@ def summarize(inner_out):
     return figures
 
 
-FRAME_SCENES = ("canvas", "game", "webgl")
+FRAME_SCENES = ("canvas", "game", "webgl", "small")
 
 
 def summarize_frame_rates(runs_by_browser):
@@ -822,7 +822,8 @@ def print_table(report):
 
 SCENE_LABELS = (("canvas", "2D canvas, 400 filled rectangles a frame"),
                 ("game", "game-like: 2 layers, shapes, sprites, text"),
-                ("webgl", "WebGL, 1,000 triangles, per-pixel shader"))
+                ("webgl", "WebGL, 1,000 triangles, per-pixel shader"),
+                ("small", "small: 40 rectangles on a 128 x 76 canvas"))
 
 
 def print_frame_table(report):
@@ -836,8 +837,8 @@ def print_frame_table(report):
     client_names = [n for n in names if n.startswith("client")]
     table = Table([labels.get(n, n) for n in names] + ["%s/chromium" % labels.get(n, n) for n in client_names])
     table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after the warm-up, frames the "
-                  "window showed by X DAMAGE, CPU of the browser's processes + X server); 1280 x 760 canvases, "
-                  "maximized window")
+                  "window showed by X DAMAGE, CPU of the browser's processes + X server); 1280 x 760 canvases "
+                  "unless named, maximized window")
     for part, title in SCENE_LABELS:
         if not any(part in f or part + "_error" in f for f in frames.values()):
             continue

@@ -1,14 +1,16 @@
 // Frame rates a game would see: requestAnimationFrame callbacks per second while the
 // page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS. The scenes, in
-// order, are those frame-options.json names ("scenes"), else canvas and webgl: "canvas"
-// (400 filled rectangles on one 2D canvas), "game" (closer to a game's frame: two stacked
-// 2D canvas layers, a fill style per shape, sprites drawn from an image, text) and
-// "webgl". Reports to the stand-in's /__report as {event: "frame_rate", <scene>: figures, ...}.
+// order, are those frame-options.json names ("scenes"), else canvas, webgl and small:
+// "canvas" (400 filled rectangles on one 2D canvas), "game" (closer to a game's frame: two
+// stacked 2D canvas layers, a fill style per shape, sprites drawn from an image, text),
+// "webgl" and "small" (40 rectangles on a 128 x 76 canvas: what a frame costs a browser
+// beyond the page's own drawing, the floor under every other scene). Reports to the
+// stand-in's /__report as {event: "frame_rate", <scene>: figures, ...}.
 (function () {
   "use strict";
   var WIDTH = 1280, HEIGHT = 760, RECTANGLES = 400, TRIANGLES = 1000;
   var SHAPES = 300, SPRITES = 200, LABELS = 40;
-  var SCENES = ["canvas", "webgl"];
+  var SCENES = ["canvas", "webgl", "small"];
   // frame-options.json, where the bench writes one, names the scenes and may lengthen the warm-up.
   var WARM_UP_MS = 1000, MEASURE_MS = 3000;
 
@@ -22,15 +24,19 @@
   }
 
   // A stage of one canvas, or of several stacked on each other as a game's layers.
-  function newCanvases(layers) {
+  function newCanvases(layers, width, height) {
+    width = width || WIDTH;
+    height = height || HEIGHT;
     clear();
     var stage = document.createElement("div");
     stage.id = "stage";
     var canvases = [];
     for (var i = 0; i < layers; i++) {
       var canvas = document.createElement("canvas");
-      canvas.width = WIDTH;
-      canvas.height = HEIGHT;
+      canvas.width = width;
+      canvas.height = height;
+      canvas.style.width = width + "px";
+      canvas.style.height = height + "px";
       stage.appendChild(canvas);
       canvases.push(canvas);
     }
@@ -38,8 +44,8 @@
     return canvases;
   }
 
-  function newCanvas() {
-    return newCanvases(1)[0];
+  function newCanvas(width, height) {
+    return newCanvases(1, width, height)[0];
   }
 
   // Calls draw(now) every frame; resolves with the rate over the measuring window and
@@ -79,17 +85,26 @@
     };
   }
 
-  function canvas2d() {
-    var context = newCanvas().getContext("2d");
+  function rectangles(width, height, count, largest) {
+    var context = newCanvas(width, height).getContext("2d");
     var random = generator(1);
     return measure(function () {
       context.fillStyle = "#102030";
-      context.fillRect(0, 0, WIDTH, HEIGHT);
-      for (var i = 0; i < RECTANGLES; i++) {
+      context.fillRect(0, 0, width, height);
+      for (var i = 0; i < count; i++) {
         context.fillStyle = "hsl(" + Math.floor(random() * 360) + ",70%,55%)";
-        context.fillRect(random() * (WIDTH - 60), random() * (HEIGHT - 60), 10 + random() * 50, 10 + random() * 50);
+        context.fillRect(random() * (width - largest), random() * (height - largest),
+                         largest / 6 + random() * largest * 5 / 6, largest / 6 + random() * largest * 5 / 6);
       }
     });
+  }
+
+  function canvas2d() {
+    return rectangles(WIDTH, HEIGHT, RECTANGLES, 60);
+  }
+
+  function small() {
+    return rectangles(128, 76, 40, 12);
   }
 
   // A sprite sheet of 8 frames of 32 x 32, drawn once, then read as an image as a game's would be.
@@ -215,7 +230,7 @@
     });
   }
 
-  var SCENE_RUNS = { canvas: canvas2d, game: game, webgl: webgl };
+  var SCENE_RUNS = { canvas: canvas2d, game: game, webgl: webgl, small: small };
 
   function run() {
     var out = { event: "frame_rate", inner_width: innerWidth, inner_height: innerHeight,
