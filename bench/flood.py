@@ -81,6 +81,18 @@ def pss_kib(pid):
     return process_tree.tree_pss(pid)[0]
 
 
+def finish_report(name, result, before, peak, after, still_running):
+    """Ends a flood's printed figures with the process tree's PSS and whether the client
+    survived, and writes the result to bench/results/<name>.json."""
+    print("  process-tree PSS      before %.1f MiB, peak %.1f MiB, after %.1f MiB"
+          % (before / 1024, peak / 1024, after / 1024))
+    print("  client still running  %s" % still_running)
+    out = os.path.join(harness.ROOT, "bench", "results")
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, name + ".json"), "w") as f:
+        json.dump(result, f, indent=2)
+
+
 class Sampler(threading.Thread):
     """Samples the tree's PSS until stopped; keeps the largest figure."""
 
@@ -155,15 +167,9 @@ class Flood(unittest.TestCase):
         print("  oversized calls (%d bytes):" % OVERSIZED_BYTES)
         for o in figures["oversized"]:
             print("    %s" % json.dumps(o)[:160])
-        print("  process-tree PSS      before %.1f MiB, peak %.1f MiB, after %.1f MiB"
-              % (before / 1024, result["pss_kib"]["peak"] / 1024, after / 1024))
         print("  toggle_fullscreen     %s in %.1f ms; window went fullscreen: %s"
               % (json.dumps(figures["toggle"]), figures["toggle_ms"], fullscreen_seen))
-        print("  client still running  %s" % still_running)
-        out = os.path.join(harness.ROOT, "bench", "results")
-        os.makedirs(out, exist_ok=True)
-        with open(os.path.join(out, "flood.json"), "w") as f:
-            json.dump(result, f, indent=2)
+        finish_report("flood", result, before, result["pss_kib"]["peak"], after, still_running)
 
 
 if __name__ == "__main__":

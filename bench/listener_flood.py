@@ -11,7 +11,6 @@ figures.
         picks another build)
 """
 
-import json
 import os
 import sys
 import time
@@ -20,7 +19,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
 
-from flood import Sampler, pss_kib  # noqa: E402  (beside this file)
+from flood import Sampler, finish_report, pss_kib  # noqa: E402  (beside this file)
 
 ARGS = [a for a in sys.argv[1:] if a.isdigit()]
 LISTENERS = int(ARGS[0]) if ARGS else 1200
@@ -99,13 +98,8 @@ class ListenerFlood(unittest.TestCase):
         print("  heard / expected      %10d / %d in %.0f ms" % (figures["heard"], figures["expected"],
                                                               figures["delivered_ms"]))
         print("  host peak RSS         before %.1f MiB, after the flood %.1f MiB" % (host_before / 1024, host_peak / 1024))
-        print("  process-tree PSS      before %.1f MiB, peak %.1f MiB, after %.1f MiB"
-              % (before / 1024, result["tree_pss_kib"]["peak"] / 1024, after / 1024))
-        print("  client still running  %s" % result["client_still_running"])
-        out = os.path.join(harness.ROOT, "bench", "results")
-        os.makedirs(out, exist_ok=True)
-        with open(os.path.join(out, "listener_flood.json"), "w") as f:
-            json.dump(result, f, indent=2)
+        finish_report("listener_flood", result, before, result["tree_pss_kib"]["peak"], after,
+                      result["client_still_running"])
 
 
 if __name__ == "__main__":

@@ -51,8 +51,9 @@ CHROMIUM = "/usr/bin/chromium"
 SITE = "https://%s/" % harness.GAME_HOST
 START_PAGE = SITE + "bench-start.html"
 SCRIPT_PAGE = SITE + "script-bench.html"
-# The frame-rate pages: (name, file, scenes it reports).
-FRAME_PAGES = (("busy", "frame-rate.html", ("canvas", "webgl", "small")), ("game", "game-frame.html", ("game",)))
+# The frame-rate page and what it shows in each pass: (name, scenes it reports).
+FRAME_PAGE = "frame-rate.html"
+FRAME_PASSES = (("busy", ("canvas", "webgl", "small")), ("game", ("game",)))
 # GTK's GL renderer and WebKit's compositing, as the client has them where a GPU is found.
 # (2D canvas acceleration, a setting, stays off.)
 DEFAULTS_FORCED = {"GSK_RENDERER": "opengl", "WEBKIT_FORCE_COMPOSITING_MODE": "1", "WEBKIT_SKIA_ENABLE_CPU_RENDERING": "0"}
@@ -499,13 +500,13 @@ def inner(arguments):
             out["frame_rates"] = {b.name: [] for b in framed}
             out["frame_rate_labels"] = {b.name: b.label for b in framed}
             out["frame_rate_env"] = {b.name: b.env for b in framed}
-            for page, page_file, scenes in FRAME_PAGES:
-                install_pages(site, page_file)
+            for page, scenes in FRAME_PASSES:
+                install_pages(site, FRAME_PAGE)
                 with open(os.path.join(site.root, "frame-options.json"), "w") as f:
-                    json.dump({"warm_up_ms": arguments.warm_up * 1000}, f)
+                    json.dump({"warm_up_ms": arguments.warm_up * 1000, "scenes": list(scenes)}, f)
                 for round_number in range(arguments.frame_runs):
                     for browser in framed[round_number % len(framed):] + framed[:round_number % len(framed)]:
-                        url = SITE if browser.name.startswith("client") else SITE + page_file
+                        url = SITE if browser.name.startswith("client") else SITE + FRAME_PAGE
                         figures = frame_rates_in(session, site, spki, browser, url, arguments, watch, scenes)
                         figures["page"] = page
                         out["frame_rates"][browser.name].append(figures)

@@ -1,17 +1,17 @@
 // Frame rates a game would see: requestAnimationFrame callbacks per second while the
-// page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS. The script
-// tag's data-scenes names the scenes, in order: "canvas" (400 filled rectangles on one
-// 2D canvas), "game" (closer to a game's frame: two stacked 2D canvas layers, a fill
-// style per shape, sprites drawn from an image, text), "webgl" and "small" (40 rectangles
-// on a 128 x 76 canvas: what a frame costs a browser beyond the page's own drawing, the
-// floor under every other scene). Reports to the
+// page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS. The scenes, in
+// order, are those frame-options.json names ("scenes"), else canvas, webgl and small:
+// "canvas" (400 filled rectangles on one 2D canvas), "game" (closer to a game's frame: two
+// stacked 2D canvas layers, a fill style per shape, sprites drawn from an image, text),
+// "webgl" and "small" (40 rectangles on a 128 x 76 canvas: what a frame costs a browser
+// beyond the page's own drawing, the floor under every other scene). Reports to the
 // stand-in's /__report as {event: "frame_rate", <scene>: figures, ...}.
 (function () {
   "use strict";
   var WIDTH = 1280, HEIGHT = 760, RECTANGLES = 400, TRIANGLES = 1000;
   var SHAPES = 300, SPRITES = 200, LABELS = 40;
-  var SCENES = (document.currentScript.dataset.scenes || "canvas,webgl").split(",");
-  // frame-options.json, where the bench writes one, may lengthen the warm-up.
+  var SCENES = ["canvas", "webgl", "small"];
+  // frame-options.json, where the bench writes one, names the scenes and may lengthen the warm-up.
   var WARM_UP_MS = 1000, MEASURE_MS = 3000;
 
   function report(body) {
@@ -239,12 +239,15 @@
       return response.ok ? response.json() : {};
     }).catch(function () { return {}; }).then(function (options) {
       if (options.warm_up_ms) WARM_UP_MS = options.warm_up_ms;
+      if (options.scenes) SCENES = options.scenes;
       out.warm_up_ms = WARM_UP_MS;
-    });
-    SCENES.forEach(function (scene) {
-      chain = chain.then(function () {
-        return Promise.resolve().then(SCENE_RUNS[scene]).catch(function (error) { return { error: String(error) }; });
-      }).then(function (figures) { out[scene] = figures; });
+      var scenes = Promise.resolve();
+      SCENES.forEach(function (scene) {
+        scenes = scenes.then(function () {
+          return Promise.resolve().then(SCENE_RUNS[scene]).catch(function (error) { return { error: String(error) }; });
+        }).then(function (figures) { out[scene] = figures; });
+      });
+      return scenes;
     });
     chain.then(function () {
       clear();

@@ -7,10 +7,6 @@
 namespace shell::win32 {
 
 namespace {
-using context_menu_requested_callback =
-    com_callback<ICoreWebView2ContextMenuRequestedEventHandler, IID_ICoreWebView2ContextMenuRequestedEventHandler,
-                 ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs*>;
-
 // What may stay, by the engine's item names. A list of what stays rather than what goes,
 // so items a newer runtime adds stay out.
 bool kept(std::wstring_view name) {

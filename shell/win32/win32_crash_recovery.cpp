@@ -23,15 +23,6 @@
 namespace shell::win32 {
 
 namespace {
-using process_failed_callback = com_callback<ICoreWebView2ProcessFailedEventHandler,
-                                             IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-                                             ICoreWebView2ProcessFailedEventArgs*>;
-using navigation_starting_callback =
-    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
-                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
-using accelerator_key_callback =
-    com_callback<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-                 ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
 using clock = recovery_policy::clock;
 
 // A web address the web view showed; what a new web view returns to after a crash.

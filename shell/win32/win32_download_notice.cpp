@@ -5,6 +5,7 @@
 #include "win32_com_handlers.hpp"
 #include "win32_dpi.hpp"
 #include "win32_text.hpp"
+#include "win32_window_class.hpp"
 
 namespace shell::win32 {
 
@@ -39,22 +40,15 @@ LRESULT CALLBACK notice_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
-
-void register_class() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = notice_proc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1);
-    window_class.lpszClassName = notice_class;
-    RegisterClassExW(&window_class);  // fails harmlessly when already registered
-}
 } // namespace
 
 void show_download_notice(HWND window, const std::string& name, const std::wstring& saved_path) {
     if (!IsWindow(window)) return;
-    register_class();
+    if (!register_window_class_once({.name = notice_class,
+                                     .procedure = notice_proc,
+                                     .background = reinterpret_cast<HBRUSH>(COLOR_INFOBK + 1),
+                                     .arrow_cursor = true}))
+        return;
     if (const HWND older = FindWindowExW(window, nullptr, notice_class, nullptr)) DestroyWindow(older);
 
     const UINT dpi = window_dpi(window);

@@ -21,15 +21,6 @@
 namespace shell::win32 {
 
 namespace {
-using download_starting_callback =
-    com_callback<ICoreWebView2DownloadStartingEventHandler, IID_ICoreWebView2DownloadStartingEventHandler,
-                 ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>;
-using frame_navigation_callback =
-    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
-                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
-using state_changed_callback = com_callback<ICoreWebView2StateChangedEventHandler, IID_ICoreWebView2StateChangedEventHandler,
-                                            ICoreWebView2DownloadOperation*, IUnknown*>;
-
 std::wstring downloads_folder() {
     wchar_t* path = nullptr;
     std::wstring folder;
@@ -132,7 +123,7 @@ void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window,
         });
     EventRegistrationToken token{};
     with_downloads->add_DownloadStarting(on_starting.get(), &token);
-    auto on_frame_navigation = make_callback<frame_navigation_callback>(
+    auto on_frame_navigation = make_callback<navigation_starting_callback>(
         [saver](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
             if (SUCCEEDED(args->get_Uri(target.put())) && target) saver->frame_navigation(narrow(target.get()));

@@ -11,14 +11,6 @@
 namespace shell::win32 {
 
 namespace {
-using navigation_starting_callback =
-    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
-                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
-using external_scheme_callback =
-    com_callback<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                 IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, ICoreWebView2*,
-                 ICoreWebView2LaunchingExternalUriSchemeEventArgs*>;
-
 // A note older than this belongs to a click whose navigation never came.
 constexpr std::chrono::seconds note_lifetime{3};
 

@@ -12,13 +12,6 @@
 namespace shell::win32 {
 
 namespace {
-using navigation_starting_callback =
-    com_callback<ICoreWebView2NavigationStartingEventHandler, IID_ICoreWebView2NavigationStartingEventHandler,
-                 ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
-using navigation_completed_callback =
-    com_callback<ICoreWebView2NavigationCompletedEventHandler, IID_ICoreWebView2NavigationCompletedEventHandler,
-                 ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
-
 class offline_watch;
 // Thread timers carry no data of their own; the loop thread finds its watch by timer id.
 std::map<UINT_PTR, std::weak_ptr<offline_watch>> pending_retries;

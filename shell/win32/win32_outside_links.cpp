@@ -11,10 +11,6 @@
 namespace shell::win32 {
 
 namespace {
-using new_window_requested_callback =
-    com_callback<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler,
-                 ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
-
 constexpr std::chrono::seconds flood_gap{1};
 } // namespace
 

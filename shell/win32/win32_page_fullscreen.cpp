@@ -6,12 +6,6 @@
 
 namespace shell::win32 {
 
-namespace {
-using fullscreen_element_changed_callback =
-    com_callback<ICoreWebView2ContainsFullScreenElementChangedEventHandler,
-                 IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*, IUnknown*>;
-} // namespace
-
 void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label) {
     // Whether the window was fullscreen (by F11) when the page asked: then it stays so after.
     auto window_was_fullscreen = std::make_shared<bool>(false);

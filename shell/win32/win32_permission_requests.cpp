@@ -16,15 +16,6 @@
 namespace shell::win32 {
 
 namespace {
-using permission_callback =
-    com_callback<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler,
-                 ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>;
-using frame_permission_callback =
-    com_callback<ICoreWebView2FramePermissionRequestedEventHandler, IID_ICoreWebView2FramePermissionRequestedEventHandler,
-                 ICoreWebView2Frame*, ICoreWebView2PermissionRequestedEventArgs2*>;
-using frame_created_callback = com_callback<ICoreWebView2FrameCreatedEventHandler, IID_ICoreWebView2FrameCreatedEventHandler,
-                                            ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs*>;
-
 constexpr int allow_button = 1001;
 constexpr int refuse_button = 1002;
 

@@ -5,10 +5,6 @@
 namespace shell::win32 {
 
 namespace {
-using accelerator_key_callback =
-    com_callback<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-                 ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
-
 bool held(int key) { return GetKeyState(key) < 0; }
 
 // The browser keys the player keeps.

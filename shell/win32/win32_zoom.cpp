@@ -7,13 +7,6 @@
 namespace shell::win32 {
 
 namespace {
-using zoom_changed_callback = com_callback<ICoreWebView2ZoomFactorChangedEventHandler,
-                                           IID_ICoreWebView2ZoomFactorChangedEventHandler,
-                                           ICoreWebView2Controller*, IUnknown*>;
-using accelerator_key_callback =
-    com_callback<ICoreWebView2AcceleratorKeyPressedEventHandler, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-                 ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs*>;
-
 // The zoom of each window, which outlives its web views.
 std::map<std::string, double>& kept_zoom() {
     static std::map<std::string, double> zoom;

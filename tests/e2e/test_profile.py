@@ -198,13 +198,22 @@ def given_away(folder, uid=65534):
 
 
 class DamagedStore(unittest.TestCase):
-    def test_a_damaged_local_storage_database_is_refilled_from_the_backups(self):
+    def first_run(self, label, settle_ms=0):
+        """A run in which the site writes its keys, then closes: the runs, the data folder
+        and the keys written."""
         runs = Runs(self)
         data, _ = folders(runs.session)
-        values = values_for("storage")
+        values = values_for(label)
         runs.start()
         runs.write(values)
+        if settle_ms:
+            runs.site.run_js("new Promise(function (done) { setTimeout(function () { done(true); }, %d); })"
+                             % settle_ms)
         runs.close()
+        return runs, data, values
+
+    def test_a_damaged_local_storage_database_is_refilled_from_the_backups(self):
+        runs, data, values = self.first_run("storage")
         damaged = local_storage_files(data)
         self.assertTrue(damaged, "the engine wrote its local-storage database")
         for path in damaged:
@@ -217,13 +226,7 @@ class DamagedStore(unittest.TestCase):
         runs.close()
 
     def test_a_damaged_cookie_database_loses_nothing_and_the_backups_come_back(self):
-        runs = Runs(self)
-        data, _ = folders(runs.session)
-        values = values_for("cookies")
-        runs.start()
-        runs.write(values)
-        runs.site.run_js("new Promise(function (done) { setTimeout(function () { done(true); }, 2000); })")
-        runs.close()
+        runs, data, values = self.first_run("cookies", settle_ms=2000)
         overwrite(os.path.join(data, "cookies.sqlite"))
 
         second = runs.start()

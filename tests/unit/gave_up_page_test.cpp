@@ -9,6 +9,7 @@
 
 #include "common/base64.hpp"
 #include "page_policy/gave_up_page.hpp"
+#include "page_policy/page_template.hpp"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(GaveUpPage, EachFailureSaysWhatHappenedSeveralTimesInAMinute) {
 
 TEST(GaveUpPage, TheCompiledInTemplateIsTheSourceAndFillsInEveryField) {
     EXPECT_EQ(shell::gave_up_page_template, read_file(QUILLABRONT_SOURCE_DIR "/shell/pages/gave_up.html"));
+    EXPECT_EQ(shell::page_style, read_file(QUILLABRONT_SOURCE_DIR "/shell/pages/page_style.css"));
     const auto png = read_file(QUILLABRONT_SOURCE_DIR "/icons/128x128.png");
     for (const auto failure : all_failures) {
         const auto page = shell::render_gave_up_page(shell::gave_up_page_template,
@@ -52,19 +54,22 @@ TEST(GaveUpPage, TheCompiledInTemplateIsTheSourceAndFillsInEveryField) {
         EXPECT_NE(page->find("<h1>The game keeps stopping</h1>"), std::string::npos);
         for (const auto other : all_failures)
             EXPECT_EQ(page->find(escaped(shell::gave_up_text(other))) != std::string::npos, other == failure);
-        EXPECT_NE(page->find("<a class=\"reload\" href=\"https://play.quillabront.com/?world=2&amp;x=1\">Reload</a>"),
-                  std::string::npos);
+        EXPECT_NE(
+            page->find("<a class=\"button reload\" href=\"https://play.quillabront.com/?world=2&amp;x=1\">Reload</a>"),
+            std::string::npos);
+        EXPECT_NE(page->find("<style>" + std::string(shell::page_style) + "</style>"), std::string::npos);
         EXPECT_NE(page->find("F5"), std::string::npos);
         EXPECT_NE(page->find("<img src=\"data:image/png;base64," + shell::base64_encode(png) + "\""), std::string::npos);
         EXPECT_EQ(page->find("{{"), std::string::npos);
     }
 }
 
-TEST(GaveUpPage, TheTemplateAsksNothingOfTheHostOrTheNetwork) {
-    for (const char* word : {"__SHELL__", "invoke", "fetch", "XMLHttpRequest", "WebSocket", "sendBeacon",
-                             "postMessage", "localStorage", "cookie", "http://", "https://", "<link", "<iframe",
-                             "@import", "url("})
-        EXPECT_EQ(shell::gave_up_page_template.find(word), std::string_view::npos) << "the page mentions " << word;
+TEST(GaveUpPage, TheTemplateAndItsStyleAskNothingOfTheHostOrTheNetwork) {
+    for (const std::string_view text : {shell::gave_up_page_template, shell::page_style})
+        for (const char* word : {"__SHELL__", "invoke", "fetch", "XMLHttpRequest", "WebSocket", "sendBeacon",
+                                 "postMessage", "localStorage", "cookie", "http://", "https://", "<link", "<iframe",
+                                 "@import", "url("})
+            EXPECT_EQ(text.find(word), std::string_view::npos) << "the page mentions " << word;
 }
 
 TEST(GaveUpPage, BrokenTemplatesAreRefusedAndValuesEscaped) {

@@ -10,6 +10,7 @@
 
 #include "common/base64.hpp"
 #include "page_policy/offline_page.hpp"
+#include "page_policy/page_template.hpp"
 #include "test_app.hpp"
 
 namespace {
@@ -76,7 +77,9 @@ TEST(OfflinePage, TheCompiledInTemplateFillsInEveryField) {
         // Its own reason, and no other.
         for (const auto other : all_reasons)
             EXPECT_EQ(page->find(escaped(shell::unreachable_reason_text(other))) != std::string::npos, other == reason);
-        EXPECT_NE(page->find("<a class=\"retry\" href=\"https://play.quillabront.com/\">Retry</a>"), std::string::npos);
+        EXPECT_NE(page->find("<a class=\"button retry\" href=\"https://play.quillabront.com/\">Retry</a>"),
+                  std::string::npos);
+        EXPECT_NE(page->find("<style>" + std::string(shell::page_style) + "</style>"), std::string::npos);
         EXPECT_NE(page->find("data-seconds=\"16\""), std::string::npos);
         EXPECT_NE(page->find("<img src=\"data:image/png;base64," + shell::base64_encode(artwork()) + "\""),
                   std::string::npos);
@@ -84,11 +87,12 @@ TEST(OfflinePage, TheCompiledInTemplateFillsInEveryField) {
     }
 }
 
-TEST(OfflinePage, TheTemplateAsksNothingOfTheHostOrTheNetwork) {
-    for (const char* word : {"__SHELL__", "invoke", "fetch", "XMLHttpRequest", "WebSocket", "sendBeacon",
-                             "postMessage", "localStorage", "cookie", "http://", "https://", "<link", "<iframe",
-                             "@import", "url("})
-        EXPECT_EQ(page_template().find(word), std::string::npos) << "the page mentions " << word;
+TEST(OfflinePage, TheTemplateAndItsStyleAskNothingOfTheHostOrTheNetwork) {
+    for (const std::string_view text : {std::string_view(page_template()), shell::page_style})
+        for (const char* word : {"__SHELL__", "invoke", "fetch", "XMLHttpRequest", "WebSocket", "sendBeacon",
+                                 "postMessage", "localStorage", "cookie", "http://", "https://", "<link", "<iframe",
+                                 "@import", "url("})
+            EXPECT_EQ(text.find(word), std::string::npos) << "the page mentions " << word;
 }
 
 TEST(OfflinePage, FieldValuesAreEscaped) {

@@ -3,6 +3,8 @@
 namespace shell {
 
 namespace {
+constexpr std::string_view style_field = "style";
+
 void append_escaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
@@ -19,7 +21,7 @@ void append_escaped(std::string& out, std::string_view text) {
 
 result<std::string> fill_page_template(std::string_view page, std::string_view page_template,
                                        std::initializer_list<page_field> fields) {
-    std::size_t size = page_template.size();
+    std::size_t size = page_template.size() + page_style.size();
     for (const auto& field : fields) size += field.value.size() + field.value.size() / 8;
     std::string out;
     out.reserve(size);
@@ -34,11 +36,14 @@ result<std::string> fill_page_template(std::string_view page, std::string_view p
         const page_field* found = nullptr;
         for (const auto& field : fields)
             if (field.name == name) found = &field;
-        if (!found)
+        if (!found && name != style_field)
             return make_error(error_code::invalid_input, "the " + std::string(page) + " names an unknown field \"{{" +
                                                              std::string(name) + "}}\"");
         out.append(page_template.substr(at, open - at));
-        append_escaped(out, found->value);
+        if (found)
+            append_escaped(out, found->value);
+        else
+            out.append(page_style);
         at = close + 2;
     }
     out.append(page_template.substr(at));

@@ -54,16 +54,6 @@ result<void> write_file(const native_path& file, std::string_view text, DWORD ac
 }
 } // namespace
 
-std::string path_text(const native_path& path) {
-    if (path.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size, nullptr, nullptr);
-    return text;
-}
-
 native_path path_in(const native_path& folder, std::string_view name) {
     native_path out = folder;
     if (!out.empty() && out.back() != L'\\' && out.back() != L'/') out += L'\\';
@@ -152,8 +142,6 @@ result<void> write_file(const native_path& file, std::string_view text, int flag
     return wrote;
 }
 } // namespace
-
-std::string path_text(const native_path& path) { return path; }
 
 native_path path_in(const native_path& folder, std::string_view name) {
     native_path out = folder;

@@ -14,8 +14,6 @@
 
 namespace shell {
 
-// The path as UTF-8, for messages and the log.
-std::string path_text(const native_path& path);
 // `folder` and `name` joined with the platform's separator; `name` is UTF-8.
 native_path path_in(const native_path& folder, std::string_view name);
 

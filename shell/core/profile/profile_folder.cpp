@@ -14,30 +14,32 @@
 
 namespace shell {
 
+#ifdef _WIN32
+std::string path_text(const native_path& path) {
+    if (path.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+#else
+std::string path_text(const native_path& path) { return path; }
+#endif
+
 namespace {
 constexpr std::string_view probe_text = "ok";
 
 std::string not_a_directory() { return std::make_error_code(std::errc::not_a_directory).message(); }
 
-// The path as UTF-8, for messages.
-std::string shown(const native_path& path);
-
 error cannot_use(std::string_view role, const native_path& folder, const std::string& reason) {
-    return make_error(error_code::platform, "cannot use the " + std::string(role) + " " + shown(folder) + ": " + reason);
+    return make_error(error_code::platform,
+                      "cannot use the " + std::string(role) + " " + path_text(folder) + ": " + reason);
 }
 
 #ifdef _WIN32
 constexpr std::wstring_view probe_name = L"\\.write-check";
-
-std::string shown(const native_path& wide) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                         nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-    return text;
-}
 
 std::string system_reason(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
 
@@ -83,7 +85,7 @@ result<void> write_probe(const native_path& folder, std::string_view role) {
         // A probe left by a start that ended midway, or a name planted there: the name
         // itself goes, never what a link names.
         if (!DeleteFileW(file.c_str()))
-            return cannot_use(role, folder, "cannot remove " + shown(file) + ": " + system_reason(GetLastError()));
+            return cannot_use(role, folder, "cannot remove " + path_text(file) + ": " + system_reason(GetLastError()));
         handle = create_probe(file);
     }
     if (handle == INVALID_HANDLE_VALUE) return cannot_use(role, folder, system_reason(GetLastError()));
@@ -104,8 +106,6 @@ namespace fs = std::filesystem;
 
 constexpr auto shared_bits = fs::perms::group_all | fs::perms::others_all;
 constexpr std::string_view probe_name = "/.write-check";
-
-std::string shown(const native_path& path) { return path; }
 
 std::string system_reason(int code) { return std::generic_category().message(code); }
 
@@ -181,7 +181,7 @@ result<void> write_probe(const native_path& folder, std::string_view role) {
         // A probe left by a start that ended midway, or a name planted there: unlink
         // removes the name itself, never what a link names.
         if (unlink(file.c_str()) != 0)
-            return cannot_use(role, folder, "cannot remove " + shown(file) + ": " + system_reason(errno));
+            return cannot_use(role, folder, "cannot remove " + path_text(file) + ": " + system_reason(errno));
         fd = create_probe(file);
     }
     if (fd < 0) return cannot_use(role, folder, system_reason(errno));

@@ -46,6 +46,9 @@ struct folder_outcome {
 // bring the stream and locale library into the executable.
 using native_path = std::filesystem::path::string_type;
 
+// The path as UTF-8, for messages and the log.
+std::string path_text(const native_path& path);
+
 // The application identifier names the profile's folders, one name under the platform's
 // own folder: refused when it is empty, "." or "..", or holds a separator, a drive colon
 // or a control character, anything that would step elsewhere.

@@ -141,6 +141,21 @@ private:
         url_.port_ = base_->port_;
     }
 
+    // '?' opens an empty query and '#' an empty fragment, in every state that reads them.
+    bool opened_query_or_fragment(int ch, state& s) {
+        if (ch == '?') {
+            url_.query_ = "";
+            s = state::query;
+            return true;
+        }
+        if (ch == '#') {
+            url_.fragment_ = "";
+            s = state::fragment;
+            return true;
+        }
+        return false;
+    }
+
     void shorten_path() {
         if (url_.scheme_ == "file" && path_.size() == 1 && is_normalized_windows_drive_letter(path_[0])) return;
         if (!path_.empty()) path_.pop_back();
@@ -252,13 +267,7 @@ result<void> url_parser::step(state& s) {
             copy_authority_from_base();
             path_ = split_path(base_->path_);
             url_.query_ = base_->query_;
-            if (ch == '?') {
-                url_.query_ = "";
-                s = state::query;
-            } else if (ch == '#') {
-                url_.fragment_ = "";
-                s = state::fragment;
-            } else if (ch != eof) {
+            if (!opened_query_or_fragment(ch, s) && ch != eof) {
                 url_.query_.reset();
                 shorten_path();
                 s = state::path;
@@ -369,13 +378,7 @@ result<void> url_parser::step(state& s) {
             url_.host_ = base_->host_;
             path_ = split_path(base_->path_);
             url_.query_ = base_->query_;
-            if (ch == '?') {
-                url_.query_ = "";
-                s = state::query;
-            } else if (ch == '#') {
-                url_.fragment_ = "";
-                s = state::fragment;
-            } else if (ch != eof) {
+            if (!opened_query_or_fragment(ch, s) && ch != eof) {
                 url_.query_.reset();
                 if (!starts_with_windows_drive_letter(rest_from_pointer())) shorten_path();
                 else path_.clear();
@@ -430,13 +433,7 @@ result<void> url_parser::step(state& s) {
         if (special()) {
             s = state::path;
             if (ch != '/' && ch != '\\') --pointer_;
-        } else if (ch == '?') {
-            url_.query_ = "";
-            s = state::query;
-        } else if (ch == '#') {
-            url_.fragment_ = "";
-            s = state::fragment;
-        } else if (ch != eof) {
+        } else if (!opened_query_or_fragment(ch, s) && ch != eof) {
             s = state::path;
             if (ch != '/') --pointer_;
         }
@@ -455,26 +452,14 @@ result<void> url_parser::step(state& s) {
                 path_.push_back(buffer_);
             }
             buffer_.clear();
-            if (ch == '?') {
-                url_.query_ = "";
-                s = state::query;
-            } else if (ch == '#') {
-                url_.fragment_ = "";
-                s = state::fragment;
-            }
+            opened_query_or_fragment(ch, s);
         } else {
             append_percent_encoded(buffer_, static_cast<unsigned char>(ch), encode_set::path);
         }
         break;
 
     case state::opaque_path:
-        if (ch == '?') {
-            url_.query_ = "";
-            s = state::query;
-        } else if (ch == '#') {
-            url_.fragment_ = "";
-            s = state::fragment;
-        } else if (ch != eof) {
+        if (!opened_query_or_fragment(ch, s) && ch != eof) {
             append_percent_encoded(url_.path_, static_cast<unsigned char>(ch), encode_set::c0_control);
         }
         break;

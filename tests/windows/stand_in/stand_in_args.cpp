@@ -20,8 +20,7 @@ navigation_starting_args::navigation_starting_args(std::wstring uri, UINT64 navi
         t.get_Uri = getter<&self::uri_>;
         t.get_IsUserInitiated = getter<[](const self& a) { return a.facts_.user_initiated; }>;
         t.get_IsRedirected = getter<[](const self& a) { return a.facts_.redirected; }>;
-        t.get_Cancel = getter<&self::cancel_>;
-        t.put_Cancel = flag_setter<&self::cancel_>;
+        flag_property<&self::cancel_>(t.get_Cancel, t.put_Cancel);
         t.get_NavigationId = getter<&self::id_>;
         t.get_NavigationKind = getter<[](const self& a) { return a.facts_.kind; }>;
     });

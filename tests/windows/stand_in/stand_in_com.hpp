@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "stand_in_log.hpp"
+
 namespace stand_in {
 
 // Records a call to a slot that the stand-in does not implement.
@@ -44,9 +46,16 @@ Vtbl not_implemented_vtable() {
 }
 
 // For lists of an interface's members written once as X(SdkName, our_name) entries:
-// our name, for an enum; the SDK's, as text.
+// STAND_IN_MEMBERS(type, LIST) declares `enum class type` of our names (then `count`) and
+// sdk_name(type), the SDK's name for the log.
 #define STAND_IN_OUR_NAME(sdk_name, name) name,
 #define STAND_IN_SDK_NAME(sdk_name, name) #sdk_name,
+#define STAND_IN_MEMBERS(type, LIST)                                      \
+    enum class type : std::size_t { LIST(STAND_IN_OUR_NAME) count };      \
+    inline const char* sdk_name(type which) {                             \
+        static constexpr const char* names[] = {LIST(STAND_IN_SDK_NAME)}; \
+        return names[static_cast<std::size_t>(which)];                    \
+    }
 
 // Whether `iid` is one of the interfaces an object offers.
 inline bool is_one_of(REFIID iid, std::initializer_list<const IID*> offered) {
@@ -123,16 +132,24 @@ protected:
         hand_out(out, std::invoke(Read, *from(self)));
         return S_OK;
     }
-    // A BOOL property's setter over a bool member of Self.
-    template <auto Flag>
-    static HRESULT STDMETHODCALLTYPE flag_setter(Interface* self, BOOL value) {
-        from(self)->*Flag = value != FALSE;
-        return S_OK;
+    // A BOOL property the host reads and writes (get_ and put_) over a bool member of Self.
+    template <auto Flag, typename Get, typename Put>
+    static void flag_property(Get& get, Put& put) {
+        get = getter<Flag>;
+        put = flag_setter<Flag>;
     }
     // An event's add_ and remove_ over an event_list member of Self.
-    template <auto Handlers, typename Handler>
-    static HRESULT STDMETHODCALLTYPE adder(Interface* self, Handler* handler, EventRegistrationToken* token) {
-        return (from(self)->*Handlers).add(handler, token);
+    template <auto Handlers, typename Add, typename Remove>
+    static void event_slots(Add& add, Remove& remove) {
+        add = adder<Handlers>;
+        remove = remover<Handlers>;
+    }
+    // The same, with each add_ logged as What (with Self's log_fields(), where it has
+    // them), so a driver sees the host listen.
+    template <auto Handlers, const char* What, typename Add, typename Remove>
+    static void logged_event_slots(Add& add, Remove& remove) {
+        add = logged_adder<Handlers, What>;
+        remove = remover<Handlers>;
     }
     template <auto Handlers>
     static HRESULT STDMETHODCALLTYPE remover(Interface* self, EventRegistrationToken token) {
@@ -140,6 +157,24 @@ protected:
     }
 
 private:
+    template <auto Flag>
+    static HRESULT STDMETHODCALLTYPE flag_setter(Interface* self, BOOL value) {
+        from(self)->*Flag = value != FALSE;
+        return S_OK;
+    }
+    template <auto Handlers, typename Handler>
+    static HRESULT STDMETHODCALLTYPE adder(Interface* self, Handler* handler, EventRegistrationToken* token) {
+        return (from(self)->*Handlers).add(handler, token);
+    }
+    template <auto Handlers, const char* What, typename Handler>
+    static HRESULT STDMETHODCALLTYPE logged_adder(Interface* self, Handler* handler, EventRegistrationToken* token) {
+        Self& object = *from(self);
+        if constexpr (requires(const Self& s) { s.log_fields(); })
+            log(What, object.log_fields());
+        else
+            log(What);
+        return (object.*Handlers).add(handler, token);
+    }
     static HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** out) {
         if (!out) return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || Self::answers(iid)) {

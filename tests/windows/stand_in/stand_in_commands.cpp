@@ -1,5 +1,8 @@
 #include "stand_in_commands.hpp"
 
+#include <cstdint>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "common/icon_pixels.hpp"
@@ -36,124 +39,141 @@ std::optional<page_message> message_of(const json& command) {
     return message;
 }
 
-void run(held<controller> target, const json& command) {
-    const std::string op = command["op"].get<std::string>();
-    webview& view = target->view();
-    if (op == "message") {
-        auto message = *message_of(command);
-        if (is_text(command, "frame")) {
-            frame* sender = view.find_frame(command["frame"].get<std::string>());
-            if (sender) sender->deliver(std::move(message));
-            else log("no such frame", {{"frame", command["frame"]}});
-        } else {
-            view.deliver(std::move(message));
-        }
-    } else if (op == "frame") {
-        view.add_frame(command["name"].get<std::string>(), command["source"].get<std::string>(),
-                       command.value("parent", std::string()));
-    } else if (op == "frame_gone") {
-        view.remove_frame(command["name"].get<std::string>());
-    } else if (op == "process_failed") {
-        const auto kind = command["kind"] == "browser" ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
-                          : command["kind"] == "frame" ? COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED
-                                                       : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
-        target->fail_process(kind);
-    } else if (op == "navigate") {
-        const std::string uri = command["uri"].get<std::string>();
-        const bool user = command.value("user", false);
-        if (is_text(command, "frame"))
-            view.frame_navigate(command["frame"].get<std::string>(), uri, user);
-        else
-            view.page_navigate(uri, user, command.value("redirected", false));
-    } else if (op == "new_window") {
-        view.request_new_window(command["uri"].get<std::string>(), command.value("user", false),
-                                command.value("frame", std::string()));
-    } else if (op == "fail_environments") {
-        current_switches().environment_failures_to_come = command["count"].get<unsigned>();
-    } else if (op == "context_menu") {
-        view.context_menu(command["target"].get<std::string>());
-    } else if (op == "page_fullscreen") {
-        view.set_page_fullscreen(command["on"].get<bool>());
-    } else if (op == "page_hangs") {
-        view.hang(command["report_every_ms"].get<unsigned>());
-    } else if (op == "offline") {
-        current_switches().offline = command["on"].get<bool>();
-    } else if (op == "inspect_window") {
-        // Read here, in the client's own process: Wine gives other processes no icons.
-        const HWND window = GetAncestor(target->window(), GA_ROOT);
-        log("window icons", {{"big", windows_checks::icon_pixels(reinterpret_cast<HICON>(
-                                          SendMessageW(window, WM_GETICON, ICON_BIG, 0)))},
-                             {"small", windows_checks::icon_pixels(reinterpret_cast<HICON>(
-                                           SendMessageW(window, WM_GETICON, ICON_SMALL, 0)))}});
-    } else if (op == "hover_link") {
-        view.hover_link(command["uri"].get<std::string>());
-    } else if (op == "focus_field") {
-        view.focus_field(command["name"].get<std::string>());
-    } else if (op == "pinch") {
-        view.pinch(command["scale"].get<double>());
-    } else if (op == "swipe") {
-        view.swipe(command["delta"].get<int>());
-    } else if (op == "permission") {
-        view.request_permission(command["kind"].get<std::string>(), command.value("frame", std::string()),
-                                command.value("user", true));
-    } else if (op == "download") {
-        view.start_download(command["uri"].get<std::string>(), command["name"].get<std::string>(),
-                            command.value("content", std::string()), command.value("frame", std::string()));
-    } else if (op == "page_timer") {
-        view.start_timer(command["every_ms"].get<unsigned>());
-    } else if (op == "hang") {
-        Sleep(command["ms"].get<DWORD>());
-        log("hang over");
-    }
+// Checks for a command's fields: a required or optional string or flag, a whole number in
+// a range.
+bool optional_text(const json& command, const char* key) { return !command.contains(key) || is_text(command, key); }
+bool is_flag(const json& command, const char* key) { return command.contains(key) && command[key].is_boolean(); }
+bool optional_flag(const json& command, const char* key) { return !command.contains(key) || is_flag(command, key); }
+bool whole_number(const json& command, const char* key, std::uint64_t low, std::uint64_t high) {
+    if (!command.contains(key) || !command[key].is_number_unsigned()) return false;
+    const auto value = command[key].get<std::uint64_t>();
+    return value >= low && value <= high;
 }
+std::string text_or_empty(const json& command, const char* key) { return command.value(key, std::string()); }
 
-bool well_formed(const json& command) {
-    if (!command.is_object() || !is_text(command, "op")) return false;
+// Each command: its op, whether a command of it is complete, and what it does (run only
+// on a complete one).
+struct command_kind {
+    std::string_view op;
+    bool (*well_formed)(const json& command);
+    void (*run)(controller& target, const json& command);
+};
+
+const command_kind command_kinds[] = {
+    {"message", [](const json& c) { return message_of(c).has_value() && optional_text(c, "frame"); },
+     [](controller& target, const json& c) {
+         auto message = *message_of(c);
+         if (!is_text(c, "frame")) {
+             target.view().deliver(std::move(message));
+         } else if (frame* sender = target.view().find_frame(c["frame"].get<std::string>())) {
+             sender->deliver(std::move(message));
+         } else {
+             log("no such frame", {{"frame", c["frame"]}});
+         }
+     }},
+    {"frame", [](const json& c) { return is_text(c, "name") && is_text(c, "source") && optional_text(c, "parent"); },
+     [](controller& target, const json& c) {
+         target.view().add_frame(c["name"].get<std::string>(), c["source"].get<std::string>(),
+                                 text_or_empty(c, "parent"));
+     }},
+    {"frame_gone", [](const json& c) { return is_text(c, "name"); },
+     [](controller& target, const json& c) { target.view().remove_frame(c["name"].get<std::string>()); }},
+    {"process_failed",
+     [](const json& c) {
+         return c.contains("kind") && (c["kind"] == "browser" || c["kind"] == "renderer" || c["kind"] == "frame");
+     },
+     [](controller& target, const json& c) {
+         target.fail_process(c["kind"] == "browser" ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+                             : c["kind"] == "frame"  ? COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED
+                                                     : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+     }},
+    {"navigate",
+     [](const json& c) {
+         return is_text(c, "uri") && optional_flag(c, "user") && optional_flag(c, "redirected") &&
+                optional_text(c, "frame");
+     },
+     [](controller& target, const json& c) {
+         const std::string uri = c["uri"].get<std::string>();
+         const bool user = c.value("user", false);
+         if (is_text(c, "frame"))
+             target.view().frame_navigate(c["frame"].get<std::string>(), uri, user);
+         else
+             target.view().page_navigate(uri, user, c.value("redirected", false));
+     }},
+    {"new_window",
+     [](const json& c) { return is_text(c, "uri") && optional_flag(c, "user") && optional_text(c, "frame"); },
+     [](controller& target, const json& c) {
+         target.view().request_new_window(c["uri"].get<std::string>(), c.value("user", false),
+                                          text_or_empty(c, "frame"));
+     }},
+    {"fail_environments", [](const json& c) { return whole_number(c, "count", 0, 10); },
+     [](controller&, const json& c) { current_switches().environment_failures_to_come = c["count"].get<unsigned>(); }},
+    {"context_menu", [](const json& c) { return is_text(c, "target"); },
+     [](controller& target, const json& c) { target.view().context_menu(c["target"].get<std::string>()); }},
+    {"page_fullscreen", [](const json& c) { return is_flag(c, "on"); },
+     [](controller& target, const json& c) { target.view().set_page_fullscreen(c["on"].get<bool>()); }},
+    {"page_hangs", [](const json& c) { return whole_number(c, "report_every_ms", 100, 60000); },
+     [](controller& target, const json& c) { target.view().hang(c["report_every_ms"].get<unsigned>()); }},
+    {"offline", [](const json& c) { return is_flag(c, "on"); },
+     [](controller&, const json& c) { current_switches().offline = c["on"].get<bool>(); }},
+    {"inspect_window", [](const json&) { return true; },
+     [](controller& target, const json&) {
+         // Read here, in the client's own process: Wine gives other processes no icons.
+         const HWND window = GetAncestor(target.window(), GA_ROOT);
+         const auto icon = [window](WPARAM size) {
+             return windows_checks::icon_pixels(reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, size, 0)));
+         };
+         log("window icons", {{"big", icon(ICON_BIG)}, {"small", icon(ICON_SMALL)}});
+     }},
+    {"hover_link", [](const json& c) { return is_text(c, "uri"); },
+     [](controller& target, const json& c) { target.view().hover_link(c["uri"].get<std::string>()); }},
+    {"focus_field", [](const json& c) { return is_text(c, "name"); },
+     [](controller& target, const json& c) { target.view().focus_field(c["name"].get<std::string>()); }},
+    {"pinch",
+     [](const json& c) { return c.contains("scale") && c["scale"].is_number() && c["scale"] > 0 && c["scale"] <= 10; },
+     [](controller& target, const json& c) { target.view().pinch(c["scale"].get<double>()); }},
+    {"swipe", [](const json& c) { return c.contains("delta") && (c["delta"] == -1 || c["delta"] == 1); },
+     [](controller& target, const json& c) { target.view().swipe(c["delta"].get<int>()); }},
+    {"permission",
+     [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame") && optional_flag(c, "user"); },
+     [](controller& target, const json& c) {
+         target.view().request_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
+                                          c.value("user", true));
+     }},
+    {"download",
+     [](const json& c) {
+         return is_text(c, "uri") && is_text(c, "name") && optional_text(c, "content") && optional_text(c, "frame");
+     },
+     [](controller& target, const json& c) {
+         target.view().start_download(c["uri"].get<std::string>(), c["name"].get<std::string>(),
+                                      text_or_empty(c, "content"), text_or_empty(c, "frame"));
+     }},
+    {"page_timer", [](const json& c) { return whole_number(c, "every_ms", 10, 60000); },
+     [](controller& target, const json& c) { target.view().start_timer(c["every_ms"].get<unsigned>()); }},
+    {"hang", [](const json& c) { return whole_number(c, "ms", 0, 60000); },
+     [](controller&, const json& c) {
+         Sleep(c["ms"].get<DWORD>());
+         log("hang over");
+     }},
+};
+
+// The command's kind when the command is complete, else nothing.
+const command_kind* kind_of(const json& command) {
+    if (!command.is_object() || !is_text(command, "op")) return nullptr;
     const std::string op = command["op"].get<std::string>();
-    if (op == "message") return message_of(command).has_value() && (!command.contains("frame") || is_text(command, "frame"));
-    if (op == "frame")
-        return is_text(command, "name") && is_text(command, "source") &&
-               (!command.contains("parent") || is_text(command, "parent"));
-    if (op == "frame_gone") return is_text(command, "name");
-    if (op == "process_failed")
-        return command.contains("kind") &&
-               (command["kind"] == "browser" || command["kind"] == "renderer" || command["kind"] == "frame");
-    const auto flag = [&command](const char* key) { return !command.contains(key) || command[key].is_boolean(); };
-    const auto name = [&command](const char* key) { return !command.contains(key) || is_text(command, key); };
-    if (op == "navigate") return is_text(command, "uri") && flag("user") && flag("redirected") && name("frame");
-    if (op == "new_window") return is_text(command, "uri") && flag("user") && name("frame");
-    if (op == "context_menu") return is_text(command, "target");
-    if (op == "fail_environments")
-        return command.contains("count") && command["count"].is_number_unsigned() && command["count"] <= 10;
-    if (op == "page_fullscreen") return command.contains("on") && command["on"].is_boolean();
-    if (op == "page_hangs")
-        return command.contains("report_every_ms") && command["report_every_ms"].is_number_unsigned() &&
-               command["report_every_ms"] >= 100 && command["report_every_ms"] <= 60000;
-    if (op == "offline") return command.contains("on") && command["on"].is_boolean();
-    if (op == "inspect_window") return true;
-    if (op == "hover_link") return is_text(command, "uri");
-    if (op == "focus_field") return is_text(command, "name");
-    if (op == "pinch")
-        return command.contains("scale") && command["scale"].is_number() && command["scale"] > 0 &&
-               command["scale"] <= 10;
-    if (op == "swipe") return command.contains("delta") && (command["delta"] == -1 || command["delta"] == 1);
-    if (op == "permission") return is_text(command, "kind") && name("frame") && flag("user");
-    if (op == "download") return is_text(command, "uri") && is_text(command, "name") && name("content") && name("frame");
-    if (op == "page_timer")
-        return command.contains("every_ms") && command["every_ms"].is_number_unsigned() &&
-               command["every_ms"] >= 10 && command["every_ms"] <= 60000;
-    if (op == "hang") return command.contains("ms") && command["ms"].is_number_unsigned() && command["ms"] <= 60000;
-    return false;
+    for (const auto& kind : command_kinds)
+        if (kind.op == op) return kind.well_formed(command) ? &kind : nullptr;
+    return nullptr;
 }
 } // namespace
 
 BOOL accept_command(controller& target, std::string_view text) {
     json command = json::parse(text, nullptr, false);
-    const bool accepted = !command.is_discarded() && well_formed(command);
-    log("command", {{"text", std::string(text)}, {"accepted", accepted}});
-    if (!accepted) return FALSE;
+    const command_kind* kind = command.is_discarded() ? nullptr : kind_of(command);
+    log("command", {{"text", std::string(text)}, {"accepted", kind != nullptr}});
+    if (!kind) return FALSE;
     held<controller> keep(&target);
-    post([keep, command = std::move(command)] { run(keep, command); });
+    post([keep, kind, command = std::move(command)] { kind->run(*keep, command); });
     return TRUE;
 }
 

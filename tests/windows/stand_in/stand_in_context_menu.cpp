@@ -66,8 +66,7 @@ context_menu_args::context_menu_args(held<menu_items> items) : items_(std::move(
     using self = context_menu_args;
     install_vtable<ICoreWebView2ContextMenuRequestedEventArgsVtbl, context_menu_tag>([](auto& t) {
         t.get_MenuItems = getter<&self::items_>;
-        t.put_Handled = flag_setter<&self::handled_>;
-        t.get_Handled = getter<&self::handled_>;
+        flag_property<&self::handled_>(t.get_Handled, t.put_Handled);
     });
 }
 bool context_menu_args::answers(REFIID iid) { return IsEqualIID(iid, IID_ICoreWebView2ContextMenuRequestedEventArgs); }

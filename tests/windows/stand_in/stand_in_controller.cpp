@@ -9,6 +9,8 @@ namespace stand_in {
 
 namespace {
 struct controller_tag { static constexpr const char* name = "ICoreWebView2Controller4"; };
+constexpr char zoom_added[] = "add_ZoomFactorChanged";
+constexpr char accelerator_added[] = "add_AcceleratorKeyPressed";
 
 controller* owner_of(HWND hwnd) { return reinterpret_cast<controller*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
@@ -101,10 +103,10 @@ controller::controller(HWND parent, HWND window)
         t.get_CoreWebView2 = get_webview;
         t.get_ZoomFactor = getter<&controller::zoom_>;
         t.put_ZoomFactor = put_zoom;
-        t.add_ZoomFactorChanged = add_zoom_changed;
-        t.remove_ZoomFactorChanged = remover<&controller::zoom_handlers_>;
-        t.add_AcceleratorKeyPressed = add_accelerator;
-        t.remove_AcceleratorKeyPressed = remover<&controller::accelerator_handlers_>;
+        logged_event_slots<&controller::zoom_handlers_, zoom_added>(t.add_ZoomFactorChanged,
+                                                                    t.remove_ZoomFactorChanged);
+        logged_event_slots<&controller::accelerator_handlers_, accelerator_added>(t.add_AcceleratorKeyPressed,
+                                                                                  t.remove_AcceleratorKeyPressed);
     });
     webview_->set_view(window);
     // ICoreWebView2Controller::add_ZoomFactorChanged: "When the zoom factor changes due to
@@ -204,24 +206,12 @@ HRESULT controller::put_zoom(self_type* self, double value) {
     return S_OK;
 }
 
-HRESULT controller::add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorChangedEventHandler* handler,
-                                     EventRegistrationToken* token) {
-    log("add_ZoomFactorChanged");
-    return from(self)->zoom_handlers_.add(handler, token);
-}
-
 void controller::user_zoom(double factor) {
     if (factor == zoom_) return;
     zoom_ = factor;
     log("zoom", {{"factor", zoom_}, {"default", default_zoom_}});
     held<controller> keep(this);
     zoom_handlers_.raise(get(), nullptr);
-}
-
-HRESULT controller::add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                    EventRegistrationToken* token) {
-    log("add_AcceleratorKeyPressed");
-    return from(self)->accelerator_handlers_.add(handler, token);
 }
 
 

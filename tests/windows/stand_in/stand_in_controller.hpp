@@ -39,10 +39,6 @@ private:
     static HRESULT STDMETHODCALLTYPE close(self_type* self);
     static HRESULT STDMETHODCALLTYPE get_webview(self_type* self, ICoreWebView2** value);
     static HRESULT STDMETHODCALLTYPE put_zoom(self_type* self, double value);
-    static HRESULT STDMETHODCALLTYPE add_accelerator(self_type* self, ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                     EventRegistrationToken* token);
-    static HRESULT STDMETHODCALLTYPE add_zoom_changed(self_type* self, ICoreWebView2ZoomFactorChangedEventHandler* handler,
-                                                      EventRegistrationToken* token);
     void browser_does(int feature);
     // Destroys the web view's window, which no longer reaches this controller.
     void drop_window();

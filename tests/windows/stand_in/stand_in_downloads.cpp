@@ -23,18 +23,11 @@ download_operation::download_operation(std::wstring uri, std::wstring content_di
         t.get_ResultFilePath = getter<&self::result_path_>;
         t.get_State = getter<&self::state_>;
         t.get_InterruptReason = getter<&self::interrupt_reason_>;
-        t.add_StateChanged = add_state_changed;
-        t.remove_StateChanged = remover<&self::state_handlers_>;
+        event_slots<&self::state_handlers_>(t.add_StateChanged, t.remove_StateChanged);
     });
 }
 
 bool download_operation::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2DownloadOperation}); }
-
-HRESULT download_operation::add_state_changed(ICoreWebView2DownloadOperation* self,
-                                              ICoreWebView2StateChangedEventHandler* handler,
-                                              EventRegistrationToken* token) {
-    return from(self)->state_handlers_.add(handler, token);
-}
 
 void download_operation::finish(COREWEBVIEW2_DOWNLOAD_STATE state) {
     state_ = state;
@@ -48,12 +41,10 @@ download_starting_args::download_starting_args(held<download_operation> operatio
     using self = download_starting_args;
     install_vtable<ICoreWebView2DownloadStartingEventArgsVtbl, starting_tag>([](auto& t) {
         t.get_DownloadOperation = getter<[](const self& a) { return a.operation_; }>;
-        t.get_Cancel = getter<&self::cancel_>;
-        t.put_Cancel = flag_setter<&self::cancel_>;
+        flag_property<&self::cancel_>(t.get_Cancel, t.put_Cancel);
         t.get_ResultFilePath = getter<&self::result_path_>;
         t.put_ResultFilePath = put_path;
-        t.get_Handled = getter<&self::handled_>;
-        t.put_Handled = flag_setter<&self::handled_>;
+        flag_property<&self::handled_>(t.get_Handled, t.put_Handled);
         t.GetDeferral = deferral_getter<self>;
     });
 }

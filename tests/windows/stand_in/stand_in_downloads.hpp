@@ -19,9 +19,6 @@ public:
     void finish(COREWEBVIEW2_DOWNLOAD_STATE state);
 
 private:
-    static HRESULT STDMETHODCALLTYPE add_state_changed(ICoreWebView2DownloadOperation* self,
-                                                      ICoreWebView2StateChangedEventHandler* handler,
-                                                      EventRegistrationToken* token);
     std::wstring uri_;
     std::wstring content_disposition_;
     std::wstring mime_type_ = L"application/octet-stream";

@@ -21,19 +21,17 @@ frame::frame(std::string name, std::string source, frame* parent)
       nested_(parent != nullptr) {
     install_vtable<ICoreWebView2Frame8Vtbl, frame_tag>([](auto& t) {
         t.get_Name = getter<[](const frame& f) { return widen(f.name_); }>;
-        t.add_Destroyed = logged_adder<&frame::destroyed_handlers_, destroyed_added>;
-        t.remove_Destroyed = remover<&frame::destroyed_handlers_>;
+        logged_event_slots<&frame::destroyed_handlers_, destroyed_added>(t.add_Destroyed, t.remove_Destroyed);
         t.IsDestroyed = getter<&frame::destroyed_>;
-        t.add_WebMessageReceived = logged_adder<&frame::message_handlers_, message_added>;
-        t.remove_WebMessageReceived = remover<&frame::message_handlers_>;
-        t.add_ContentLoading = adder<&frame::content_loading_handlers_>;
-        t.remove_ContentLoading = remover<&frame::content_loading_handlers_>;
+        logged_event_slots<&frame::message_handlers_, message_added>(t.add_WebMessageReceived,
+                                                                     t.remove_WebMessageReceived);
+        event_slots<&frame::content_loading_handlers_>(t.add_ContentLoading, t.remove_ContentLoading);
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
-        t.add_FrameCreated = logged_adder<&frame::child_created_handlers_, child_created_added>;
-        t.remove_FrameCreated = remover<&frame::child_created_handlers_>;
-        t.add_PermissionRequested = logged_adder<&frame::permission_handlers_, permission_added>;
-        t.remove_PermissionRequested = remover<&frame::permission_handlers_>;
+        logged_event_slots<&frame::child_created_handlers_, child_created_added>(t.add_FrameCreated,
+                                                                                 t.remove_FrameCreated);
+        logged_event_slots<&frame::permission_handlers_, permission_added>(t.add_PermissionRequested,
+                                                                           t.remove_PermissionRequested);
     });
 }
 
@@ -82,12 +80,6 @@ void frame::show(const std::string& source, bool error_page) {
     log("frame document", {{"frame", name_}, {"uri", source}, {"error_page", error_page}});
     auto args = held<content_loading_args>::adopt(new content_loading_args(document_, error_page));
     content_loading_handlers_.raise(get(), args->get());
-}
-
-template <auto Handlers, const char* What, typename Handler>
-HRESULT frame::logged_adder(self_type* self, Handler* handler, EventRegistrationToken* token) {
-    log(What, {{"frame", from(self)->name_}});
-    return (from(self)->*Handlers).add(handler, token);
 }
 
 bool frame::raise_permission(ICoreWebView2PermissionRequestedEventArgs* args) {

@@ -34,13 +34,11 @@ public:
     bool takes_messages() const { return !destroyed_; }
     UINT64 document_number() const { return document_; }
     nlohmann::json message_address() const { return {{"to", "frame"}, {"frame", name_}, {"source", source_}}; }
+    // What its log entries carry: the frame's name.
+    nlohmann::json log_fields() const { return {{"frame", name_}}; }
 
 private:
     using self_type = ICoreWebView2Frame8;
-    // add_<Event> over one of the frame's event lists, logged as `what` with the frame's
-    // name, so a driver sees the host listen.
-    template <auto Handlers, const char* What, typename Handler>
-    static HRESULT STDMETHODCALLTYPE logged_adder(self_type* self, Handler* handler, EventRegistrationToken* token);
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
 

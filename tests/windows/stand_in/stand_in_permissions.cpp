@@ -54,10 +54,8 @@ permission_args::permission_args(COREWEBVIEW2_PERMISSION_KIND kind, std::wstring
         t.get_State = getter<&self::state_>;
         t.put_State = put_state;
         t.GetDeferral = deferral_getter<self>;
-        t.get_Handled = getter<[](const self& a) { return a.handled_ ? TRUE : FALSE; }>;
-        t.put_Handled = flag_setter<&self::handled_>;
-        t.get_SavesInProfile = getter<[](const self& a) { return a.saves_in_profile_ ? TRUE : FALSE; }>;
-        t.put_SavesInProfile = flag_setter<&self::saves_in_profile_>;
+        flag_property<&self::handled_>(t.get_Handled, t.put_Handled);
+        flag_property<&self::saves_in_profile_>(t.get_SavesInProfile, t.put_SavesInProfile);
     });
 }
 

@@ -19,8 +19,7 @@ new_window_args::new_window_args(std::wstring uri, bool user_initiated)
         t.put_NewWindow = put_new_window;
         // No window of the stand-in's own is ever handed out.
         t.get_NewWindow = getter<[](const self&) { return static_cast<ICoreWebView2*>(nullptr); }>;
-        t.put_Handled = flag_setter<&self::handled_>;
-        t.get_Handled = getter<&self::handled_>;
+        flag_property<&self::handled_>(t.get_Handled, t.put_Handled);
         t.get_IsUserInitiated = getter<&self::user_initiated_>;
     });
 }
@@ -37,8 +36,7 @@ external_scheme_args::external_scheme_args(std::wstring uri, std::wstring initia
         t.get_Uri = getter<&self::uri_>;
         t.get_InitiatingOrigin = getter<&self::origin_>;
         t.get_IsUserInitiated = getter<&self::user_initiated_>;
-        t.get_Cancel = getter<&self::cancel_>;
-        t.put_Cancel = flag_setter<&self::cancel_>;
+        flag_property<&self::cancel_>(t.get_Cancel, t.put_Cancel);
     });
 }
 bool external_scheme_args::answers(REFIID iid) {
@@ -53,10 +51,9 @@ accelerator_key_args::accelerator_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind, UIN
         t.get_KeyEventKind = getter<&self::kind_>;
         t.get_VirtualKey = getter<&self::key_>;
         t.get_KeyEventLParam = getter<&self::lparam_>;
-        t.get_Handled = getter<&self::handled_>;
-        t.put_Handled = flag_setter<&self::handled_>;
-        t.get_IsBrowserAcceleratorKeyEnabled = getter<&self::browser_key_enabled_>;
-        t.put_IsBrowserAcceleratorKeyEnabled = flag_setter<&self::browser_key_enabled_>;
+        flag_property<&self::handled_>(t.get_Handled, t.put_Handled);
+        flag_property<&self::browser_key_enabled_>(t.get_IsBrowserAcceleratorKeyEnabled,
+                                                   t.put_IsBrowserAcceleratorKeyEnabled);
     });
 }
 bool accelerator_key_args::answers(REFIID iid) {

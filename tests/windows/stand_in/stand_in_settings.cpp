@@ -6,9 +6,6 @@ namespace stand_in {
 
 namespace {
 struct settings_tag { static constexpr const char* name = "ICoreWebView2Settings6"; };
-
-constexpr std::array<const char*, static_cast<std::size_t>(setting::count)> setting_names = {
-    STAND_IN_SETTINGS(STAND_IN_SDK_NAME)};
 } // namespace
 
 settings::settings() {
@@ -37,7 +34,7 @@ HRESULT settings::get_flag(self_type* self, BOOL* value) {
 template <setting Which>
 HRESULT settings::put_flag(self_type* self, BOOL value) {
     from(self)->flags_[static_cast<std::size_t>(Which)] = value != FALSE;
-    log("settings.put", {{"name", setting_names[static_cast<std::size_t>(Which)]}, {"value", value != FALSE}});
+    log("settings.put", {{"name", sdk_name(Which)}, {"value", value != FALSE}});
     return S_OK;
 }
 

@@ -25,7 +25,7 @@ namespace stand_in {
     X(IsPinchZoomEnabled, pinch_zoom) \
     X(IsSwipeNavigationEnabled, swipe_navigation)
 
-enum class setting : std::size_t { STAND_IN_SETTINGS(STAND_IN_OUR_NAME) count };
+STAND_IN_MEMBERS(setting, STAND_IN_SETTINGS)
 
 class settings final : public com_object<settings, ICoreWebView2Settings6> {
 public:

@@ -11,11 +11,6 @@ namespace stand_in {
 namespace {
 struct webview_tag { static constexpr const char* name = "ICoreWebView2_29"; };
 
-constexpr std::array<const char*, static_cast<std::size_t>(webview_event::count)> event_names = {
-    STAND_IN_WEBVIEW_EVENTS(STAND_IN_SDK_NAME)};
-
-const char* name_of(webview_event which) { return event_names[static_cast<std::size_t>(which)]; }
-
 using completed_script = ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
 std::string data_address(const std::string& html) {
@@ -99,7 +94,7 @@ void webview::raise(webview_event which, void* args) {
 template <webview_event Which, typename Handler>
 HRESULT webview::add_event(self_type* self, Handler* handler, EventRegistrationToken* token) {
     webview* w = from(self);
-    log(std::string("add_") + name_of(Which));
+    log(std::string("add_") + sdk_name(Which));
     if (w->closed_) return invalid_state;
     return w->events_[static_cast<std::size_t>(Which)].add(handler, token);
 }

@@ -44,7 +44,7 @@ namespace stand_in {
     X(LaunchingExternalUriScheme, launching_external_uri_scheme) \
     X(DownloadStarting, download_starting)
 
-enum class webview_event : std::size_t { STAND_IN_WEBVIEW_EVENTS(STAND_IN_OUR_NAME) count };
+STAND_IN_MEMBERS(webview_event, STAND_IN_WEBVIEW_EVENTS)
 
 class webview final : public com_object<webview, ICoreWebView2_29> {
 public:
