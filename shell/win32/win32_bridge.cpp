@@ -39,26 +39,6 @@
 namespace shell::win32 {
 
 namespace {
-using web_message_callback =
-    com_callback<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler,
-                 ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
-using frame_created_callback = com_callback<ICoreWebView2FrameCreatedEventHandler,
-                                            IID_ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                                            ICoreWebView2FrameCreatedEventArgs*>;
-using child_frame_created_callback =
-    com_callback<ICoreWebView2FrameChildFrameCreatedEventHandler, IID_ICoreWebView2FrameChildFrameCreatedEventHandler,
-                 ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs*>;
-using frame_web_message_callback =
-    com_callback<ICoreWebView2FrameWebMessageReceivedEventHandler,
-                 IID_ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
-                 ICoreWebView2WebMessageReceivedEventArgs*>;
-using frame_content_loading_callback =
-    com_callback<ICoreWebView2FrameContentLoadingEventHandler, IID_ICoreWebView2FrameContentLoadingEventHandler,
-                 ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*>;
-using frame_destroyed_callback = com_callback<ICoreWebView2FrameDestroyedEventHandler,
-                                              IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*,
-                                              IUnknown*>;
-
 // Read by the bridge script when a frame inside a frame makes a call.
 constexpr const wchar_t* nested_frames_heard_script =
     L"Object.defineProperty(window, \"__SHELL_NESTED_FRAMES_HEARD__\", {value: true});";
