@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_fullscreen.hpp"
 #include "loop/callback_guard.hpp"
 #include "gtk_rendering.hpp"
 
@@ -17,11 +18,8 @@ gtk_backend::gtk_backend() = default;
 
 gtk_backend::~gtk_backend() {
     instance_.reset();
-    for (auto& [label, entry] : windows_) {
+    for (auto& [label, entry] : windows_)
         if (entry->window) g_signal_handlers_disconnect_by_data(entry->window, this);
-        if (entry->webview)
-            g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(entry->webview), this);
-    }
     if (network_session_) g_object_unref(network_session_);
     if (web_context_) g_object_unref(web_context_);
     if (loop_) g_main_loop_unref(loop_);
@@ -70,12 +68,6 @@ gtk_window_entry* gtk_backend::find(const std::string& label) {
     return it == windows_.end() ? nullptr : it->second.get();
 }
 
-gtk_window_entry* gtk_backend::find_by_webview(WebKitWebView* webview) {
-    for (auto& [label, entry] : windows_)
-        if (entry->webview == webview) return entry.get();
-    return nullptr;
-}
-
 void gtk_backend::window_destroyed(GtkWindow* window) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if (it->second->window == window) {
@@ -94,6 +86,13 @@ void gtk_backend::present_main_window() {
     if (first) gtk_window_present(first->window);
 }
 
+result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) { return is_window_fullscreen(find(label)->window); }
+
+result<void> gtk_backend::set_fullscreen_impl(const std::string& label, bool on) {
+    set_window_fullscreen(find(label)->window, on);
+    return {};
+}
+
 result<void> gtk_backend::set_maximized_impl(const std::string& label, bool on) {
     auto* entry = find(label);
     if (on)
@@ -108,10 +107,6 @@ void gtk_backend::run_script_impl(const std::string& webview_label, const std::s
     if (!entry) return;
     webkit_web_view_evaluate_javascript(entry->webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
-}
-
-void gtk_backend::document_committed(WebKitWebView* webview) {
-    if (auto* entry = find_by_webview(webview)) callbacks()->on_document_started(entry->label);
 }
 
 } // namespace shell::gtk

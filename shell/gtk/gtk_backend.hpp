@@ -7,7 +7,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "loop/backend.hpp"
@@ -20,9 +19,6 @@ struct gtk_window_entry {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* webview = nullptr;
-    // A fullscreen change the window manager has not confirmed yet; queries answer it so
-    // that two quick toggles still flip twice.
-    std::optional<bool> requested_fullscreen;
     unsigned serial = 0;  // creation order; the first window is the main one
 };
 
@@ -31,14 +27,8 @@ public:
     gtk_backend();
     ~gtk_backend() override;
 
-    gtk_window_entry* find_by_webview(WebKitWebView* webview);
     gtk_window_entry* find(const std::string& label);
-    // Sets up the bridge's isolated world and message handler on a new web view's scripts.
-    void connect_bridge(WebKitUserContentManager* scripts);
-    void handle_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply);
-    void document_committed(WebKitWebView* webview);
     void window_destroyed(GtkWindow* window);
-    void fullscreen_changed(GtkWindow* window);
     // Brings the first window that is still open to the front (another start asked).
     void present_main_window();
 

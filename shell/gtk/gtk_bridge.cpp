@@ -3,8 +3,14 @@
 // takes the page's calls from DOM events and posts {origin, call} here, with the origin
 // read from its own frame. The page's Content-Security-Policy governs none of this.
 
+#include "gtk_bridge.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "bridge/protocol.hpp"
-#include "gtk_backend.hpp"
 #include "loop/callback_guard.hpp"
 
 namespace shell {
@@ -89,36 +95,17 @@ std::optional<double> string_length(JSCValue* message, const char* name) {
     return length;
 }
 
-gboolean on_script_message(WebKitUserContentManager* scripts, JSCValue* message, WebKitScriptMessageReply* reply,
-                           gpointer self) {
-    // The handler answers every call itself; should it throw first, the reply it owns
-    // answers on its way out.
-    run_guarded([&] { static_cast<gtk_backend*>(self)->handle_script_message(scripts, message, reply); });
-    return TRUE;
-}
-} // namespace
-
-void gtk_backend::connect_bridge(WebKitUserContentManager* scripts) {
-    auto* world_script = webkit_user_script_new_for_world(
-        std::string(isolated_world_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_name, nullptr, nullptr);
-    webkit_user_content_manager_add_script(scripts, world_script);
-    webkit_user_script_unref(world_script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(scripts, handler_name, world_name);
-    g_signal_connect(scripts, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
-                     G_CALLBACK(on_script_message), this);
+// Each signal handler owns what it needs of the route, and goes with its object.
+template <typename Part>
+void connect_with(gpointer object, const char* signal, GCallback handler, Part part) {
+    g_signal_connect_data(object, signal, handler, new Part(std::move(part)),
+                          [](gpointer data, GClosure*) { delete static_cast<Part*>(data); }, GConnectFlags{});
 }
 
-void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCValue* message,
-                                        WebKitScriptMessageReply* reply) {
+using page_call_delivery = decltype(page_call_route::deliver);
+
+void handle_script_message(const page_call_delivery& deliver, JSCValue* message, WebKitScriptMessageReply* reply) {
     auto pending = std::make_shared<pending_reply>(message, reply);
-    gtk_window_entry* entry = nullptr;
-    for (auto& [label, candidate] : windows_)
-        if (webkit_web_view_get_user_content_manager(candidate->webview) == scripts) entry = candidate.get();
-    if (!entry) {
-        pending->finish(bridge::error_answer(std::nullopt, "the call did not come from a window's web view"));
-        return;
-    }
     // An oversized call is refused before its text is copied out of the engine.
     if (const auto units = string_length(message, "call"); units && *units > bridge::max_message_bytes) {
         pending->finish(bridge::malformed_answer(
@@ -131,10 +118,34 @@ void gtk_backend::handle_script_message(WebKitUserContentManager* scripts, JSCVa
         pending->finish(bridge::error_answer(std::nullopt, "the message holds no origin and call text"));
         return;
     }
-    callbacks()->on_page_message(
-        page_message{entry->label, std::move(*origin), std::move(*call), boolean_property(message, "frame")},
-        // Replies belong on the loop's thread, like every WebKit call.
-        reply_on_loop([pending](const std::string& answer) { pending->finish(answer); }));
+    deliver(std::move(*origin), std::move(*call), boolean_property(message, "frame"),
+            [pending](const std::string& answer) { pending->finish(answer); });
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer deliver) {
+    // The handler answers every call itself; should it throw first, the reply it owns
+    // answers on its way out.
+    run_guarded([&] { handle_script_message(*static_cast<page_call_delivery*>(deliver), message, reply); });
+    return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer document_started) {
+    if (event == WEBKIT_LOAD_COMMITTED) run_guarded(*static_cast<std::function<void()>*>(document_started));
+}
+} // namespace
+
+void carry_page_calls(WebKitWebView* webview, page_call_route route) {
+    auto* scripts = webkit_web_view_get_user_content_manager(webview);
+    auto* world_script = webkit_user_script_new_for_world(
+        std::string(isolated_world_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world_name, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, world_script);
+    webkit_user_script_unref(world_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(scripts, handler_name, world_name);
+    connect_with(webview, "load-changed", G_CALLBACK(on_load_changed), std::move(route.document_started));
+    connect_with(scripts, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
+                 G_CALLBACK(on_script_message), std::move(route.deliver));
 }
 
 } // namespace shell::gtk

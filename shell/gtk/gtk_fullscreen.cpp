@@ -1,31 +1,47 @@
-// The window's own fullscreen state for the GTK backend: what was asked for answers
-// queries until the window manager confirms it.
+#include "gtk_fullscreen.hpp"
 
-#include "gtk_backend.hpp"
+#include <optional>
+
+#include "loop/callback_guard.hpp"
 
 namespace shell::gtk {
 
-result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) {
-    auto* entry = find(label);
-    if (entry->requested_fullscreen) return *entry->requested_fullscreen;
-    return gtk_window_is_fullscreen(entry->window) != FALSE;
+namespace {
+// A change the window manager has not confirmed yet, kept on the window from its first.
+using requested_fullscreen = std::optional<bool>;
+constexpr const char* requested_key = "shell-requested-fullscreen";
+
+requested_fullscreen* requested(GtkWindow* window) {
+    return static_cast<requested_fullscreen*>(g_object_get_data(G_OBJECT(window), requested_key));
 }
 
-result<void> gtk_backend::set_fullscreen_impl(const std::string& label, bool on) {
-    auto* entry = find(label);
-    entry->requested_fullscreen = on;
+void on_fullscreened(GObject* window, GParamSpec*, gpointer data) {
+    run_guarded([&] {
+        auto& request = *static_cast<requested_fullscreen*>(data);
+        if (request && *request == (gtk_window_is_fullscreen(GTK_WINDOW(window)) != FALSE)) request.reset();
+    });
+}
+} // namespace
+
+bool is_window_fullscreen(GtkWindow* window) {
+    if (const auto* request = requested(window); request && *request) return **request;
+    return gtk_window_is_fullscreen(window) != FALSE;
+}
+
+void set_window_fullscreen(GtkWindow* window, bool on) {
+    auto* request = requested(window);
+    if (!request) {
+        request = new requested_fullscreen;
+        g_object_set_data_full(G_OBJECT(window), requested_key, request,
+                               [](gpointer data) { delete static_cast<requested_fullscreen*>(data); });
+        // The window's data outlives its handlers.
+        g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), request);
+    }
+    *request = on;
     if (on)
-        gtk_window_fullscreen(entry->window);
+        gtk_window_fullscreen(window);
     else
-        gtk_window_unfullscreen(entry->window);
-    return {};
-}
-
-void gtk_backend::fullscreen_changed(GtkWindow* window) {
-    for (auto& [label, entry] : windows_)
-        if (entry->window == window && entry->requested_fullscreen &&
-            *entry->requested_fullscreen == (gtk_window_is_fullscreen(window) != FALSE))
-            entry->requested_fullscreen.reset();
+        gtk_window_unfullscreen(window);
 }
 
 } // namespace shell::gtk

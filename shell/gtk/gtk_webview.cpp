@@ -2,6 +2,7 @@
 // document scripts and the engine settings of each new web view.
 
 #include "gtk_backend.hpp"
+#include "gtk_bridge.hpp"
 #include "gtk_drops.hpp"
 #include "gtk_hidden_page.hpp"
 #include "gtk_player_keys.hpp"
@@ -40,17 +41,18 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
 WebKitWebView* gtk_backend::create_webview(const window_spec& request) {
     const auto& description = request.description;
     auto* scripts = webkit_user_content_manager_new();
-    connect_bridge(scripts);
-    for (const auto& source : request.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
-    for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
-    guard_drops(scripts);
-
     auto* policies = sound_from_the_start();
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
                                                  network_session_, "user-content-manager", scripts, "website-policies",
                                                  policies, nullptr));
     g_object_unref(policies);
     g_object_unref(scripts);
+
+    // Scripts take effect from the first document, which comes with the first load.
+    carry_page_calls(webview, page_calls_of(description.label));
+    for (const auto& source : request.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
+    for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
+    guard_drops(scripts);
     apply_rendering(rendering_, webview);
     keep_running_when_hidden(webkit_web_view_get_settings(webview));
     keep_browser_keys_off(webview);

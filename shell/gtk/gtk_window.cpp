@@ -23,16 +23,8 @@ extern "C" void shell_icons_register_resource(void);
 namespace shell::gtk {
 
 namespace {
-void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) run_guarded([&] { static_cast<gtk_backend*>(self)->document_committed(webview); });
-}
-
 void on_destroy(GtkWidget* window, gpointer self) {
     run_guarded([&] { static_cast<gtk_backend*>(self)->window_destroyed(GTK_WINDOW(window)); });
-}
-
-void on_fullscreened(GObject* window, GParamSpec*, gpointer self) {
-    run_guarded([&] { static_cast<gtk_backend*>(self)->fullscreen_changed(GTK_WINDOW(window)); });
 }
 } // namespace
 
@@ -67,8 +59,6 @@ result<void> gtk_backend::create_window_impl(const window_spec& request) {
     windows_.emplace(description.label, std::move(entry));
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_fullscreened), this);
-    g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), this);
     recover_from_web_process_failures(webview);
     show_offline_page_on_failure(webview, description.start_url.href());
     send_new_windows_to_browser(webview);

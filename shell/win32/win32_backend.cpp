@@ -10,6 +10,7 @@
 #include "loop/callback_guard.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_dpi.hpp"
+#include "win32_fullscreen.hpp"
 #include "win32_text.hpp"
 
 namespace shell {
@@ -181,13 +182,15 @@ void win32_backend::close_all_windows() {
     }
 }
 
-result<void> win32_backend::set_maximized_impl(const std::string& label, bool on) {
+result<bool> win32_backend::is_fullscreen_impl(const std::string& label) { return is_window_fullscreen(find(label)->hwnd); }
+
+result<void> win32_backend::set_fullscreen_impl(const std::string& label, bool on) {
     auto* entry = find(label);
-    // In fullscreen the request applies to the windowed state it returns to.
-    if (entry->fullscreen)
-        entry->windowed_placement.showCmd = on ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    else
-        ShowWindow(entry->hwnd, on ? SW_MAXIMIZE : SW_RESTORE);
+    return set_window_fullscreen(label, entry->hwnd, entry->webview.get(), on);
+}
+
+result<void> win32_backend::set_maximized_impl(const std::string& label, bool on) {
+    set_window_maximized(find(label)->hwnd, on);
     return {};
 }
 

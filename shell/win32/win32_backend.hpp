@@ -17,7 +17,6 @@
 
 #include "loop/backend.hpp"
 #include "win32_com.hpp"
-#include "win32_page_senders.hpp"
 #include "win32_single_instance.hpp"
 
 namespace shell::win32 {
@@ -40,12 +39,6 @@ struct window_entry {
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
     ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
-    page_senders senders;
-    // Fullscreen is ours to track: Windows has no such state, only a borderless window
-    // over the monitor. The windowed style and placement come back when it ends.
-    bool fullscreen = false;
-    LONG_PTR windowed_style = 0;
-    WINDOWPLACEMENT windowed_placement{};
 };
 
 class win32_backend final : public shell::backend {
@@ -61,8 +54,6 @@ public:
     // Called from the windows' message handling.
     void window_destroyed(HWND hwnd);
     void resize_webview(window_entry& entry);
-    // Covers the monitor `monitor`, or the one the window is on.
-    void cover_monitor(window_entry& entry, HMONITOR monitor = nullptr);
     // The message-only window's tasks and quit requests.
     void run_posted_task(LPARAM task);
 
@@ -87,14 +78,6 @@ private:
     result<void> ensure_environment(const std::string& identifier);
     result<void> attach_webview(const std::string& label, const std::string& address);
     result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& request);
-    // Page calls (win32_bridge.cpp): from the top-level document and from every frame.
-    void listen_for_page_calls(window_entry& entry);
-    void watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args);
-    frame_sender* find_frame(const std::string& label, std::uint64_t frame_id);
-    void receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
-                           ICoreWebView2WebMessageReceivedEventArgs* args);
-    void answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
-                          std::uint64_t document_number, const std::string& answer);
     // A new web view in the window after its engine process died or hung (win32_crash_recovery.hpp).
     result<void> replace_webview(const std::string& label, const std::string& address, bool environment_died);
 

@@ -16,17 +16,22 @@
 //   ICoreWebView2WebMessageReceivedEventArgs::get_Source, and the answer
 //   with ICoreWebView2::PostWebMessageAsString or ICoreWebView2Frame2::PostWebMessageAsString.
 
-#include <chrono>
+#include "win32_bridge.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "bridge/protocol.hpp"
 #include "bridge/web_message_origin.hpp"
-#include "win32_backend.hpp"
+#include "win32_com.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_navigation.hpp"
 #include "win32_text.hpp"
@@ -34,26 +39,6 @@
 namespace shell::win32 {
 
 namespace {
-using web_message_callback =
-    com_callback<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler,
-                 ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
-using frame_created_callback = com_callback<ICoreWebView2FrameCreatedEventHandler,
-                                            IID_ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                                            ICoreWebView2FrameCreatedEventArgs*>;
-using child_frame_created_callback =
-    com_callback<ICoreWebView2FrameChildFrameCreatedEventHandler, IID_ICoreWebView2FrameChildFrameCreatedEventHandler,
-                 ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs*>;
-using frame_web_message_callback =
-    com_callback<ICoreWebView2FrameWebMessageReceivedEventHandler,
-                 IID_ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
-                 ICoreWebView2WebMessageReceivedEventArgs*>;
-using frame_content_loading_callback =
-    com_callback<ICoreWebView2FrameContentLoadingEventHandler, IID_ICoreWebView2FrameContentLoadingEventHandler,
-                 ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*>;
-using frame_destroyed_callback = com_callback<ICoreWebView2FrameDestroyedEventHandler,
-                                              IID_ICoreWebView2FrameDestroyedEventHandler, ICoreWebView2Frame*,
-                                              IUnknown*>;
-
 // Read by the bridge script when a frame inside a frame makes a call.
 constexpr const wchar_t* nested_frames_heard_script =
     L"Object.defineProperty(window, \"__SHELL_NESTED_FRAMES_HEARD__\", {value: true});";
@@ -111,168 +96,190 @@ std::optional<std::uint64_t> call_id(std::string_view text) {
     if (const auto* call = std::get_if<bridge::call>(&parsed)) return call->id;
     return std::get<bridge::malformed>(parsed).id;
 }
-} // namespace
 
-void win32_backend::listen_for_page_calls(window_entry& entry) {
-    const std::string label = entry.label;
-    EventRegistrationToken token{};
+// One frame of the web view, with the number of documents it has shown so far.
+struct frame_sender {
+    com_ptr<ICoreWebView2Frame2> frame;
+    std::uint64_t documents_seen = 0;
+};
 
-    auto on_message = make_callback<web_message_callback>(
-        [this, label](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
-            const auto* current = find(label);
-            // A web view replaced after a crash may still deliver; nobody answers it.
-            if (current && same_object(current->webview.get(), sender)) receive_page_call(label, std::nullopt, args);
-            return S_OK;
-        });
-    entry.webview->add_WebMessageReceived(on_message.get(), &token);
+// One web view's page calls, and the documents that may send them, so that each answer
+// goes back to the document that sent the call and to nobody else. The handlers the web
+// view and its frames own keep it; closing the web view lets them go, and it with them
+// (ICoreWebView2Controller::Close: "the WebView releases the associated references to
+// any associated event handlers"). An answer that comes later goes nowhere.
+class page_call_carrier : public std::enable_shared_from_this<page_call_carrier> {
+public:
+    page_call_carrier(ICoreWebView2* webview, HWND window, page_call_route route)
+        : webview_(webview), window_(window), route_(std::move(route)) {}
 
-    // Content loading marks a new top-level document (not same-document navigations);
-    // answers to the one before are dropped from now on.
-    auto on_content = make_callback<content_loading_callback>(
-        [this, label](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
-            auto* current = find(label);
-            if (!current || !same_object(current->webview.get(), sender)) return S_OK;
-            ++current->senders.top_documents_seen;
-            callbacks()->on_document_started(label);
-            return S_OK;
-        });
-    entry.webview->add_ContentLoading(on_content.get(), &token);
-
-    // Frames have their own message events, from SDK 1.0.1185 on; without them a frame's
-    // calls reach no handler and are never dispatched.
-    if (auto with_frames = entry.webview.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
-        auto on_frame = make_callback<frame_created_callback>(
-            [this, label](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-                watch_frame(label, args);
+    void listen() {
+        auto self = shared_from_this();
+        EventRegistrationToken token{};
+        auto on_message = make_callback<web_message_callback>(
+            [self](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                self->receive(std::nullopt, args);
                 return S_OK;
             });
-        with_frames->add_FrameCreated(on_frame.get(), &token);
-    }
-}
+        webview_->add_WebMessageReceived(on_message.get(), &token);
 
-void win32_backend::watch_frame(const std::string& label, ICoreWebView2FrameCreatedEventArgs* args) {
-    auto* entry = find(label);
-    com_ptr<ICoreWebView2Frame> created;
-    if (!entry || FAILED(args->get_Frame(created.put())) || !created) return;
-    auto frame = created.query<ICoreWebView2Frame2>(IID_ICoreWebView2Frame2);
-    if (!frame) return;
-    const std::uint64_t id = ++entry->senders.last_frame_id;
-    entry->senders.frames.emplace(id, frame_sender{frame, 0});
-    EventRegistrationToken token{};
+        // Content loading marks a new top-level document (not same-document navigations);
+        // answers to the one before are dropped from now on.
+        auto on_content = make_callback<content_loading_callback>(
+            [self](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                ++self->top_documents_seen_;
+                self->route_.document_started();
+                return S_OK;
+            });
+        webview_->add_ContentLoading(on_content.get(), &token);
 
-    // The handlers name the frame by its id: the frame owns them, and a reference
-    // back to it would keep both alive.
-    auto on_message = make_callback<frame_web_message_callback>(
-        [this, label, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) {
-            receive_page_call(label, id, message);
-            return S_OK;
-        });
-    frame->add_WebMessageReceived(on_message.get(), &token);
-
-    auto on_content = make_callback<frame_content_loading_callback>(
-        [this, label, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
-            if (auto* sender = find_frame(label, id)) ++sender->documents_seen;
-            return S_OK;
-        });
-    frame->add_ContentLoading(on_content.get(), &token);
-
-    auto on_destroyed = make_callback<frame_destroyed_callback>([this, label, id](ICoreWebView2Frame*, IUnknown*) {
-        if (auto* current = find(label)) current->senders.frames.erase(id);
-        return S_OK;
-    });
-    frame->add_Destroyed(on_destroyed.get(), &token);
-
-    // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
-    // older runtime never shows them to us, so the page script refuses their calls
-    // until later documents are told that this runtime passes them on.
-    if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
-        if (!entry->senders.nested_frames_heard) {
-            entry->senders.nested_frames_heard = true;
-            entry->webview->AddScriptToExecuteOnDocumentCreated(nested_frames_heard_script, nullptr);
+        // Frames have their own message events, from SDK 1.0.1185 on; without them a frame's
+        // calls reach no handler and are never dispatched.
+        if (auto with_frames = webview_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+            auto on_frame = make_callback<frame_created_callback>(
+                [self](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                    self->watch_frame(args);
+                    return S_OK;
+                });
+            with_frames->add_FrameCreated(on_frame.get(), &token);
         }
-        auto on_child = make_callback<child_frame_created_callback>(
-            [this, label](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
-                watch_frame(label, child);
+    }
+
+private:
+    void watch_frame(ICoreWebView2FrameCreatedEventArgs* args) {
+        com_ptr<ICoreWebView2Frame> created;
+        if (FAILED(args->get_Frame(created.put())) || !created) return;
+        auto frame = created.query<ICoreWebView2Frame2>(IID_ICoreWebView2Frame2);
+        if (!frame) return;
+        const std::uint64_t id = ++last_frame_id_;
+        frames_.emplace(id, frame_sender{frame, 0});
+        auto self = shared_from_this();
+        EventRegistrationToken token{};
+
+        // The handlers name the frame by its id: the frame owns them, and a reference
+        // back to it would keep both alive.
+        auto on_message = make_callback<frame_web_message_callback>(
+            [self, id](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) {
+                self->receive(id, message);
                 return S_OK;
             });
-        parent->add_FrameCreated(on_child.get(), &token);
+        frame->add_WebMessageReceived(on_message.get(), &token);
+
+        auto on_content = make_callback<frame_content_loading_callback>(
+            [self, id](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                if (auto* sender = self->find_frame(id)) ++sender->documents_seen;
+                return S_OK;
+            });
+        frame->add_ContentLoading(on_content.get(), &token);
+
+        auto on_destroyed = make_callback<frame_destroyed_callback>([self, id](ICoreWebView2Frame*, IUnknown*) {
+            self->frames_.erase(id);
+            return S_OK;
+        });
+        frame->add_Destroyed(on_destroyed.get(), &token);
+
+        // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
+        // older runtime never shows them to us, so the page script refuses their calls
+        // until later documents are told that this runtime passes them on.
+        if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
+            if (!nested_frames_heard_) {
+                nested_frames_heard_ = true;
+                webview_->AddScriptToExecuteOnDocumentCreated(nested_frames_heard_script, nullptr);
+            }
+            auto on_child = make_callback<child_frame_created_callback>(
+                [self](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
+                    self->watch_frame(child);
+                    return S_OK;
+                });
+            parent->add_FrameCreated(on_child.get(), &token);
+        }
     }
-}
 
-frame_sender* win32_backend::find_frame(const std::string& label, std::uint64_t frame_id) {
-    auto* entry = find(label);
-    if (!entry) return nullptr;
-    const auto it = entry->senders.frames.find(frame_id);
-    return it == entry->senders.frames.end() ? nullptr : &it->second;
-}
-
-void win32_backend::receive_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
-                                      ICoreWebView2WebMessageReceivedEventArgs* args) {
-    const auto* entry = find(label);
-    if (!entry) return;
-    std::uint64_t document_number = entry->senders.top_documents_seen;
-    if (frame_id) {
-        const auto* frame = find_frame(label, *frame_id);
-        if (!frame) return;
-        document_number = frame->documents_seen;
+    frame_sender* find_frame(std::uint64_t frame_id) {
+        const auto it = frames_.find(frame_id);
+        return it == frames_.end() ? nullptr : &it->second;
     }
-    reply_sender reply = reply_on_loop([this, label, frame_id, document_number](const std::string& answer) {
-        answer_page_call(label, frame_id, document_number, answer);
-    });
 
-    auto wide = message_text(args);
-    if (!wide) {
-        if (auto link = link_note(args); link && !frame_id) {
-            note_clicked_link(entry->hwnd, std::move(*link));
+    void receive(std::optional<std::uint64_t> frame_id, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        std::uint64_t document_number = top_documents_seen_;
+        if (frame_id) {
+            const auto* frame = find_frame(*frame_id);
+            if (!frame) return;
+            document_number = frame->documents_seen;
+        }
+        page_call_route::answer_sender reply = [carrier = weak_from_this(), frame_id,
+                                                document_number](const std::string& answer) {
+            if (const auto self = carrier.lock()) self->send_answer(frame_id, document_number, answer);
+        };
+
+        auto wide = message_text(args);
+        if (!wide) {
+            if (auto link = link_note(args); link && !frame_id) {
+                note_clicked_link(window_, std::move(*link));
+                return;
+            }
+            reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
             return;
         }
-        reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
-        return;
-    }
-    // Every call settles: an answer the host could not give an id (a call it could not
-    // read) goes back under the id at the call's head, which the page waits on.
-    if (const auto id = leading_id(*wide)) {
-        reply = [reply = std::move(reply), id = *id](std::string answer) {
-            // Only an answer to a call that could not be read lacks its id; no other
-            // answer is read again.
-            if (answer.find("\"id\":null") != std::string::npos) {
-                auto parsed = nlohmann::json::parse(answer, nullptr, false);
-                if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_null()) {
-                    parsed["id"] = id;
-                    answer = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        // Every call settles: an answer the host could not give an id (a call it could not
+        // read) goes back under the id at the call's head, which the page waits on.
+        if (const auto id = leading_id(*wide)) {
+            reply = [reply = std::move(reply), id = *id](const std::string& answer) {
+                // Only an answer to a call that could not be read lacks its id; no other
+                // answer is read again.
+                if (answer.find("\"id\":null") != std::string::npos) {
+                    auto parsed = nlohmann::json::parse(answer, nullptr, false);
+                    if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_null()) {
+                        parsed["id"] = id;
+                        reply(parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                        return;
+                    }
                 }
-            }
-            reply(std::move(answer));
-        };
+                reply(answer);
+            };
+        }
+        // Measured before it is copied: an oversized call is answered unread.
+        if (const std::size_t size = utf8_size(*wide); size > bridge::max_message_bytes) {
+            reply(bridge::malformed_answer({leading_id(*wide), bridge::oversize_reason(size, false)}));
+            return;
+        }
+        std::string text = narrow(*wide);
+        wide.reset();
+        auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
+        if (!origin) {
+            // Refused unread, but answered under the call's id so that its promise settles.
+            reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
+            return;
+        }
+        route_.deliver(std::move(*origin), std::move(text), frame_id.has_value(), std::move(reply));
     }
-    // Measured before it is copied: an oversized call is answered unread.
-    if (const std::size_t size = utf8_size(*wide); size > bridge::max_message_bytes) {
-        reply(bridge::malformed_answer({leading_id(*wide), bridge::oversize_reason(size, false)}));
-        return;
-    }
-    std::string text = narrow(*wide);
-    wide.reset();
-    const auto origin = message_origin(args, frame_id ? message_sender::frame : message_sender::top_document);
-    if (!origin) {
-        // Refused unread, but answered under the call's id so that its promise settles.
-        reply(bridge::error_answer(call_id(text), "the call's sender could not be identified"));
-        return;
-    }
-    callbacks()->on_page_message(page_message{label, *origin, std::move(text), frame_id.has_value()},
-                                 std::move(reply));
-}
 
-void win32_backend::answer_page_call(const std::string& label, std::optional<std::uint64_t> frame_id,
-                                     std::uint64_t document_number, const std::string& answer) {
-    const auto* entry = find(label);
-    if (!entry) return;
-    if (!frame_id) {
-        if (entry->webview && entry->senders.top_documents_seen == document_number)
-            entry->webview->PostWebMessageAsString(widen(answer).c_str());
-        return;
+    void send_answer(std::optional<std::uint64_t> frame_id, std::uint64_t document_number, const std::string& answer) {
+        if (!frame_id) {
+            if (top_documents_seen_ == document_number) webview_->PostWebMessageAsString(widen(answer).c_str());
+            return;
+        }
+        const auto* frame = find_frame(*frame_id);
+        if (frame && frame->documents_seen == document_number)
+            frame->frame->PostWebMessageAsString(widen(answer).c_str());
     }
-    const auto* frame = find_frame(label, *frame_id);
-    if (frame && frame->documents_seen == document_number) frame->frame->PostWebMessageAsString(widen(answer).c_str());
+
+    // Held until the web view closes and lets this go; see above.
+    com_ptr<ICoreWebView2> webview_;
+    HWND window_;
+    page_call_route route_;
+    // Counts the top-level documents; a call's answer is dropped once its document is gone.
+    std::uint64_t top_documents_seen_ = 0;
+    std::uint64_t last_frame_id_ = 0;
+    // Frames known through FrameCreated, until the engine destroys them.
+    std::map<std::uint64_t, frame_sender> frames_;
+    // The web view's documents were told that calls from frames inside frames reach us.
+    bool nested_frames_heard_ = false;
+};
+} // namespace
+
+void carry_page_calls(ICoreWebView2* webview, HWND window, page_call_route route) {
+    std::make_shared<page_call_carrier>(webview, window, std::move(route))->listen();
 }
 
 } // namespace shell::win32

@@ -1,18 +1,24 @@
-// Window creation: the native window, then its WebView2 controller, its document
-// scripts and event handlers, then the first navigation and showing the window.
+// Window creation: the WebView2 environment, shared by every web view of the process
+// with its persistent profile in the data folder, then the native window, its WebView2
+// controller, its document scripts and event handlers, then the first navigation and
+// showing the window.
 
 #include <memory>
 
 #include "profile/permission_answers.hpp"
+#include "profile/profile_folder.hpp"
 #include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
+#include "win32_bridge.hpp"
 #include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_context_menu.hpp"
 #include "win32_crash_recovery.hpp"
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
+#include "win32_environment_options.hpp"
 #include "win32_hidden_page.hpp"
+#include "win32_missing_runtime.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
 #include "win32_outside_links.hpp"
@@ -27,6 +33,12 @@
 namespace shell::win32 {
 
 namespace {
+struct environment_wait {
+    bool done = false;
+    HRESULT code = E_PENDING;
+    com_ptr<ICoreWebView2Environment> environment;
+};
+
 struct controller_wait {
     bool done = false;
     HRESULT code = E_PENDING;
@@ -46,6 +58,40 @@ std::wstring script_text(const document_start_script& script) {
     return L"if (window === window.top) {\n" + widen(script.source) + L"\n}\n";
 }
 } // namespace
+
+result<void> win32_backend::ensure_environment(const std::string& identifier) {
+    if (environment_) return {};
+    auto folder = data_folder(identifier);
+    if (!folder) return std::move(folder).error_value();
+    if (!webview2_runtime_available()) {
+        show_missing_runtime_dialog();
+        return make_error(error_code::unavailable, std::string(missing_runtime_error));
+    }
+
+    // The engine would fail on an unusable folder with no word of which one or why. The
+    // folder keeps the access LocalAppData passes on: the player's own (and the system's).
+    if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready)
+        return std::move(ready).error_value();
+
+    // Shared with the callback, which may come after this function has given up.
+    auto wait = std::make_shared<environment_wait>();
+    auto handler = make_callback<environment_created_callback>([wait](HRESULT code, ICoreWebView2Environment* created) {
+        wait->code = code;
+        wait->environment = com_ptr<ICoreWebView2Environment>(created);
+        wait->done = true;
+        return S_OK;
+    });
+    const auto options = make_environment_options();
+    const HRESULT started =
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), options.get(), handler.get());
+    if (FAILED(started)) return hresult_error("creating the WebView2 environment", started);
+    if (auto pumped = pump_until([wait] { return wait->done; }, "the WebView2 environment was being created"); !pumped)
+        return pumped;
+    if (FAILED(wait->code) || !wait->environment)
+        return hresult_error("creating the WebView2 environment", FAILED(wait->code) ? wait->code : E_POINTER);
+    environment_ = std::move(wait->environment);
+    return {};
+}
 
 result<void> win32_backend::create_window_impl(const window_spec& request) {
     const auto& description = request.description;
@@ -113,11 +159,11 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     entry = find(label);
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
-    listen_for_page_calls(*entry);
+    carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
     recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
                                   request.description.start_url.href(),
-                                  [this, label](const std::string& address, bool environment_died) {
-                                      return replace_webview(label, address, environment_died);
+                                  [this, label](const std::string& come_back_to, bool environment_died) {
+                                      return replace_webview(label, come_back_to, environment_died);
                                   });
     show_offline_page_on_failure(webview.get(), request.description.start_url.href());
     send_new_windows_to_browser(webview.get(), *this);
@@ -182,10 +228,6 @@ result<void> win32_backend::replace_webview(const std::string& label, const std:
     entry->controller.reset();
     entry->webview.reset();
     entry->environment = nullptr;
-    // Answers still owed to the dead web view's documents go nowhere.
-    ++entry->senders.top_documents_seen;
-    entry->senders.frames.clear();
-    entry->senders.nested_frames_heard = false;
     const std::string identifier = entry->request.identifier;
 
     // A browser process that is still going away can fail the first new environment: one

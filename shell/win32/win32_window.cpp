@@ -9,6 +9,7 @@
 #include "win32_backend.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_dpi.hpp"
+#include "win32_fullscreen.hpp"
 #include "win32_icon.hpp"
 #include "win32_text.hpp"
 
@@ -58,9 +59,8 @@ LRESULT handle_message(window_entry& entry, HWND hwnd, UINT message, WPARAM wpar
         if (entry.controller) entry.controller->NotifyParentWindowPositionChanged();
         break;
     case WM_DPICHANGED:
-        if (entry.fullscreen) {
-            entry.owner->cover_monitor(entry);
-        } else {
+        // A fullscreen window covers its monitor again.
+        if (!fit_fullscreen_to_monitor(hwnd)) {
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
             SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -6,6 +6,7 @@
 
 #include "win32_backend.hpp"
 #include "win32_dpi.hpp"
+#include "win32_fullscreen.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -69,8 +70,8 @@ result<window_facts> win32_backend::facts_impl(const std::string& label) {
     facts.scale_factor = scale_factor(window_dpi(hwnd));
 
     // In fullscreen the frame is gone for now; the window's own settings are the windowed ones.
-    const LONG_PTR style = entry->fullscreen ? entry->windowed_style : GetWindowLongPtrW(hwnd, GWL_STYLE);
-    facts.fullscreen = entry->fullscreen;
+    const LONG_PTR style = windowed_style(hwnd);
+    facts.fullscreen = is_window_fullscreen(hwnd);
     facts.maximized = IsZoomed(hwnd) != FALSE;
     facts.minimized = IsIconic(hwnd) != FALSE;
     facts.focused = GetForegroundWindow() == hwnd;

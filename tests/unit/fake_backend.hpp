@@ -60,11 +60,10 @@ public:
     std::shared_ptr<const std::vector<std::string>> deliver(const std::string& webview, const std::string& origin,
                                                             const std::string& body, bool from_frame = false) {
         auto answers = std::make_shared<std::vector<std::string>>();
-        callbacks()->on_page_message(page_message{webview, origin, body, from_frame},
-                                     reply_on_loop([this, answers](const std::string& answer) {
-                                         answers->push_back(answer);
-                                         answer_threads.push_back(std::this_thread::get_id());
-                                     }));
+        page_calls_of(webview).deliver(origin, body, from_frame, [this, answers](const std::string& answer) {
+            answers->push_back(answer);
+            answer_threads.push_back(std::this_thread::get_id());
+        });
         return answers;
     }
     // The thread each answer reached its page on, in order.
@@ -76,7 +75,7 @@ public:
         return answers->empty() ? std::string() : answers->front();
     }
     // The web view started a new document, as the engine reports a navigation.
-    void start_document(const std::string& webview) { callbacks()->on_document_started(webview); }
+    void start_document(const std::string& webview) { page_calls_of(webview).document_started(); }
 
     bool has_window_impl(const std::string& label) override { return windows.count(label) != 0; }
 

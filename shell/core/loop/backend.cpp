@@ -50,13 +50,22 @@ void backend::run_script(const std::string& webview_label, const std::string& sc
     run_script_impl(webview_label, script);
 }
 
-reply_sender backend::reply_on_loop(std::function<void(const std::string& answer)> send) {
+reply_sender backend::reply_on_loop(page_call_route::answer_sender send) {
     return [this, send = std::move(send)](std::string answer) {
         if (on_loop_thread())
             send(answer);
         else
             post([send, answer = std::move(answer)] { send(answer); });
     };
+}
+
+page_call_route backend::page_calls_of(const std::string& webview_label) {
+    return {[this, webview_label](std::string origin, std::string body, bool from_frame,
+                                  page_call_route::answer_sender answer) {
+                callbacks_->on_page_message(page_message{webview_label, std::move(origin), std::move(body), from_frame},
+                                            reply_on_loop(std::move(answer)));
+            },
+            [this, webview_label] { callbacks_->on_document_started(webview_label); }};
 }
 
 result<void> backend::check_window_call(const std::string& label) {

@@ -28,6 +28,17 @@ struct page_message {
 // Delivers the answer for one page message back to that page. Called at most once.
 using reply_sender = std::function<void(std::string answer_json)>;
 
+// The core's end of one web view's page calls, which a backend hands to its bridge.
+struct page_call_route {
+    // Takes the answer to one call back to the document that sent it. It runs on the
+    // event-loop thread, whichever thread answers; at most once.
+    using answer_sender = std::function<void(const std::string& answer)>;
+    // Hands the core a call from one of the web view's documents.
+    std::function<void(std::string origin, std::string body, bool from_frame, answer_sender answer)> deliver;
+    // The web view started a new top-level document.
+    std::function<void()> document_started;
+};
+
 // What a backend needs to build a window beyond its description.
 struct window_spec {
     window_description description;
@@ -91,12 +102,10 @@ public:
     void run_script(const std::string& webview_label, const std::string& script);
 
 protected:
-    // Backends call these from their native callbacks.
-    backend_callbacks* callbacks() const { return callbacks_; }
     const std::string& instance_name() const { return instance_name_; }
-    // The way back for a page call's answer, which may come on any thread: `send` runs on
-    // the loop thread, at once there, otherwise posted.
-    reply_sender reply_on_loop(std::function<void(const std::string& answer)> send);
+    // Where the page calls of `webview_label` go, for the backend to hand to its bridge;
+    // the only way from a backend to the shell's callbacks.
+    page_call_route page_calls_of(const std::string& webview_label);
 
     // The *_impl hooks run on the event-loop thread, except post_impl (any thread). The
     // window hooks are called only for a label that has_window_impl knows.
@@ -116,6 +125,9 @@ protected:
 private:
     // Refuses a call off the loop thread, or for a label that names no window.
     result<void> check_window_call(const std::string& label);
+    // The way back for a page call's answer, which may come on any thread: `send` runs on
+    // the loop thread, at once there, otherwise posted.
+    reply_sender reply_on_loop(page_call_route::answer_sender send);
 
     backend_callbacks* callbacks_ = nullptr;
     std::thread::id loop_thread_;
