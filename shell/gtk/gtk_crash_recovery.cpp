@@ -179,8 +179,15 @@ private:
     void hung() {
         probe_sent_.reset();
         cancel_deadline();
-        const auto action = policy_.failed(page_failure::hung, clock::now());
-        log_event("hang", "the page did not answer: " + shown_address(last_uri_));
+        const auto now = clock::now();
+        // Within the player's patience the page did not take the player's reload; the
+        // hang wait did not run out.
+        const bool player_asked = policy_.hang_ends_player_reload(now);
+        const auto action = policy_.failed(page_failure::hung, now);
+        if (player_asked)
+            log_event("reload", "by the player, the page not answering: " + shown_address(last_uri_));
+        else
+            log_event("hang", "the page did not answer: " + shown_address(last_uri_));
         act(page_failure::hung, action);
     }
 

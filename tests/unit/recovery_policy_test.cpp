@@ -135,12 +135,17 @@ TEST(RecoveryPolicy, SilenceBecomesAHangAfterTheBoundedWaitOrAtOnceOnThePlayersR
 
 TEST(RecoveryPolicy, AHangThePlayersReloadEndedIsNotCounted) {
     recovery_policy policy;
+    policy.silent_since(start);
+    EXPECT_FALSE(policy.hang_ends_player_reload(start + 10s));  // the hang wait's own finding
+    policy.answered();
     EXPECT_EQ(policy.failed(page_failure::crashed, start), reload);
     EXPECT_EQ(policy.failed(page_failure::crashed, start + 1s), reload);
     EXPECT_EQ(policy.player_reload(start + 2s), reload);  // a new budget
     policy.silent_since(start + 2s);
     ASSERT_TRUE(policy.hang_due(start + 3s));
+    EXPECT_TRUE(policy.hang_ends_player_reload(start + 3s));
     EXPECT_EQ(policy.failed(page_failure::hung, start + 3s), end_and_reload);
+    EXPECT_FALSE(policy.hang_ends_player_reload(start + 3s));
     EXPECT_EQ(policy.failures_within_window(start + 3s), 0);
     // The silence and the awaited reload went with it.
     EXPECT_FALSE(policy.hang_deadline());

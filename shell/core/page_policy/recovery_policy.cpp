@@ -32,10 +32,12 @@ int recovery_policy::failures_within_window(clock::time_point now) {
     return static_cast<int>(failures_.size());
 }
 
+bool recovery_policy::hang_ends_player_reload(clock::time_point now) const {
+    return player_reload_at_ && now - *player_reload_at_ < hang_wait;
+}
+
 recovery_action recovery_policy::failed(page_failure failure, clock::time_point now) {
-    // A hang found within the player's patience ended the reload the player asked for.
-    const bool asked_by_player =
-        failure == page_failure::hung && player_reload_at_ && now - *player_reload_at_ < hang_wait;
+    const bool asked_by_player = failure == page_failure::hung && hang_ends_player_reload(now);
     silent_since_.reset();
     player_reload_at_.reset();
     if (!asked_by_player) {

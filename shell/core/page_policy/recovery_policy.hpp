@@ -53,6 +53,9 @@ public:
     // player's reload (found within the hang wait after it) is not counted: the player
     // asked for that reload.
     recovery_action failed(page_failure failure, clock::time_point now);
+    // Whether a hang found at `now` would end a reload the player asked for: the page did
+    // not answer the player's reload, which is not the hang detector's finding.
+    bool hang_ends_player_reload(clock::time_point now) const;
 
     // The player asked for a reload (F5, Ctrl+R, or Reload on the client's page): a new
     // budget. A page already silent for the player's patience has its process ended at once;
