@@ -12,6 +12,7 @@
 #include "win32_dpi.hpp"
 #include "win32_fullscreen.hpp"
 #include "win32_text.hpp"
+#include "win32_window_class.hpp"
 
 namespace shell {
 
@@ -44,12 +45,8 @@ LRESULT CALLBACK message_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
 }
 
 HWND create_message_window(win32_backend* self) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = message_window_proc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = message_window_class;
-    RegisterClassExW(&window_class);  // fails harmlessly when already registered
+    // Should it fail, so does the window, which the caller reports.
+    register_window_class_once({.name = message_window_class, .procedure = message_window_proc});
     return CreateWindowExW(0, message_window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            GetModuleHandleW(nullptr), self);
 }

@@ -12,6 +12,7 @@
 #include "win32_fullscreen.hpp"
 #include "win32_icon.hpp"
 #include "win32_text.hpp"
+#include "win32_window_class.hpp"
 
 namespace shell::win32 {
 
@@ -102,16 +103,12 @@ LRESULT CALLBACK window_class_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 }
 
 bool register_window_class() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = window_class_proc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = window_class_name;
     // No class icon: each window gets the compiled-in icon with WM_SETICON.
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return register_window_class_once({.name = window_class_name,
+                                       .procedure = window_class_proc,
+                                       .background = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+                                       .arrow_cursor = true,
+                                       .style = CS_HREDRAW | CS_VREDRAW});
 }
 } // namespace
 
