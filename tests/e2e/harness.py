@@ -412,8 +412,17 @@ def main():
 
 def screenshot(session, window):
     """(width, height, bytes per line, pixel bytes, (r, g, b) byte offsets) of the window's content."""
-    data = subprocess.run(["xwd", "-id", str(window), "-silent"], env=session.env, capture_output=True,
-                          check=True, timeout=30).stdout
+    # XGetImage fails with BadMatch while the window is not viewable, as it may be for a
+    # moment while the window manager handles it: a few tries before that counts.
+    for _ in range(6):
+        done = subprocess.run(["xwd", "-id", str(window), "-silent"], env=session.env, capture_output=True,
+                              timeout=30)
+        if done.returncode == 0:
+            break
+        time.sleep(0.5)
+    else:
+        raise AssertionError("xwd could not read window %s: %s" % (window, done.stderr.decode(errors="replace")))
+    data = done.stdout
     fields = struct.unpack(">25I", data[:100])
     header_size, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, red_mask, colours = \
