@@ -11,18 +11,18 @@ namespace {
 
 using shell::testing::fake_backend;
 
-shell::window_spec spec_for(const std::string& label) {
-    shell::window_spec spec;
-    spec.description.label = label;
-    spec.description.inner_size = {800, 600};
-    return spec;
+shell::window_spec request_for(const std::string& label) {
+    shell::window_spec request;
+    request.description.label = label;
+    request.description.inner_size = {800, 600};
+    return request;
 }
 
 TEST(BackendChecks, ASecondWindowOfALabelIsRefusedAndTheFirstStays) {
     fake_backend platform;
-    ASSERT_TRUE(platform.create_window(spec_for("main")));
+    ASSERT_TRUE(platform.create_window(request_for("main")));
     platform.windows["main"].fullscreen = true;
-    const auto again = platform.create_window(spec_for("main"));
+    const auto again = platform.create_window(request_for("main"));
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error_value().code, shell::error_code::invalid_input);
     EXPECT_EQ(again.error_value().message, "a window labelled 'main' already exists");
@@ -31,7 +31,7 @@ TEST(BackendChecks, ASecondWindowOfALabelIsRefusedAndTheFirstStays) {
 
 TEST(BackendChecks, EveryWindowCallRefusesALabelThatNamesNoWindow) {
     fake_backend platform;
-    ASSERT_TRUE(platform.create_window(spec_for("main")));
+    ASSERT_TRUE(platform.create_window(request_for("main")));
     const std::string expected = "no window labelled 'ghost'";
     const auto query = platform.is_fullscreen("ghost");
     const auto set = platform.set_fullscreen("ghost", true);
@@ -52,9 +52,9 @@ TEST(BackendChecks, WindowCallsOffTheLoopThreadAreRefusedAndReachNoWindow) {
     std::optional<shell::error> refused_create;
     std::optional<shell::error> refused_set;
     platform.while_running = [&](fake_backend& p) {
-        ASSERT_TRUE(p.create_window(spec_for("main")));
+        ASSERT_TRUE(p.create_window(request_for("main")));
         std::thread other([&] {
-            if (auto made = p.create_window(spec_for("second")); !made) refused_create = made.error_value();
+            if (auto made = p.create_window(request_for("second")); !made) refused_create = made.error_value();
             if (auto set = p.set_fullscreen("main", true); !set) refused_set = set.error_value();
         });
         other.join();

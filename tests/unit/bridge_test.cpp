@@ -211,7 +211,7 @@ TEST(Context, GlobalApiScriptsReachEveryWindowOnlyWithTheSwitchOn) {
         app.windows = {shell::testing::test_window("main"), shell::testing::test_window("second")};
         const auto run = shell::testing::run_test_app(std::move(app), [&](fake_backend& b) {
             ASSERT_EQ(b.windows.size(), 2u);
-            for (const auto& [label, w] : b.windows) EXPECT_EQ(w.spec.global_api_scripts, c.expected) << label;
+            for (const auto& [label, w] : b.windows) EXPECT_EQ(w.request.global_api_scripts, c.expected) << label;
         });
         EXPECT_EQ(run.failure(), "");
     }

@@ -20,7 +20,7 @@ namespace shell::testing {
 class fake_backend final : public backend {
 public:
     struct window_state {
-        window_spec spec;
+        window_spec request;
         bool fullscreen = false;
         int fullscreen_requests = 0;
         // Further facts the window reports; tests set what they look at.
@@ -100,9 +100,9 @@ protected:
         posted_.push_back(std::move(task));
         return true;
     }
-    result<void> create_window_impl(const window_spec& spec) override {
+    result<void> create_window_impl(const window_spec& request) override {
         if (fail_create) return make_error(error_code::platform, "no display for the window");
-        windows[spec.description.label].spec = spec;
+        windows[request.description.label].request = request;
         return {};
     }
     result<bool> is_fullscreen_impl(const std::string& label) override {
@@ -126,7 +126,7 @@ protected:
         if (!windows.count(label)) return make_error(error_code::not_found, "no window " + label);
         const auto& w = windows.at(label);
         window_facts f;
-        f.title = w.spec.description.title;
+        f.title = w.request.description.title;
         f.fullscreen = w.fullscreen;
         f.inner_size = {1280, 800};
         f.outer_size = {1280, 830};

@@ -51,10 +51,10 @@ shell::testing::test_run program_run(std::function<void(fake_backend&)> during =
 }
 
 TEST(Setup, OpensTheMainWindowAsDescribed) {
-    shell::window_spec spec;
-    const auto run = program_run([&](fake_backend& b) { spec = b.windows.at("main").spec; });
+    shell::window_spec request;
+    const auto run = program_run([&](fake_backend& b) { request = b.windows.at("main").request; });
     ASSERT_EQ(run.failure(), "");
-    const auto& description = spec.description;
+    const auto& description = request.description;
     EXPECT_EQ(description.label, "main");
     EXPECT_EQ(description.title, "Quillabront");
     EXPECT_EQ(description.start_url.href(), "https://play.quillabront.com/");
@@ -70,16 +70,16 @@ TEST(Setup, OpensTheMainWindowAsDescribed) {
     EXPECT_EQ(description.scripts[0].source, quillabront::page_start_up_script);
     EXPECT_FALSE(description.scripts[0].source.empty());
     // The global API's one script, the bridge script, comes first, in every frame.
-    ASSERT_EQ(spec.global_api_scripts.size(), 1u);
-    EXPECT_EQ(spec.global_api_scripts[0], shell::bridge_script);
-    EXPECT_NE(spec.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
-    EXPECT_EQ(spec.identifier, "com.quillabront.desktop");
-    EXPECT_EQ(spec.icon.width, 16u);
+    ASSERT_EQ(request.global_api_scripts.size(), 1u);
+    EXPECT_EQ(request.global_api_scripts[0], shell::bridge_script);
+    EXPECT_NE(request.global_api_scripts[0].find("__SHELL__"), std::string_view::npos);
+    EXPECT_EQ(request.identifier, "com.quillabront.desktop");
+    EXPECT_EQ(request.icon.width, 16u);
 }
 
 TEST(Setup, WithoutAFrontendUrlStartsAtTheBuiltInAddress) {
     std::string start;
-    const auto run = program_run([&](fake_backend& b) { start = b.windows.at("main").spec.description.start_url.href(); },
+    const auto run = program_run([&](fake_backend& b) { start = b.windows.at("main").request.description.start_url.href(); },
                                  {}, shell::frontend_location(shell::frontend_directory{"not a url"}));
     EXPECT_EQ(run.failure(), "");
     EXPECT_EQ(start, "https://play.quillabront.com/");
