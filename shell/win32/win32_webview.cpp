@@ -33,17 +33,24 @@
 namespace shell::win32 {
 
 namespace {
-struct environment_wait {
+// What WebView2 creates and hands to a completion callback; shared with the callback,
+// which may come after the caller has given up waiting.
+template <typename Created>
+struct creation_wait {
     bool done = false;
     HRESULT code = E_PENDING;
-    com_ptr<ICoreWebView2Environment> environment;
+    com_ptr<Created> created;
 };
 
-struct controller_wait {
-    bool done = false;
-    HRESULT code = E_PENDING;
-    com_ptr<ICoreWebView2Controller> controller;
-};
+template <typename Callback, typename Created>
+com_ptr<Callback> completion_into(const std::shared_ptr<creation_wait<Created>>& wait) {
+    return make_callback<Callback>([wait](HRESULT code, Created* created) {
+        wait->code = code;
+        wait->created = com_ptr<Created>(created);
+        wait->done = true;
+        return S_OK;
+    });
+}
 
 struct scripts_wait {
     std::size_t pending = 0;
@@ -74,22 +81,17 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
         return std::move(ready).error_value();
 
     // Shared with the callback, which may come after this function has given up.
-    auto wait = std::make_shared<environment_wait>();
-    auto handler = make_callback<environment_created_callback>([wait](HRESULT code, ICoreWebView2Environment* created) {
-        wait->code = code;
-        wait->environment = com_ptr<ICoreWebView2Environment>(created);
-        wait->done = true;
-        return S_OK;
-    });
+    auto wait = std::make_shared<creation_wait<ICoreWebView2Environment>>();
+    auto handler = completion_into<environment_created_callback>(wait);
     const auto options = make_environment_options();
     const HRESULT started =
         CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), options.get(), handler.get());
     if (FAILED(started)) return hresult_error("creating the WebView2 environment", started);
     if (auto pumped = pump_until([wait] { return wait->done; }, "the WebView2 environment was being created"); !pumped)
         return pumped;
-    if (FAILED(wait->code) || !wait->environment)
+    if (FAILED(wait->code) || !wait->created)
         return hresult_error("creating the WebView2 environment", FAILED(wait->code) ? wait->code : E_POINTER);
-    environment_ = std::move(wait->environment);
+    environment_ = std::move(wait->created);
     return {};
 }
 
@@ -115,30 +117,25 @@ result<void> win32_backend::create_window_impl(const window_spec& request) {
 }
 
 result<void> win32_backend::attach_webview(const std::string& label, const std::string& address) {
-    auto wait = std::make_shared<controller_wait>();
-    auto handler = make_callback<controller_created_callback>([wait](HRESULT code, ICoreWebView2Controller* created) {
-        wait->code = code;
-        wait->controller = com_ptr<ICoreWebView2Controller>(created);
-        wait->done = true;
-        return S_OK;
-    });
+    auto wait = std::make_shared<creation_wait<ICoreWebView2Controller>>();
+    auto handler = completion_into<controller_created_callback>(wait);
     const HRESULT started = environment_->CreateCoreWebView2Controller(find(label)->hwnd, handler.get());
     if (FAILED(started)) return hresult_error("creating the web view of window '" + label + "'", started);
     if (auto pumped = pump_until([wait] { return wait->done; }, "the web view was being created"); !pumped) {
         // Should the controller still arrive, it is closed rather than left running.
-        if (wait->controller) wait->controller->Close();
+        if (wait->created) wait->created->Close();
         return pumped;
     }
-    if (FAILED(wait->code) || !wait->controller)
+    if (FAILED(wait->code) || !wait->created)
         return hresult_error("creating the web view of window '" + label + "'",
                              FAILED(wait->code) ? wait->code : E_POINTER);
 
     auto* entry = find(label);
     if (!entry) {
-        wait->controller->Close();
+        wait->created->Close();
         return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     }
-    entry->controller = std::move(wait->controller);
+    entry->controller = std::move(wait->created);
     entry->environment = environment_.get();
     if (const HRESULT got = entry->controller->get_CoreWebView2(entry->webview.put()); FAILED(got))
         return hresult_error("reaching the web view of window '" + label + "'", got);
