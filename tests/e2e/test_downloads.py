@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Downloads on the real client: a file lands in the player's Downloads folder (XDG's
 user-dirs when set, ~/Downloads otherwise) under the site's name made safe, a second
-download of the same name gets a new one, and a frame of another site starts none."""
+download of the same name gets a new one (also when both run at once), a download that
+cannot be saved is logged with why, and a frame of another site starts none."""
 
 import json
 import os
@@ -58,6 +59,51 @@ class Downloads(harness.GameTest):
         self.assertIn("saved https://play.quillabront.com/map.bin as map.bin", self.log_text())
         self.assertNotIn("v=2", self.log_text(), "no query in the log")
         self.assertEqual(session.client_windows(), [self.window], "the game stays, with no other window")
+
+    def test_two_downloads_of_one_name_at_once_get_two_files(self):
+        session, site = self.session, self.site
+        # Two files the page makes, large enough that neither is written before the other
+        # is named, clicked in one task: both choose their names before either file lands.
+        site.run_js("""
+            var sizes = [6, 7];
+            sizes.forEach(function (megabytes, i) {
+                var a = document.createElement('a');
+                a.href = URL.createObjectURL(new Blob([new Uint8Array(megabytes * 1024 * 1024).fill(65 + i)]));
+                a.download = 'level.dat';
+                document.body.appendChild(a);
+                a.click();
+                a.remove();
+            });
+            true""")
+        session.wait_until(lambda: self.files() == ["level (2).dat", "level.dat"], timeout=30, what="two files")
+        session.wait_until(lambda: self.log_text().count(" as level") >= 4, timeout=30, what="both saved")
+        contents = set()
+        for name in ("level.dat", "level (2).dat"):
+            with open(os.path.join(self.downloads, name), "rb") as f:
+                data = f.read()
+            self.assertIn(len(data), (6 * 1024 * 1024, 7 * 1024 * 1024), name)
+            self.assertEqual(set(data), {65 + (len(data) // (1024 * 1024)) - 6}, name + " holds one download's bytes")
+            contents.add(len(data))
+        self.assertEqual(contents, {6 * 1024 * 1024, 7 * 1024 * 1024}, "each download has a file of its own")
+        self.assertNotIn("unfinished", self.log_text())
+
+    def test_a_download_that_cannot_be_saved_says_why(self):
+        session, site = self.session, self.site
+        config = self.session.env["XDG_CONFIG_HOME"]
+        # A Downloads folder that cannot be made (a file stands where its parent would be).
+        blocker = os.path.join(session.home, "not-a-folder")
+        with open(blocker, "w") as f:
+            f.write("x")
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        with open(os.path.join(site.root, "map.bin"), "wb") as f:
+            f.write(b"map\n")
+        site.run_js(click_download(site, "/map.bin?token=secret", "map.bin"))
+        session.wait_until(lambda: "unsaved https://play.quillabront.com/map.bin: the Downloads folder is not available"
+                           in self.log_text(), timeout=20, what="the log to say why")
+        self.assertNotIn("secret", self.log_text())
+        self.assertEqual(os.listdir(session.home).count("map.bin"), 0, "nothing saved elsewhere instead")
+        self.assertEqual(session.client_windows(), [self.window], "the game stays")
 
     def test_a_frame_of_another_site_starts_no_download(self):
         session, site = self.session, self.site
