@@ -62,29 +62,25 @@ class Downloads(harness.GameTest):
 
     def test_two_downloads_of_one_name_at_once_get_two_files(self):
         session, site = self.session, self.site
-        # Two files the page makes, large enough that neither is written before the other
-        # is named, clicked in one task: both choose their names before either file lands.
-        site.run_js("""
-            var sizes = [6, 7];
-            sizes.forEach(function (megabytes, i) {
-                var a = document.createElement('a');
-                a.href = URL.createObjectURL(new Blob([new Uint8Array(megabytes * 1024 * 1024).fill(65 + i)]));
-                a.download = 'level.dat';
-                document.body.appendChild(a);
-                a.click();
-                a.remove();
-            });
-            true""")
-        session.wait_until(lambda: self.files() == ["level (2).dat", "level.dat"], timeout=30, what="two files")
-        session.wait_until(lambda: self.log_text().count(" as level") >= 4, timeout=30, what="both saved")
-        contents = set()
+        # Two files large enough that the first is still coming when the second is named.
+        megabytes = {"level-a.bin": 40, "level-b.bin": 41}
+        for number, (file, size) in enumerate(sorted(megabytes.items())):
+            with open(os.path.join(site.root, file), "wb") as f:
+                f.write(bytes([65 + number]) * (size * 1024 * 1024))
+        site.run_js(click_download(site, "/level-a.bin", "level.dat") +
+                    "; setTimeout(function () { %s }, 100); true" % click_download(site, "/level-b.bin", "level.dat"))
+        try:
+            session.wait_until(lambda: self.log_text().count("download saved ") == 2, timeout=60, what="both saved")
+        except AssertionError as error:
+            raise AssertionError("%s; files %r; log:\n%s" % (error, self.files(), self.log_text())) from None
+        self.assertEqual(self.files(), ["level (2).dat", "level.dat"])
+        sizes = set()
         for name in ("level.dat", "level (2).dat"):
             with open(os.path.join(self.downloads, name), "rb") as f:
                 data = f.read()
-            self.assertIn(len(data), (6 * 1024 * 1024, 7 * 1024 * 1024), name)
-            self.assertEqual(set(data), {65 + (len(data) // (1024 * 1024)) - 6}, name + " holds one download's bytes")
-            contents.add(len(data))
-        self.assertEqual(contents, {6 * 1024 * 1024, 7 * 1024 * 1024}, "each download has a file of its own")
+            self.assertEqual(len(set(data)), 1, name + " holds one download's bytes")
+            sizes.add((len(data) // (1024 * 1024), data[0]))
+        self.assertEqual(sizes, {(40, 65), (41, 66)}, "each download has a file of its own")
         self.assertNotIn("unfinished", self.log_text())
 
     def test_a_download_that_cannot_be_saved_says_why(self):
