@@ -14,6 +14,7 @@
 #include "page_policy/download_notice.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -120,9 +121,9 @@ void tell(WebKitDownload* download, const download_notice& notice, const std::st
 }
 
 // The download ends here, before the engine writes anything: the player is told why.
-gboolean not_saved(WebKitDownload* download, const std::string& name, unsaved_reason why, const std::string& detail) {
+gboolean not_saved(WebKitDownload* download, const std::string& name, download_refusal why, const std::string& folder) {
     g_object_set_data(G_OBJECT(download), settled_key, GINT_TO_POINTER(1));
-    log_event(download_log_event, download_unsaved_line(address_of(download), why, detail));
+    log_event(log_line::download_refused(address_of(download), why, folder));
     tell(download, unsaved_notice(name, why));
     webkit_download_cancel(download);
     return TRUE;
@@ -150,7 +151,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         const std::string wanted = safe_download_name(suggested ? suggested : "");
         const std::string folder = downloads_folder();
         if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-            return not_saved(download, wanted, unsaved_reason::no_folder, folder + ": " + std::strerror(errno));
+            return not_saved(download, wanted, download_refusal::folder_unusable, folder);
         int failure = 0;
         const auto name = unused_download_name(wanted, [&](std::string_view n) {
             if (failure != 0) return true;  // a folder that refuses files: no name is tried further
@@ -161,9 +162,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
             if (!reserved && error != EEXIST) failure = error;
             return !reserved;
         });
-        if (failure != 0)
-            return not_saved(download, wanted, unsaved_reason::no_folder, folder + ": " + std::strerror(failure));
-        if (!name) return not_saved(download, wanted, unsaved_reason::no_free_name, folder);
+        if (failure != 0) return not_saved(download, wanted, download_refusal::folder_unusable, folder);
+        if (!name) return not_saved(download, wanted, download_refusal::no_free_name, folder);
         gchar* path = g_build_filename(folder.c_str(), name->c_str(), nullptr);
         // The file there is the one reserve made for this download.
         webkit_download_set_allow_overwrite(download, TRUE);
@@ -171,7 +171,6 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
         g_free(path);
         g_object_set_data_full(G_OBJECT(download), name_key, g_strdup(name->c_str()), g_free);
         g_object_set_data_full(G_OBJECT(download), folder_key, g_strdup(folder.c_str()), g_free);
-        log_event(download_log_event, download_saving_line(address_of(download), *name, folder));
         return TRUE;
     });
 }
@@ -181,7 +180,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), name_key));
         const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(download), folder_key));
         if (!name || !folder || g_object_get_data(G_OBJECT(download), settled_key)) return;
-        log_event(download_log_event, download_saved_line(address_of(download), name, folder));
+        log_event(log_line::download_saved(address_of(download), name, folder));
         tell(download, saved_notice(name, folder_display_name(folder)), folder);
     });
 }
@@ -198,8 +197,7 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
         GStatBuf file{};
         if (g_lstat(path, &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0) g_unlink(path);
         g_free(path);
-        log_event(download_log_event,
-                  download_unfinished_line(address_of(download), name, error ? error->message : "unknown error"));
+        log_event(log_line::download_failed(address_of(download), error ? error->message : "unknown error"));
         tell(download, unfinished_notice(name));
     });
 }
@@ -209,7 +207,7 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
         const auto address = address_of(download);
         auto* state = downloads_of(webkit_download_get_web_view(download));
         if (state && made_by_another_site(address, state->game_site())) {
-            log_event(download_log_event, download_refused_line(address));
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             webkit_download_cancel(download);
             return;
         }
@@ -237,7 +235,7 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
         const std::string address = uri ? uri : "";
         auto* state = downloads_of(webview);
         if (!state || download_allowed({false, "", address}, state->game_site())) return FALSE;
-        log_event(download_log_event, download_refused_line(address));
+        log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     });

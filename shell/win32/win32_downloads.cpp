@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "page_policy/download_notice.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_download_notice.hpp"
 #include "win32_text.hpp"
@@ -22,25 +22,17 @@
 namespace shell::win32 {
 
 namespace {
-// The Downloads known folder, made when it is not there; empty, with `failure` set, when
-// it cannot be found or made (a share that is offline, a policy that forbids it).
-std::wstring downloads_folder(HRESULT& failure) {
+// The Downloads known folder, made when it is not there; empty when it cannot be found or
+// made (a share that is offline, a policy that forbids it).
+std::wstring downloads_folder() {
     wchar_t* path = nullptr;
     std::wstring folder;
-    failure = SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path);
-    if (SUCCEEDED(failure) && path) folder = path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path)) && path) folder = path;
     CoTaskMemFree(path);
-    if (SUCCEEDED(failure) && folder.empty()) failure = E_FAIL;
     return folder;
 }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string hresult_text(HRESULT code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
-    return text;
-}
 
 // The path the engine proposes (get_ResultFilePath: its default folder and its name).
 std::wstring proposed_path(ICoreWebView2DownloadStartingEventArgs* args) {
@@ -91,33 +83,31 @@ public:
         const bool from_a_frame = std::any_of(frame_targets_.begin(), frame_targets_.end(),
                                               [&](const auto& seen) { return seen.first == address; });
         if (made_by_another_site(address, game_site_) || !download_allowed({!from_a_frame, "", address}, game_site_)) {
-            log_event(download_log_event, download_refused_line(address));
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             args->put_Cancel(TRUE);
             return;
         }
         const std::string wanted = safe_download_name(suggested_name(proposed_path(args)));
-        HRESULT failure = S_OK;
-        const std::wstring folder = downloads_folder(failure);
-        if (folder.empty()) return not_saved(args, address, wanted, unsaved_reason::no_folder, hresult_text(failure));
+        const std::wstring folder = downloads_folder();
+        if (folder.empty()) return not_saved(args, address, wanted, download_refusal::folder_unusable, {});
         const auto name = unused_download_name(wanted, [&](std::string_view candidate) {
             const std::wstring path = folder + L"\\" + widen(candidate);
             return in_flight_.holds(narrow(path)) || exists(path);
         });
-        if (!name) return not_saved(args, address, wanted, unsaved_reason::no_free_name, narrow(folder));
+        if (!name) return not_saved(args, address, wanted, download_refusal::no_free_name, narrow(folder));
         // The engine overwrites the file a path names; held until this download ends so
         // that another one started meanwhile takes another name, whatever its case.
         const std::wstring path = folder + L"\\" + widen(*name);
-        if (const HRESULT put = args->put_ResultFilePath(path.c_str()); FAILED(put))
-            return not_saved(args, address, wanted, unsaved_reason::no_folder, hresult_text(put));
+        if (FAILED(args->put_ResultFilePath(path.c_str())))
+            return not_saved(args, address, wanted, download_refusal::folder_unusable, narrow(folder));
         in_flight_.hold(narrow(path));
-        log_event(download_log_event, download_saving_line(address, *name, narrow(folder)));
         watch(operation.get(), address, folder, *name);
     }
 
 private:
     void not_saved(ICoreWebView2DownloadStartingEventArgs* args, const std::string& address, const std::string& name,
-                   unsaved_reason why, const std::string& detail) {
-        log_event(download_log_event, download_unsaved_line(address, why, detail));
+                   download_refusal why, const std::string& folder) {
+        log_event(log_line::download_refused(address, why, folder));
         args->put_Cancel(TRUE);
         show_download_notice(window_, unsaved_notice(name, why), {});
     }
@@ -131,10 +121,10 @@ private:
                 const std::wstring path = folder + L"\\" + widen(name);
                 self->in_flight_.release(narrow(path));
                 if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
-                    log_event(download_log_event, download_saved_line(address, name, narrow(folder)));
+                    log_event(log_line::download_saved(address, name, narrow(folder)));
                     show_download_notice(self->window_, saved_notice(name, folder_display_name(narrow(folder))), path);
                 } else {
-                    log_event(download_log_event, download_unfinished_line(address, name, interrupt_text(sender)));
+                    log_event(log_line::download_failed(address, interrupt_text(sender)));
                     show_download_notice(self->window_, unfinished_notice(name), {});
                 }
                 return S_OK;

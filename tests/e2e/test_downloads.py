@@ -95,8 +95,8 @@ class Downloads(harness.GameTest):
         with open(os.path.join(site.root, "map.bin"), "wb") as f:
             f.write(b"map\n")
         site.run_js(click_download(site, "/map.bin?token=secret", "map.bin"))
-        session.wait_until(lambda: "unsaved https://play.quillabront.com/map.bin: the Downloads folder is not available"
-                           in self.log_text(), timeout=20, what="the log to say why")
+        session.wait_until(lambda: "download refused https://play.quillabront.com/map.bin: the folder %s cannot be used"
+                           % os.path.join(blocker, "Downloads") in self.log_text(), timeout=20, what="the log to say why")
         self.assertNotIn("secret", self.log_text())
         self.assertEqual(os.listdir(session.home).count("map.bin"), 0, "nothing saved elsewhere instead")
         self.assertEqual(session.client_windows(), [self.window], "the game stays")

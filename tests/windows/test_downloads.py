@@ -6,6 +6,7 @@ another site's file is not saved; the support log says so without the address's 
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -96,9 +97,9 @@ class Downloads(harness.WineTest):
                 self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
         self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("map (2).png", log)
-        self.assertIn("refused https://ads.example/prize.exe: a frame of another site", log)
-        self.assertIn("saved %sfiles/1 as map (2).png in " % GAME, log)
+        self.assertRegex(log, r"(?m)^\S+Z download saved %sfiles/1 as map \(2\)\.png in %s$"
+                         % (re.escape(GAME), re.escape(wine_path(self.downloads))))
+        self.assertRegex(log, r"(?m)^\S+Z download refused https://ads\.example/prize\.exe: made by a frame of another site$")
         self.assertNotIn("secret", log, "no address's query in the log")
 
     def test_downloads_at_once_never_share_a_file(self):
@@ -153,7 +154,7 @@ class Downloads(harness.WineTest):
                             "REG_EXPAND_SZ", "/d", wine_path(self.downloads), "/f"], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         log = self.support_log()
-        self.assertIn("unsaved %sfiles/world.zip: the Downloads folder is not available" % GAME, log)
+        self.assertRegex(log, r"(?m)^\S+Z download refused %sfiles/world\.zip: no Downloads folder$" % re.escape(GAME))
         self.assertNotIn("secret", log)
         self.assertNotIn("no free name", log)
 
