@@ -70,8 +70,9 @@ class Downloads(harness.WineTest):
                 self.assertEqual(saved["path"], wine_path(os.path.join(self.downloads, saved_as)))
                 with open(os.path.join(self.downloads, saved_as), encoding="utf-8") as f:
                     self.assertEqual(f.read(), content)
-                wait_until(lambda: "Saved %s in Downloads" % saved_as in self.notice_texts(hwnd),
-                           "the bar to name the file")
+                # The folder by its own name, as the player knows it.
+                wait_until(lambda: "Saved %s in %s" % (saved_as, os.path.basename(self.downloads))
+                           in self.notice_texts(hwnd), "the bar to name the file and its folder")
         with self.subTest("the bar's button shows the file in Explorer"):
             after = client.last_n()
             self.assertTrue(self.probe.ask(op="click", hwnd=hwnd, text="Open folder")["ok"])
