@@ -1,0 +1,197 @@
+// The permission questions of one web view, as scripts of events (requests, the player's
+// replies, the window going) and what the backend is told to do after each: one dialog at
+// a time in the order first asked, one answer for every request of a kind, what is kept,
+// what the log says, and nothing asked once the window is gone.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "page_policy/permission_questions.hpp"
+
+namespace {
+
+using shell::permission_answer;
+using shell::permission_answers;
+using shell::permission_kind;
+using shell::permission_reply;
+using shell::permission_requester;
+using shell::permission_steps;
+
+constexpr const char* game = "https://play.quillabront.com";
+constexpr auto notifications = permission_kind::notifications;
+constexpr auto microphone = permission_kind::microphone;
+constexpr auto camera = permission_kind::camera;
+constexpr auto pointer_lock = permission_kind::pointer_lock;
+
+shell::permission_questions make_questions() {
+    return shell::permission_questions(*shell::url::parse("https://play.quillabront.com/world/"));
+}
+
+// One event of a script.
+struct event {
+    enum { request, reply, gone } what;
+    shell::permission_request_id id = 0;
+    std::vector<permission_kind> kinds;
+    permission_requester requester = permission_requester::top_document;
+    permission_reply answer = permission_reply::closed;
+};
+event request(shell::permission_request_id id, std::vector<permission_kind> kinds,
+              permission_requester requester = permission_requester::top_document) {
+    return {event::request, id, std::move(kinds), requester};
+}
+event reply(permission_reply answer) { return {event::reply, 0, {}, {}, answer}; }
+event gone() { return {event::gone}; }
+
+// What the steps after one event must be.
+struct expected {
+    std::vector<std::pair<shell::permission_request_id, bool>> settled;
+    std::optional<permission_kind> ask;
+    std::optional<std::pair<permission_kind, permission_answer>> keep;
+    std::vector<std::string> log;
+};
+
+struct script {
+    const char* name;
+    std::vector<std::pair<event, expected>> steps;
+};
+
+TEST(PermissionQuestions, ScriptsOfRequestsAndReplies) {
+    const auto granted = permission_answer::granted;
+    const auto denied = permission_answer::denied;
+    const script scripts[] = {
+        {"one request, allowed and kept",
+         {{request(1, {notifications}), {{}, notifications, {}, {}}},
+          {reply(permission_reply::allow),
+           {{{1, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+        {"one request, refused and kept",
+         {{request(1, {microphone}), {{}, microphone, {}, {}}},
+          {reply(permission_reply::refuse),
+           {{{1, false}}, {}, {{microphone, denied}}, {"microphone denied by the player"}}}}},
+        {"closed: refused this time, nothing kept",
+         {{request(1, {notifications}), {{}, notifications, {}, {}}},
+          {reply(permission_reply::closed),
+           {{{1, false}}, {}, {}, {"notifications refused this time: the question was closed"}}}}},
+        {"requests of one kind wait for one answer",
+         {{request(1, {notifications}), {{}, notifications, {}, {}}},
+          {request(2, {notifications}), {{}, {}, {}, {}}},
+          {reply(permission_reply::allow),
+           {{{1, true}, {2, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+        {"one dialog at a time, kinds in the order first asked",
+         {{request(1, {microphone}), {{}, microphone, {}, {}}},
+          {request(2, {notifications}), {{}, {}, {}, {}}},
+          {request(3, {microphone}), {{}, {}, {}, {}}},
+          {reply(permission_reply::refuse),
+           {{{1, false}, {3, false}}, notifications, {{microphone, denied}}, {"microphone denied by the player"}}},
+          {reply(permission_reply::allow),
+           {{{2, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+        {"microphone and camera together: both asked, in turn",
+         {{request(1, {microphone, camera}), {{}, microphone, {}, {}}},
+          {reply(permission_reply::allow), {{}, camera, {{microphone, granted}}, {"microphone granted by the player"}}},
+          {reply(permission_reply::allow),
+           {{{1, true}}, {}, {{camera, granted}}, {"camera granted by the player"}}}}},
+        {"microphone and camera together: the first refusal ends it",
+         {{request(1, {microphone, camera}), {{}, microphone, {}, {}}},
+          {reply(permission_reply::refuse),
+           {{{1, false}}, {}, {{microphone, denied}},
+            {"microphone denied by the player"}}}}},
+        {"a frame and an untold requester are refused at once, the page still asked",
+         {{request(1, {notifications}, permission_requester::frame),
+           {{{1, false}}, {}, {}, {"notifications refused for https://play.quillabront.com: a frame asked, not the game's page"}}},
+          {request(2, {microphone}, permission_requester::unknown),
+           {{{2, false}}, {}, {},
+            {"microphone refused for https://play.quillabront.com: the engine cannot tell whether a frame asked"}}},
+          {request(3, {notifications}), {{}, notifications, {}, {}}}}},
+        {"what the page has without a question is answered at once, in silence",
+         {{request(1, {pointer_lock}), {{{1, true}}, {}, {}, {}}}}},
+        {"the window goes with a question open and one waiting: all refused, nothing opens",
+         {{request(1, {notifications}), {{}, notifications, {}, {}}},
+          {request(2, {microphone}), {{}, {}, {}, {}}},
+          {gone(),
+           {{{1, false}, {2, false}}, {}, {}, {
+                "notifications refused for https://play.quillabront.com: the window closed before the player answered",
+                "microphone refused for https://play.quillabront.com: the window closed before the player answered"}}},
+          {reply(permission_reply::allow), {{}, {}, {}, {}}},
+          {request(3, {camera}),
+           {{{3, false}}, {}, {}, {"camera refused for https://play.quillabront.com: the window is closing"}}}}},
+    };
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.name);
+        auto questions = make_questions();
+        permission_answers stored;
+        int index = 0;
+        std::optional<permission_kind> open;  // the dialog the backend shows
+        for (const auto& [e, want] : s.steps) {
+            SCOPED_TRACE(index++);
+            permission_steps steps;
+            switch (e.what) {
+                case event::request: steps = questions.requested(e.id, e.kinds, {game, e.requester}, stored); break;
+                case event::reply: steps = questions.replied(e.answer, stored); break;
+                case event::gone: steps = questions.window_gone(); break;
+            }
+            EXPECT_EQ(steps.settled, want.settled);
+            EXPECT_EQ(steps.ask, want.ask);
+            EXPECT_EQ(steps.keep, want.keep);
+            EXPECT_EQ(steps.log, want.log);
+            // The backend keeps what it is told to keep.
+            if (steps.keep) stored.set(shell::permission_kind_name(steps.keep->first), steps.keep->second);
+            if (e.what != event::request) open.reset();
+            if (steps.ask) {
+                EXPECT_EQ(open, std::nullopt) << "a second dialog over the first";
+                open = steps.ask;
+            }
+            EXPECT_EQ(questions.open_question(), open);
+        }
+    }
+}
+
+TEST(PermissionQuestions, StoredAnswersSettleAtOnceAndAnUnkeptAnswerStillHoldsForTheRun) {
+    auto questions = make_questions();
+    permission_answers stored;
+    stored.set("notifications", permission_answer::denied);
+    auto steps = questions.requested(1, {notifications}, {game}, stored);
+    EXPECT_EQ(steps.settled, (std::vector<std::pair<shell::permission_request_id, bool>>{{1, false}}));
+    EXPECT_EQ(steps.ask, std::nullopt);
+
+    // The player allows the microphone; the file could not keep it (the backend's write
+    // failed), yet a request that waited for the camera with it goes on from the answer.
+    steps = questions.requested(2, {microphone}, {game}, {});
+    EXPECT_EQ(steps.ask, microphone);
+    steps = questions.requested(3, {microphone, camera}, {game}, {});
+    EXPECT_EQ(steps.ask, std::nullopt);
+    steps = questions.replied(permission_reply::allow, {});
+    EXPECT_EQ(steps.settled, (std::vector<std::pair<shell::permission_request_id, bool>>{{2, true}}));
+    EXPECT_EQ(steps.ask, camera);
+    EXPECT_EQ(questions.waiting(), 1u);
+    // With no dialog open, a reply changes nothing.
+    steps = questions.replied(permission_reply::refuse, {});
+    EXPECT_EQ(steps.settled, (std::vector<std::pair<shell::permission_request_id, bool>>{{3, false}}));
+    steps = questions.replied(permission_reply::allow, {});
+    EXPECT_TRUE(steps.settled.empty() && !steps.ask && !steps.keep && steps.log.empty());
+}
+
+TEST(PermissionQuestions, TheDialogsWords) {
+    std::set<char> keys;
+    std::set<permission_reply> replies;
+    for (const auto& button : shell::permission_dialog_buttons) {
+        EXPECT_NE(button.label.find(button.access_key), std::string_view::npos) << button.label;
+        EXPECT_TRUE(keys.insert(button.access_key).second) << button.label;
+        replies.insert(button.reply);
+    }
+    EXPECT_EQ(replies, (std::set<permission_reply>{permission_reply::allow, permission_reply::refuse}));
+    EXPECT_EQ(shell::permission_dialog_buttons.front().label, "Allow");
+    EXPECT_EQ(shell::permission_dialog_default, permission_reply::refuse);
+    EXPECT_NE(shell::permission_dialog_note.find("permission-answers.json"), std::string_view::npos);
+    EXPECT_EQ(shell::permission_log_event.find(' '), std::string_view::npos);
+}
+
+TEST(PermissionQuestions, LogLinesNameTheKind) {
+    EXPECT_EQ(shell::permission_not_kept_line(camera, "disk full"), "camera answer not kept: disk full");
+    EXPECT_EQ(shell::permission_refused_line(permission_kind::midi, "https://ads.example", "a game has no use for it"),
+              "midi refused for https://ads.example: a game has no use for it");
+}
+
+} // namespace
