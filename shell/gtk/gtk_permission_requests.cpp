@@ -11,6 +11,7 @@
 #include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -101,14 +102,14 @@ private:
         return parsed ? parsed->origin() : "null";
     }
 
+    keep_permission_answer keeper() const {
+        return [file = answers_file_.native()](permission_kind kind, permission_answer answer) {
+            return permission_answers::store(file, permission_kind_name(kind), answer);
+        };
+    }
+
     void carry_out(const permission_steps& steps) {
-        if (steps.keep) {
-            const auto& [kind, answer] = *steps.keep;
-            if (auto stored = permission_answers::store(answers_file_.native(), permission_kind_name(kind), answer);
-                !stored)
-                log_event(permission_log_event, permission_not_kept_line(kind, stored.error_value().message));
-        }
-        for (const auto& line : steps.log) log_event(permission_log_event, line);
+        for (const auto& entry : steps.log) log_event(entry);
         for (const auto& [id, allowed] : steps.settled) {
             const auto found = waiting_.find(id);
             if (found == waiting_.end()) continue;
@@ -205,7 +206,7 @@ private:
 
     void replied(permission_reply reply) {
         close_dialog();
-        carry_out(questions_.replied(reply, answers()));
+        carry_out(questions_.replied(reply, answers(), keeper()));
     }
 
     GtkWindow* window_;

@@ -11,6 +11,7 @@
 #include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -119,14 +120,14 @@ private:
         return false;
     }
 
+    keep_permission_answer keeper() const {
+        return [file = answers_file_](permission_kind kind, permission_answer answer) {
+            return permission_answers::store(file, permission_kind_name(kind), answer);
+        };
+    }
+
     void carry_out(const permission_steps& steps) {
-        if (steps.keep) {
-            const auto& [kind, answer] = *steps.keep;
-            if (const auto stored = permission_answers::store(answers_file_, permission_kind_name(kind), answer);
-                !stored)
-                log_event(permission_log_event, permission_not_kept_line(kind, stored.error_value().message));
-        }
-        for (const auto& line : steps.log) log_event(permission_log_event, line);
+        for (const auto& entry : steps.log) log_event(entry);
         for (const auto& [id, allowed] : steps.settled) {
             const auto found = waiting_.find(id);
             if (found == waiting_.end()) continue;
@@ -180,7 +181,7 @@ private:
         const auto index = static_cast<std::size_t>(pressed - first_button);
         if (SUCCEEDED(shown) && pressed >= first_button && index < permission_dialog_buttons.size())
             reply = permission_dialog_buttons[index].reply;
-        carry_out(questions_.replied(reply, permission_answers::load(answers_file_)));
+        carry_out(questions_.replied(reply, permission_answers::load(answers_file_), keeper()));
     }
 
     static constexpr int first_button = 1001;

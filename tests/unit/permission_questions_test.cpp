@@ -59,6 +59,16 @@ struct script {
     std::vector<std::pair<event, expected>> steps;
 };
 
+// The entries' texts; every one is the permission event's.
+std::vector<std::string> texts_of(const std::vector<shell::support_entry>& entries) {
+    std::vector<std::string> texts;
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.event, shell::support_event::permission) << entry.text;
+        texts.push_back(entry.text);
+    }
+    return texts;
+}
+
 TEST(PermissionQuestions, ScriptsOfRequestsAndReplies) {
     const auto granted = permission_answer::granted;
     const auto denied = permission_answer::denied;
@@ -66,38 +76,38 @@ TEST(PermissionQuestions, ScriptsOfRequestsAndReplies) {
         {"one request, allowed and kept",
          {{request(1, {notifications}), {{}, notifications, {}, {}}},
           {reply(permission_reply::allow),
-           {{{1, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+           {{{1, true}}, {}, {{notifications, granted}}, {"notifications allowed by the player"}}}}},
         {"one request, refused and kept",
          {{request(1, {microphone}), {{}, microphone, {}, {}}},
           {reply(permission_reply::refuse),
-           {{{1, false}}, {}, {{microphone, denied}}, {"microphone denied by the player"}}}}},
+           {{{1, false}}, {}, {{microphone, denied}}, {"microphone refused by the player"}}}}},
         {"closed: refused this time, nothing kept",
          {{request(1, {notifications}), {{}, notifications, {}, {}}},
           {reply(permission_reply::closed),
-           {{{1, false}}, {}, {}, {"notifications refused this time: the question was closed"}}}}},
+           {{{1, false}}, {}, {}, {"notifications refused this time: the player closed the question"}}}}},
         {"requests of one kind wait for one answer",
          {{request(1, {notifications}), {{}, notifications, {}, {}}},
           {request(2, {notifications}), {{}, {}, {}, {}}},
           {reply(permission_reply::allow),
-           {{{1, true}, {2, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+           {{{1, true}, {2, true}}, {}, {{notifications, granted}}, {"notifications allowed by the player"}}}}},
         {"one dialog at a time, kinds in the order first asked",
          {{request(1, {microphone}), {{}, microphone, {}, {}}},
           {request(2, {notifications}), {{}, {}, {}, {}}},
           {request(3, {microphone}), {{}, {}, {}, {}}},
           {reply(permission_reply::refuse),
-           {{{1, false}, {3, false}}, notifications, {{microphone, denied}}, {"microphone denied by the player"}}},
+           {{{1, false}, {3, false}}, notifications, {{microphone, denied}}, {"microphone refused by the player"}}},
           {reply(permission_reply::allow),
-           {{{2, true}}, {}, {{notifications, granted}}, {"notifications granted by the player"}}}}},
+           {{{2, true}}, {}, {{notifications, granted}}, {"notifications allowed by the player"}}}}},
         {"microphone and camera together: both asked, in turn",
          {{request(1, {microphone, camera}), {{}, microphone, {}, {}}},
-          {reply(permission_reply::allow), {{}, camera, {{microphone, granted}}, {"microphone granted by the player"}}},
+          {reply(permission_reply::allow), {{}, camera, {{microphone, granted}}, {"microphone allowed by the player"}}},
           {reply(permission_reply::allow),
-           {{{1, true}}, {}, {{camera, granted}}, {"camera granted by the player"}}}}},
+           {{{1, true}}, {}, {{camera, granted}}, {"camera allowed by the player"}}}}},
         {"microphone and camera together: the first refusal ends it",
          {{request(1, {microphone, camera}), {{}, microphone, {}, {}}},
           {reply(permission_reply::refuse),
            {{{1, false}}, {}, {{microphone, denied}},
-            {"microphone denied by the player"}}}}},
+            {"microphone refused by the player"}}}}},
         {"a frame and an untold requester are refused at once, the page still asked",
          {{request(1, {notifications}, permission_requester::frame),
            {{{1, false}}, {}, {}, {"notifications refused for https://play.quillabront.com: a frame asked, not the game's page"}}},
@@ -105,8 +115,9 @@ TEST(PermissionQuestions, ScriptsOfRequestsAndReplies) {
            {{{2, false}}, {}, {},
             {"microphone refused for https://play.quillabront.com: the engine cannot tell whether a frame asked"}}},
           {request(3, {notifications}), {{}, notifications, {}, {}}}}},
-        {"what the page has without a question is answered at once, in silence",
-         {{request(1, {pointer_lock}), {{{1, true}}, {}, {}, {}}}}},
+        {"what the page has without a question is answered at once",
+         {{request(1, {pointer_lock}),
+           {{{1, true}}, {}, {}, {"pointer-lock allowed for https://play.quillabront.com: the game's page may have it"}}}}},
         {"the window goes with a question open and one waiting: all refused, nothing opens",
          {{request(1, {notifications}), {{}, notifications, {}, {}}},
           {request(2, {microphone}), {{}, {}, {}, {}}},
@@ -122,22 +133,28 @@ TEST(PermissionQuestions, ScriptsOfRequestsAndReplies) {
         SCOPED_TRACE(s.name);
         auto questions = make_questions();
         permission_answers stored;
+        std::optional<std::pair<permission_kind, permission_answer>> kept;
+        // The backend's keeping: into `stored`, as the file would.
+        const shell::keep_permission_answer keep = [&](permission_kind kind, permission_answer answer) {
+            kept.emplace(kind, answer);
+            stored.set(shell::permission_kind_name(kind), answer);
+            return shell::result<void>{};
+        };
         int index = 0;
         std::optional<permission_kind> open;  // the dialog the backend shows
         for (const auto& [e, want] : s.steps) {
             SCOPED_TRACE(index++);
             permission_steps steps;
+            kept.reset();
             switch (e.what) {
                 case event::request: steps = questions.requested(e.id, e.kinds, {game, e.requester}, stored); break;
-                case event::reply: steps = questions.replied(e.answer, stored); break;
+                case event::reply: steps = questions.replied(e.answer, stored, keep); break;
                 case event::gone: steps = questions.window_gone(); break;
             }
             EXPECT_EQ(steps.settled, want.settled);
             EXPECT_EQ(steps.ask, want.ask);
-            EXPECT_EQ(steps.keep, want.keep);
-            EXPECT_EQ(steps.log, want.log);
-            // The backend keeps what it is told to keep.
-            if (steps.keep) stored.set(shell::permission_kind_name(steps.keep->first), steps.keep->second);
+            EXPECT_EQ(kept, want.keep);
+            EXPECT_EQ(texts_of(steps.log), want.log);
             if (e.what != event::request) open.reset();
             if (steps.ask) {
                 EXPECT_EQ(open, std::nullopt) << "a second dialog over the first";
@@ -162,15 +179,25 @@ TEST(PermissionQuestions, StoredAnswersSettleAtOnceAndAnUnkeptAnswerStillHoldsFo
     EXPECT_EQ(steps.ask, microphone);
     steps = questions.requested(3, {microphone, camera}, {game}, {});
     EXPECT_EQ(steps.ask, std::nullopt);
-    steps = questions.replied(permission_reply::allow, {});
+    const shell::keep_permission_answer full_disk = [](permission_kind, permission_answer) {
+        return shell::result<void>(shell::make_error(shell::error_code::platform, "disk full"));
+    };
+    steps = questions.replied(permission_reply::allow, {}, full_disk);
     EXPECT_EQ(steps.settled, (std::vector<std::pair<shell::permission_request_id, bool>>{{2, true}}));
     EXPECT_EQ(steps.ask, camera);
+    EXPECT_EQ(texts_of(steps.log), std::vector<std::string>{"microphone allowed by the player (not kept: disk full)"});
     EXPECT_EQ(questions.waiting(), 1u);
-    // With no dialog open, a reply changes nothing.
-    steps = questions.replied(permission_reply::refuse, {});
+    int keeps = 0;
+    const shell::keep_permission_answer counted = [&](permission_kind, permission_answer) {
+        ++keeps;
+        return shell::result<void>{};
+    };
+    steps = questions.replied(permission_reply::refuse, {}, counted);
     EXPECT_EQ(steps.settled, (std::vector<std::pair<shell::permission_request_id, bool>>{{3, false}}));
-    steps = questions.replied(permission_reply::allow, {});
-    EXPECT_TRUE(steps.settled.empty() && !steps.ask && !steps.keep && steps.log.empty());
+    // With no dialog open, a reply changes nothing and keeps nothing.
+    steps = questions.replied(permission_reply::allow, {}, counted);
+    EXPECT_TRUE(steps.settled.empty() && !steps.ask && steps.log.empty());
+    EXPECT_EQ(keeps, 1);
 }
 
 TEST(PermissionQuestions, TheDialogsWords) {
@@ -185,13 +212,6 @@ TEST(PermissionQuestions, TheDialogsWords) {
     EXPECT_EQ(shell::permission_dialog_buttons.front().label, "Allow");
     EXPECT_EQ(shell::permission_dialog_default, permission_reply::refuse);
     EXPECT_NE(shell::permission_dialog_note.find("permission-answers.json"), std::string_view::npos);
-    EXPECT_EQ(shell::permission_log_event.find(' '), std::string_view::npos);
-}
-
-TEST(PermissionQuestions, LogLinesNameTheKind) {
-    EXPECT_EQ(shell::permission_not_kept_line(camera, "disk full"), "camera answer not kept: disk full");
-    EXPECT_EQ(shell::permission_refused_line(permission_kind::midi, "https://ads.example", "a game has no use for it"),
-              "midi refused for https://ads.example: a game has no use for it");
 }
 
 } // namespace

@@ -98,8 +98,8 @@ class PermissionRequests(harness.WineTest):
             self.assertEqual(self.dialogs(client.pid()), [])
             self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("notifications granted by the player", log)
-        self.assertIn("microphone denied by the player", log)
+        self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")
+        self.assertRegex(log, r"(?m)^\S+Z permission microphone refused by the player$")
 
     def test_one_question_at_a_time_and_none_once_the_window_is_gone(self):
         client, hwnd = self.start_shown()

@@ -4,33 +4,12 @@
 
 namespace shell {
 
-namespace {
-std::string name_of(permission_kind kind) { return std::string(permission_kind_name(kind)); }
-} // namespace
-
-std::string permission_refused_line(permission_kind kind, std::string_view origin, std::string_view why) {
-    return name_of(kind) + " refused for " + std::string(origin) + ": " + std::string(why);
-}
-
-std::string permission_reply_line(permission_kind kind, permission_reply reply) {
-    switch (reply) {
-        case permission_reply::allow: return name_of(kind) + " granted by the player";
-        case permission_reply::refuse: return name_of(kind) + " denied by the player";
-        case permission_reply::closed: return name_of(kind) + " refused this time: the question was closed";
-    }
-    return name_of(kind);
-}
-
-std::string permission_not_kept_line(permission_kind kind, std::string_view why) {
-    return name_of(kind) + " answer not kept: " + std::string(why);
-}
-
 permission_steps permission_questions::requested(permission_request_id id, std::vector<permission_kind> kinds,
                                                  permission_asker asker, const permission_answers& stored) {
     permission_steps steps;
     if (kinds.empty()) kinds.push_back(permission_kind::other);
     if (gone_) {
-        steps.log.push_back(permission_refused_line(kinds.front(), asker.origin, "the window is closing"));
+        steps.log.push_back(log_line::permission_decided(kinds.front(), asker.origin, false, "the window is closing"));
         steps.settled.emplace_back(id, false);
         return steps;
     }
@@ -49,10 +28,14 @@ void permission_questions::settle(waiting_request request, const permission_answ
         switch (decision.outcome) {
             case permission_outcome::deny:
                 if (kind != just_answered)
-                    steps.log.push_back(permission_refused_line(kind, request.asker.origin, decision.why));
+                    steps.log.push_back(log_line::permission_decided(kind, request.asker.origin, false, decision.why));
                 steps.settled.emplace_back(request.id, false);
                 return;
-            case permission_outcome::allow: request.kinds.erase(request.kinds.begin()); continue;
+            case permission_outcome::allow:
+                if (kind != just_answered)
+                    steps.log.push_back(log_line::permission_decided(kind, request.asker.origin, true, decision.why));
+                request.kinds.erase(request.kinds.begin());
+                continue;
             case permission_outcome::ask:
                 if (open_ != kind && std::find(to_ask_.begin(), to_ask_.end(), kind) == to_ask_.end())
                     to_ask_.push_back(kind);
@@ -70,17 +53,21 @@ void permission_questions::open_next(permission_steps& steps) {
     steps.ask = open_;
 }
 
-permission_steps permission_questions::replied(permission_reply reply, const permission_answers& stored) {
+permission_steps permission_questions::replied(permission_reply reply, const permission_answers& stored,
+                                               const keep_permission_answer& keep) {
     permission_steps steps;
     if (!open_) return steps;
     const auto kind = *open_;
     open_.reset();
-    steps.log.push_back(permission_reply_line(kind, reply));
     // The rest of this run follows the player's answer even if the file cannot keep it.
     auto answers = stored;
-    if (reply != permission_reply::closed) {
-        const auto answer = reply == permission_reply::allow ? permission_answer::granted : permission_answer::denied;
-        steps.keep.emplace(kind, answer);
+    if (reply == permission_reply::closed) {
+        steps.log.push_back(log_line::permission_question_closed(kind));
+    } else {
+        const bool allowed = reply == permission_reply::allow;
+        const auto answer = allowed ? permission_answer::granted : permission_answer::denied;
+        const auto kept = keep(kind, answer);
+        steps.log.push_back(log_line::permission_answered(kind, allowed, kept ? "" : kept.error_value().message));
         answers.set(permission_kind_name(kind), answer);
     }
     std::vector<waiting_request> answered;
@@ -104,8 +91,8 @@ permission_steps permission_questions::window_gone() {
     permission_steps steps;
     gone_ = true;
     for (const auto& request : waiting_) {
-        steps.log.push_back(
-            permission_refused_line(request.kinds.front(), request.asker.origin, "the window closed before the player answered"));
+        steps.log.push_back(log_line::permission_decided(request.kinds.front(), request.asker.origin, false,
+                                                         "the window closed before the player answered"));
         steps.settled.emplace_back(request.id, false);
     }
     waiting_.clear();

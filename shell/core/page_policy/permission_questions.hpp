@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@
 
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/support_log_events.hpp"
+#include "shell/result.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
@@ -48,17 +51,16 @@ inline constexpr std::array<permission_button, 2> permission_dialog_buttons{{
 }};
 inline constexpr permission_reply permission_dialog_default = permission_reply::refuse;
 
-// The support log's event for every line below.
-inline constexpr std::string_view permission_log_event = "permission";
-
-// What the backend does next, in this order: keep the answer, write the log lines, answer
-// the settled requests, then open the dialog for `ask` (no dialog is open then).
+// What the backend does next, in this order: write the log's entries, answer the settled
+// requests, then open the dialog for `ask` (no dialog is open then).
 struct permission_steps {
-    std::optional<std::pair<permission_kind, permission_answer>> keep;
-    std::vector<std::string> log;
+    std::vector<support_entry> log;
     std::vector<std::pair<permission_request_id, bool>> settled;  // true: allowed
     std::optional<permission_kind> ask;
 };
+
+// Writes the player's answer into the answers file (permission_answers::store).
+using keep_permission_answer = std::function<result<void>(permission_kind, permission_answer)>;
 
 // Who asks, for a request that may wait: `permission_request` without its kind, owning
 // the origin's text.
@@ -76,9 +78,11 @@ public:
     // and goes ahead only when every one may), given the answers in the file now.
     permission_steps requested(permission_request_id id, std::vector<permission_kind> kinds, permission_asker asker,
                                const permission_answers& stored);
-    // The player's reply to the open question; `stored` is the file as it is now, before
-    // the answer is kept.
-    permission_steps replied(permission_reply reply, const permission_answers& stored);
+    // The player's reply to the open question; `stored` is the file as it is now. An
+    // answer (not a closed dialog) is handed to `keep` first, and the log says whether
+    // it was kept.
+    permission_steps replied(permission_reply reply, const permission_answers& stored,
+                             const keep_permission_answer& keep);
     // The window is gone, or its web view: every waiting request is refused and no
     // question opens any more, nor does a later request wait.
     permission_steps window_gone();
@@ -105,10 +109,5 @@ private:
     std::deque<permission_kind> to_ask_;  // after the open one, first asked first
     std::vector<waiting_request> waiting_;
 };
-
-// The log's words (the event is permission_log_event).
-std::string permission_refused_line(permission_kind kind, std::string_view origin, std::string_view why);
-std::string permission_reply_line(permission_kind kind, permission_reply reply);
-std::string permission_not_kept_line(permission_kind kind, std::string_view why);
 
 } // namespace shell
