@@ -236,6 +236,8 @@ class Session(SessionBase):
         self.processes = []
         self.sites = []
         self.client = None
+        # The client's nice value: below 0 it runs ahead of whatever else the machine runs.
+        self.client_priority = 0
         # Registered first, so that Xvfb goes too when the window manager fails to start.
         test.addCleanup(self.stop)
         self.display = self._start_xvfb()
@@ -294,7 +296,9 @@ class Session(SessionBase):
 
     def start_client(self):
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
-        self.client = Process([CLIENT], env=self.env, stderr=open(self.client_stderr, "w"))
+        # nice starts the client in its own place, so the process id is the client's.
+        command = [CLIENT] if not self.client_priority else ["nice", "-n", str(self.client_priority), CLIENT]
+        self.client = Process(command, env=self.env, stderr=open(self.client_stderr, "w"))
         self.processes.append(self.client)
         return self.client
 

@@ -26,6 +26,12 @@ def gaps_while_hidden(ticks):
 
 
 class MinimizedForLong(harness.GameTest):
+    def prepare_session(self):
+        # Timers measured to a tenth of a second for six minutes, while other tests run
+        # beside this one: the client (and its web process) goes ahead of them, so that a
+        # late tick is the engine's throttling, never a neighbour's load.
+        self.session.client_priority = -10
+
     def test_timers_fire_every_second_through_six_minutes_minimized(self):
         self.run_page_script(START)
         self.minimize_for(SECONDS)
