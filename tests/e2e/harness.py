@@ -21,6 +21,8 @@ import tempfile
 import time
 import unittest
 
+import processes
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 CLIENT = os.environ.get("QUILLABRONT_CLIENT", os.path.join(ROOT, "build", "src", "quillabront"))
@@ -96,7 +98,17 @@ class Process:
         return self.popen.pid
 
     def wait(self, timeout):
-        return self.popen.wait(timeout=timeout)
+        """Waits for the process to end, and then for the processes it started in its session:
+        a client's engine helpers (its network process among them) outlive it for a moment,
+        still writing its data folder, and the next client must not meet them there."""
+        deadline = None if timeout is None else time.monotonic() + timeout
+        status = self.popen.wait(timeout=timeout)
+        while any(int(fields[3]) == self.popen.pid for _, _, fields in processes.running()):
+            if deadline is not None and time.monotonic() > deadline:
+                raise AssertionError("processes that process %d started still run %s s after it was waited for"
+                                     % (self.popen.pid, timeout))
+            time.sleep(0.05)
+        return status
 
     def stop(self):
         if self.popen.poll() is None:
