@@ -75,21 +75,24 @@ compositing_switch::compositing_switch(double display_hz) : display_hz_(display_
 
 bool compositing_switch::frame_painted(double seconds) {
     if (decided_) return false;
-    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) {
-        frames_.clear();
-        behind_since_.reset();
-    }
+    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) frames_.clear();
     frames_.push_back(seconds);
-    if (seconds - frames_.front() < rate_seconds) return false;
-    while (seconds - frames_[1] >= rate_seconds) frames_.pop_front();
-    const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
-    if (rate < least_rate || rate >= keeping_up * display_hz_) {
-        behind_since_.reset();
-        return false;
-    }
-    if (!behind_since_) behind_since_ = seconds;
-    decided_ = seconds - *behind_since_ >= behind_seconds;
+    if (seconds - frames_.front() < steady_seconds) return false;
+    while (seconds - frames_[1] >= steady_seconds) frames_.pop_front();
+    decided_ = steadily_behind(seconds);
     return decided_;
+}
+
+bool compositing_switch::steadily_behind(double seconds) const {
+    const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
+    const double wanted = keeping_up * display_hz_;
+    if (rate < least_rate || rate >= wanted) return false;
+    // Most of the second's frames came later than a page keeping up would paint them.
+    const double late_gap = 1.0 / wanted;
+    std::size_t late = 0;
+    for (std::size_t i = 1; i < frames_.size(); ++i)
+        if (frames_[i] - frames_[i - 1] > late_gap) ++late;
+    return 2 * late > frames_.size() - 1;
 }
 
 } // namespace shell::gtk
