@@ -1,6 +1,7 @@
 #include "rendering_choice.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -84,15 +85,24 @@ bool compositing_switch::frame_painted(double seconds) {
 }
 
 bool compositing_switch::steadily_behind(double seconds) const {
-    const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
+    const double span = seconds - frames_.front();
+    const double rate = static_cast<double>(frames_.size() - 1) / span;
     const double wanted = keeping_up * display_hz_;
     if (rate < least_rate || rate >= wanted) return false;
-    // Most of the second's frames came later than a page keeping up would paint them.
-    const double late_gap = 1.0 / wanted;
-    std::size_t late = 0;
-    for (std::size_t i = 1; i < frames_.size(); ++i)
-        if (frames_[i] - frames_[i - 1] > late_gap) ++late;
-    return 2 * late > frames_.size() - 1;
+    // Behind in each third of the second too, each third's rate taken from the gaps that
+    // end in it: a stall shorter than a third leaves one third on time, and a page that
+    // keeps up apart from it keeps its mode.
+    std::array<double, thirds> waited{};
+    std::array<int, thirds> gaps{};
+    for (std::size_t i = 1; i < frames_.size(); ++i) {
+        const auto third = std::min<std::size_t>(
+            static_cast<std::size_t>((frames_[i] - frames_.front()) / span * thirds), thirds - 1);
+        waited[third] += frames_[i] - frames_[i - 1];
+        ++gaps[third];
+    }
+    for (std::size_t third = 0; third < thirds; ++third)
+        if (gaps[third] == 0 || gaps[third] / waited[third] >= wanted) return false;
+    return true;
 }
 
 } // namespace shell::gtk

@@ -47,16 +47,16 @@ rendering_choice choose_rendering(const machine_facts& machine);
 // paints, it says once when a page that animates without pause has been behind for a
 // steady second, so that a game that cannot keep up is handed over in its first seconds
 // (WebKit can enter compositing on a live web view, not leave it, so there is no way
-// back). A steady second is one whose rate is behind the display and in which most frames
-// were late: a page that keeps up but stalls now and then (a collection, a loading image)
-// has most of its frames on time and keeps its mode. Nothing is measured before a page
-// animates.
+// back). A steady second is behind the display as a whole and in each of its thirds: a
+// page that keeps up but stalls for a moment (a collection, a loading image) has a third
+// on time and keeps its mode. Nothing is measured before a page animates.
 class compositing_switch {
 public:
     static constexpr double steady_seconds = 1.0;  // the frames are judged over the last second
     static constexpr double pause_seconds = 0.5;   // a longer gap between frames: the page stopped
     static constexpr double least_rate = 4.0;      // fewer frames a second: not a game's animation
     static constexpr double keeping_up = 0.85;     // of the display's rate: frames keep up with it
+    static constexpr int thirds = 3;               // parts of the second that must each be behind
 
     explicit compositing_switch(double display_hz);
     // A frame painted at `seconds` (any steady clock); true once, when compositing should start.

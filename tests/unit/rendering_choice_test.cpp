@@ -126,7 +126,7 @@ std::vector<double> stalling(double fps, double from, double to, int every, doub
 }
 
 TEST(CompositingSwitch, TableOfFramePaces) {
-    // A second behind the display, with most of its frames late, hands the page over.
+    // A second behind the display, as a whole and in each of its thirds, hands the page over.
     const frames_row rows[] = {
         {"a game keeping up at 60 on 60 Hz", 60, steady(60, 0, 20), -1},
         {"a game keeping up at 52 (0.87 of 60 Hz)", 60, steady(52, 0, 20), -1},
@@ -140,13 +140,14 @@ TEST(CompositingSwitch, TableOfFramePaces) {
         {"behind for 0.9 s, a pause, 0.9 s more: each stretch too short", 60,
          joined(steady(30, 0, 0.9), steady(30, 1.5, 2.4)), -1},
         {"keeping up, then falling behind for good", 60, joined(steady(60, 0, 10), steady(30, 10 + 1.0 / 30, 20)),
-         10.7},
-        {"a half-second stumble in a game that keeps up", 60,
-         joined(joined(steady(60, 0, 5), steady(20, 5.05, 5.5)), steady(60, 5.5 + 1.0 / 60, 20)), -1},
+         10.8},
+        {"a third of a second's stumble in a game that keeps up", 60,
+         joined(joined(steady(60, 0, 5), steady(20, 5.05, 5.35)), steady(60, 5.35 + 1.0 / 60, 20)), -1},
         {"a game that falls behind for a steady second", 60,
          joined(joined(steady(60, 0, 5), steady(20, 5.05, 6.1)), steady(60, 6.1 + 1.0 / 60, 20)), 5.75},
-        {"keeping up, a 100 ms stall every 10 frames (0.83 of 60 Hz on average)", 60, stalling(60, 0, 20, 10, 0.1), -1},
-        {"keeping up, a 300 ms stall every 30 frames", 60, stalling(60, 0, 20, 30, 0.3), -1},
+        {"a 250 ms stall in a game that keeps up", 60, joined(steady(60, 0, 5), steady(60, 5.25, 20)), -1},
+        {"a 300 ms stall every 30 frames, on time between them", 60, stalling(60, 0, 20, 30, 0.3), -1},
+        {"a 100 ms stall every 10 frames: behind all the time", 60, stalling(60, 0, 20, 10, 0.1), 1.1},
         {"at 50 a second on a 50 Hz display", 50, steady(50, 0, 20), -1},
         {"at 100 a second on a 144 Hz display", 144, steady(100, 0, 20), 1.0},
         {"no refresh rate known: 60 Hz assumed", 0, steady(58, 0, 20), -1},
