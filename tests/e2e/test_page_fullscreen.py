@@ -86,6 +86,10 @@ class PageFullscreen(harness.GameTest):
         before = len(self.changes())
         self.ask_for_fullscreen()
         self.wait_both(True, "requestFullscreen() to enter")
+        # The page hears of the change at its next rendering update, which a busy machine
+        # may hold back past the exit too; then both events would see it windowed.
+        self.session.wait_until(lambda: self.changes()[before:] == [True],
+                                what="the page to see the fullscreenchange event of entering")
         self.session.key(self.window, keys)
         self.wait_both(False, "%s to leave" % keys)
         self.session.wait_until(lambda: self.changes()[before:] == [True, False],
