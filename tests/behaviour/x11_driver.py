@@ -150,8 +150,9 @@ class X11Driver(Driver):
         self.mark()
 
     def _desktop_openers(self):
-        # Stand-ins for the desktop's openers, first on PATH: each records how it was called
-        # and the umask it was started under.
+        # Stand-ins for the desktop's openers, first on PATH: each records how it was called,
+        # the umask it was started under and its process id, which gives the order the client
+        # started them in (two started at once may reach the log the other way round).
         session = self.session
         bin_dir = os.path.join(session.dir, "bin")
         os.makedirs(bin_dir)
@@ -162,7 +163,7 @@ class X11Driver(Driver):
             with open(path, "w") as f:
                 f.write("#!/usr/bin/python3\nimport json, os, sys\nwith open(%r, 'w') as f:\n"
                         "    f.write('%%o' %% os.umask(0))\nwith open(%r, 'a') as log:\n"
-                        "    log.write(json.dumps([%r] + sys.argv[1:]) + '\\n')\n"
+                        "    log.write(json.dumps([os.getpid(), %r] + sys.argv[1:]) + '\\n')\n"
                         % (self.umask_file, self.opened_log, name))
             os.chmod(path, 0o755)
         session.env["PATH"] = bin_dir + ":" + session.env["PATH"]
@@ -326,7 +327,8 @@ class X11Driver(Driver):
         if not os.path.exists(self.opened_log):
             return []
         with open(self.opened_log) as f:
-            return [json.loads(line) for line in f if line.strip()]
+            calls = [json.loads(line) for line in f if line.strip()]
+        return [call[1:] for call in sorted(calls, key=lambda call: call[0])]
 
     def opened(self):
         return [" ".join(call[1:]) if call[0] == "xdg-open" else " ".join(call)
