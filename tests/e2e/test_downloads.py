@@ -2,7 +2,8 @@
 """Downloads on the real client: a file lands in the player's Downloads folder (XDG's
 user-dirs when set, ~/Downloads otherwise) under the site's name made safe, a second
 download of the same name gets a new one (also when both run at once), a download that
-cannot be saved is logged with why, and a frame of another site starts none."""
+cannot be saved is logged with why, one that does not finish leaves no file, and a frame of
+another site starts none."""
 
 import json
 import os
@@ -99,6 +100,16 @@ class Downloads(harness.GameTest):
                            % os.path.join(blocker, "Downloads") in self.log_text(), timeout=20, what="the log to say why")
         self.assertNotIn("secret", self.log_text())
         self.assertEqual(os.listdir(session.home).count("map.bin"), 0, "nothing saved elsewhere instead")
+        self.assertEqual(session.client_windows(), [self.window], "the game stays")
+
+    def test_a_download_that_does_not_finish_leaves_nothing(self):
+        session, site = self.session, self.site
+        site.run_js(click_download(site, "/__cut_short?name=world.zip", "world.zip"))
+        session.wait_until(lambda: "download failed https://play.quillabront.com/__cut_short: " in self.log_text(),
+                           timeout=30, what="the log to say it failed")
+        # Not even the empty file that held its name.
+        session.wait_until(lambda: self.files() == [], timeout=10, what="an empty Downloads folder")
+        self.assertNotIn("download saved", self.log_text())
         self.assertEqual(session.client_windows(), [self.window], "the game stays")
 
     def test_a_frame_of_another_site_starts_no_download(self):

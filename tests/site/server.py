@@ -13,7 +13,8 @@ and a POST to /__report whose body is JSON adds
 ("time" is seconds since the epoch; absent headers are null). /__report
 answers 204 and allows any origin, so pages of other origins can report too.
 GET or POST /__redirect?to=URL answers 302 (303 for POST) with Location: URL, for
-redirects through another host.
+redirects through another host. GET /__cut_short?name=NAME answers an attachment named
+NAME that promises 1 MiB and ends the connection after 1000 bytes: a download that fails.
 
 A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 "Header: value" per line; such files are never served themselves.
@@ -38,6 +39,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 REPORT_PATH = "/__report"
 REDIRECT_PATH = "/__redirect"
+CUT_SHORT_PATH = "/__cut_short"
 HEADERS_SUFFIX = ".headers"
 MAX_REPORT_BYTES = 1 << 20
 IDLE_TIMEOUT_SECONDS = 30
@@ -235,9 +237,26 @@ class Handler(BaseHTTPRequestHandler):
             self._send(status, extra_headers=[("Location", target)])
         return True
 
+    def _cut_short(self):
+        """Answers a /__cut_short request; False for any other path."""
+        parts = urllib.parse.urlsplit(self.path)
+        if parts.path != CUT_SHORT_PATH:
+            return False
+        name = urllib.parse.parse_qs(parts.query).get("name", ["cut.bin"])[0]
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % name.replace('"', ""))
+        self.send_header("Content-Length", str(1024 * 1024))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(b"x" * 1000)
+        self.wfile.flush()
+        self.close_connection = True
+        return True
+
     def do_GET(self):
         self._record_request()
-        if not self._redirect(HTTPStatus.FOUND):
+        if not self._redirect(HTTPStatus.FOUND) and not self._cut_short():
             self._serve_file(head_only=False)
 
     def do_HEAD(self):
