@@ -32,7 +32,7 @@ gboolean decide(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPo
                                            *static_cast<const url*>(game_site));
     if (outcome.action == navigation_action::stay) return FALSE;  // the engine's default: follow it
     webkit_policy_decision_ignore(decision);
-    if (outcome.action == navigation_action::open_in_browser) open_in_browser(outcome.text);
+    if (outcome.action == navigation_action::open_in_browser) open_outside(webview, outcome.text);
     return TRUE;
 }
 

@@ -96,7 +96,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
             if (outcome.action == navigation_action::stay) return S_OK;
             args->put_Cancel(TRUE);
             if (outcome.action == navigation_action::open_in_browser)
-                open_in_default_browser(platform, std::move(outcome.text));
+                open_in_default_browser(platform, window, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};

@@ -136,6 +136,8 @@ private:
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
+    static HRESULT STDMETHODCALLTYPE call_devtools_method(self_type* self, LPCWSTR method, LPCWSTR parameters,
+                                                          ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler);
 
     // Runs one navigation's events on later loop turns.
     void start_navigation(const std::string& uri, navigation_facts facts);
