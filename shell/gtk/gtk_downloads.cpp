@@ -8,6 +8,7 @@
 #include "loop/callback_guard.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -110,7 +111,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return guarded_answer(FALSE, [&]() -> gboolean {
         const std::string folder = downloads_folder();
         if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-            log_event("download", "refused: the folder " + folder + " cannot be made");
+            log_event(log_line::download_refused(address_of(download), download_refusal::folder_unusable, folder));
             webkit_download_cancel(download);
             return TRUE;
         }
@@ -121,7 +122,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
             return taken;
         });
         if (!name) {
-            log_event("download", "refused: no free name in " + folder);
+            log_event(log_line::download_refused(address_of(download), download_refusal::no_free_name, folder));
             webkit_download_cancel(download);
             return TRUE;
         }
@@ -140,7 +141,7 @@ void on_finished(WebKitDownload* download, gpointer) {
         const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "shell-download-name"));
         const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "shell-download-folder"));
         if (!name || !folder || g_object_get_data(G_OBJECT(download), "shell-download-failed")) return;
-        log_event("download", "saved " + address_for_log(address_of(download)) + " as " + name + " in " + folder);
+        log_event(log_line::download_saved(address_of(download), name, folder));
         if (auto* state = downloads_of(webkit_download_get_web_view(download))) state->saved(folder, name);
     });
 }
@@ -148,8 +149,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     run_guarded([&] {
         g_object_set_data(G_OBJECT(download), "shell-download-failed", GINT_TO_POINTER(1));
-        log_event("download", "failed " + address_for_log(address_of(download)) + ": " +
-                                  (error ? error->message : "unknown error"));
+        log_event(log_line::download_failed(address_of(download), error ? error->message : "unknown error"));
     });
 }
 
@@ -158,7 +158,7 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
         const auto address = address_of(download);
         auto* state = downloads_of(webkit_download_get_web_view(download));
         if (state && made_by_another_site(address, state->game_site())) {
-            log_event("download", "refused " + address_for_log(address) + ": made by a frame of another site");
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             webkit_download_cancel(download);
             return;
         }
@@ -186,7 +186,7 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
         const std::string address = uri ? uri : "";
         auto* state = downloads_of(webview);
         if (!state || download_allowed({false, "", address}, state->game_site())) return FALSE;
-        log_event("download", "refused " + address_for_log(address) + ": a frame of another site");
+        log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     });

@@ -9,6 +9,7 @@
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -120,8 +121,7 @@ private:
         for (const auto kind : kinds_of(request)) {
             const auto decision = decide_permission({kind, origin, true}, game_site_, stored);
             if (decision.outcome == permission_outcome::deny) {
-                log_event("permission", std::string(permission_kind_name(kind)) + " refused for " + origin + ": " +
-                                            std::string(decision.why));
+                log_event(log_line::permission_decided(kind, origin, false, decision.why));
                 finish(request, false);
                 return;
             }
@@ -129,6 +129,7 @@ private:
                 ask(kind, request);
                 return;
             }
+            log_event(log_line::permission_decided(kind, origin, true, decision.why));
         }
         finish(request, true);
     }
@@ -226,12 +227,12 @@ private:
         const auto name = std::string(permission_kind_name(kind));
         const auto answer = allow ? permission_answer::granted : permission_answer::denied;
         if (keep) {
-            if (auto stored = permission_answers::store(answers_file_.native(), name, answer); !stored)
-                g_printerr("The answer could not be kept: %s\n", stored.error_value().message.c_str());
+            const auto stored = permission_answers::store(answers_file_.native(), name, answer);
+            if (!stored) g_printerr("The answer could not be kept: %s\n", stored.error_value().message.c_str());
+            log_event(log_line::permission_answered(kind, allow, stored ? "" : stored.error_value().message));
+        } else {
+            log_event(log_line::permission_question_closed(kind));
         }
-        log_event("permission", name + " " + (keep ? std::string(permission_answer_name(answer))
-                                                    : std::string("refused this time: the question was closed")) +
-                                    " by the player");
         gtk_window_destroy(question.dialog);
         // Each waiting request goes on: its other kinds may still need deciding. One closed
         // without an answer is refused, as the player said nothing to keep.

@@ -14,6 +14,7 @@
 
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_download_notice.hpp"
 #include "win32_text.hpp"
@@ -65,7 +66,7 @@ public:
         const bool from_a_frame = std::any_of(frame_targets_.begin(), frame_targets_.end(),
                                               [&](const auto& seen) { return seen.first == address; });
         if (made_by_another_site(address, game_site_) || !download_allowed({!from_a_frame, "", address}, game_site_)) {
-            log_event("download", "refused: " + address_for_log(address) + " comes from another site's frame");
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             args->put_Cancel(TRUE);
             return;
         }
@@ -75,7 +76,9 @@ public:
             return reserved_.contains(path) || exists(path);
         });
         if (folder.empty() || !name) {
-            log_event("download", "refused: no free name in the Downloads folder for " + address_for_log(address));
+            log_event(log_line::download_refused(
+                address, folder.empty() ? download_refusal::folder_unusable : download_refusal::no_free_name,
+                narrow(folder.c_str())));
             args->put_Cancel(TRUE);
             return;
         }
@@ -84,19 +87,21 @@ public:
         const std::wstring path = folder + L"\\" + widen(*name);
         reserved_.insert(path);
         args->put_ResultFilePath(path.c_str());
-        log_event("download", "saving " + address_for_log(address) + " as " + narrow(path.c_str()));
-        watch(operation.get(), path, *name);
+        watch(operation.get(), address, folder, *name);
     }
 
 private:
-    void watch(ICoreWebView2DownloadOperation* operation, const std::wstring& path, const std::string& name) {
+    void watch(ICoreWebView2DownloadOperation* operation, const std::string& address, const std::wstring& folder,
+               const std::string& name) {
+        const std::wstring path = folder + L"\\" + widen(name);
         auto on_changed = make_callback<state_changed_callback>(
-            [self = shared_from_this(), path, name](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+            [self = shared_from_this(), address, folder, path, name](ICoreWebView2DownloadOperation* sender, IUnknown*) {
                 COREWEBVIEW2_DOWNLOAD_STATE state{};
                 if (FAILED(sender->get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
                 self->reserved_.erase(path);
                 const bool saved = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
-                log_event("download", (saved ? "saved " : "interrupted: ") + narrow(path.c_str()));
+                log_event(saved ? log_line::download_saved(address, name, narrow(folder.c_str()))
+                                : log_line::download_failed(address, "interrupted"));
                 show_download_notice(self->window_, name, saved ? path : std::wstring());
                 return S_OK;
             });

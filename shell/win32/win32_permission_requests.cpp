@@ -10,6 +10,7 @@
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -79,13 +80,11 @@ public:
         const std::string origin = origin_of(args);
         const auto decision =
             decide_permission({kind, origin, top_document}, game_site_, permission_answers::load(answers_file_));
-        const std::string name(permission_kind_name(kind));
         switch (decision.outcome) {
             case permission_outcome::allow:
             case permission_outcome::deny: {
                 const bool allowed = decision.outcome == permission_outcome::allow;
-                log_event("permission", name + (allowed ? " allowed for " : " refused for ") + origin + ": " +
-                                            std::string(decision.why));
+                log_event(log_line::permission_decided(kind, origin, allowed, decision.why));
                 finish(args, allowed);
                 return;
             }
@@ -130,10 +129,9 @@ private:
         if (keep) {
             const auto stored = permission_answers::store(answers_file_, name,
                                                           allow ? permission_answer::granted : permission_answer::denied);
-            log_event("permission", "the player " + std::string(allow ? "allowed " : "refused ") + name +
-                                        (stored ? "" : " (not kept: " + stored.error_value().message + ")"));
+            log_event(log_line::permission_answered(kind, allow, stored ? "" : stored.error_value().message));
         } else {
-            log_event("permission", "the player closed the question about " + name + "; refused this time");
+            log_event(log_line::permission_question_closed(kind));
         }
         auto waiting = std::move(waiting_[kind]);
         waiting_.erase(kind);

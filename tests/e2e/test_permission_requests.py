@@ -59,7 +59,7 @@ class PermissionRequests(harness.GameTest):
         session.wait_until(lambda: not self.dialogs(), what="the dialog to close")
         with open(self.answers_file()) as f:
             self.assertEqual(json.load(f), {"notifications": "granted"})
-        self.assertIn("notifications granted by the player", self.log_text())
+        self.assertIn("permission notifications allowed by the player", self.log_text())
 
         # A new start: the page finds the answer, and asking again raises no dialog.
         session.client.stop()
@@ -80,7 +80,7 @@ class PermissionRequests(harness.GameTest):
         self.assertEqual(self.wait_answer(site, "the refusal of a closed dialog"), "denied")
         session.wait_until(lambda: not self.dialogs(), what="the dialog to close")
         self.assertFalse(os.path.exists(self.answers_file()), "nothing kept for a closed dialog")
-        self.assertIn("refused this time", self.log_text())
+        self.assertIn("permission notifications refused this time: the player closed the question", self.log_text())
 
         # The engine remembers a refusal for the rest of the run; a new start asks again.
         session.client.stop()
@@ -93,7 +93,7 @@ class PermissionRequests(harness.GameTest):
         self.assertEqual(self.wait_answer(site, "the player's refusal"), "denied")
         with open(self.answers_file()) as f:
             self.assertEqual(json.load(f), {"notifications": "denied"})
-        self.assertIn("notifications denied by the player", self.log_text())
+        self.assertIn("permission notifications refused by the player", self.log_text())
 
     def test_a_frame_of_another_site_is_refused_with_no_dialog(self):
         session, site = self.session, self.site

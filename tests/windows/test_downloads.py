@@ -5,6 +5,7 @@ file is not saved; the support log says so without the address's query."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -95,8 +96,9 @@ class Downloads(harness.WineTest):
                 self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
         self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("map (2).png", log)
-        self.assertIn("refused: https://ads.example/prize.exe", log)
+        self.assertRegex(log, r"(?m)^\S+Z download saved %sfiles/1 as map \(2\)\.png in %s$"
+                         % (re.escape(GAME), re.escape(wine_path(self.downloads))))
+        self.assertRegex(log, r"(?m)^\S+Z download refused https://ads\.example/prize\.exe: made by a frame of another site$")
         self.assertNotIn("secret", log, "no address's query in the log")
 
 

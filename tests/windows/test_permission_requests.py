@@ -87,8 +87,8 @@ class PermissionRequests(harness.WineTest):
             self.assertEqual(self.dialogs(client.pid()), [])
             self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("the player allowed notifications", log)
-        self.assertIn("the player refused microphone", log)
+        self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")
+        self.assertRegex(log, r"(?m)^\S+Z permission microphone refused by the player$")
 
     def test_frames_and_kinds_a_game_has_no_use_for_are_refused_without_a_dialog(self):
         client, hwnd = self.start_shown()
