@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "gtk_policy_decisions.hpp"
 #include "gtk_profile.hpp"
 #include "page_policy/link_throttle.hpp"
 #include "page_policy/outside_link.hpp"
@@ -50,18 +51,6 @@ void hand_over(WebKitWebView* webview, WebKitNavigationAction* action) {
     if (outcome.action == outside_link_action::open_in_browser) open_outside(webview, outcome.text);
 }
 
-// Links with a target come here first; ignoring the decision means no web view is asked for.
-gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;  // the window's own navigations stay
-    webkit_policy_decision_ignore(decision);
-    run_guarded([&] {
-        hand_over(webview,
-                  webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-    });
-    return TRUE;
-}
-
 // window.open asks for a web view directly, with no new-window decision before it. No web
 // view is ever made: the client keeps one window.
 GtkWidget* on_create(WebKitWebView* webview, WebKitNavigationAction* action, gpointer) {
@@ -70,8 +59,15 @@ GtkWidget* on_create(WebKitWebView* webview, WebKitNavigationAction* action, gpo
 }
 } // namespace
 
+// Links with a target come here first; ignoring the decision means no web view is asked for.
+gboolean decide_new_window(WebKitWebView* webview, WebKitNavigationPolicyDecision* decision) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    run_guarded([&] { hand_over(webview, webkit_navigation_policy_decision_get_navigation_action(decision)); });
+    return TRUE;
+}
+
 void send_new_windows_to_browser(WebKitWebView* webview) {
-    g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    // New-window decisions come through the web view's decide-policy handler (gtk_policy_decisions).
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
 

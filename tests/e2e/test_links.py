@@ -14,7 +14,8 @@ import harness
 # user's gesture that new windows need. kind: "link" (an <a> with the given target),
 # "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>),
 # "script" (a button whose handler sets location.href), "submit" (a POST form's button),
-# "flood" (a button calling window.open forty times, href + a number).
+# "flood" (a button calling window.open forty times, href + a number), "back" (the game's
+# own Back button: history.back()).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
@@ -35,6 +36,8 @@ OVERLAY = """(function (kind, href, target) {
     if (target) control.target = target;
   } else if (kind === "open") {
     control.onclick = function () { window.open(href); };
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
   } else if (kind === "flood") {
     control.onclick = function () { for (var i = 0; i < 40; i++) window.open(href + i); };
   } else if (kind === "script") {
@@ -152,6 +155,16 @@ class OutsideLinks(harness.GameTest):
         # A second later the next click opens again.
         self.click("link", "https://example.org/after-the-flood")
         self.assertEqual(self.wait_opened(2)[1], ["https://example.org/after-the-flood"])
+
+    def test_the_games_own_back_button_goes_back(self):
+        game = "https://play.quillabront.com/"
+        loads = len(self.site.reports("load"))
+        self.site.run_js("location.href = %s; true" % json.dumps(game + "?level-2"))
+        self.site.wait_load(loads + 1)
+        self.click("back", "", target="", arrived=lambda: len(self.site.reports("load")) >= loads + 2)
+        self.assertEqual(self.site.wait_load(loads + 2)["href"], game, "back on the game's first page")
+        self.assert_one_window_showing_the_game(game)
+        self.assertEqual(self.opened(), [], "nothing went to the browser")
 
     def loaded(self, href):
         return lambda: any(body["href"] == href for body in self.site.reports("load"))

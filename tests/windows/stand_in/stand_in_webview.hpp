@@ -104,6 +104,9 @@ public:
     // What the browser does for its own keys and the mouse's side buttons.
     void browser_reload();
     void history_step(int delta);
+    // The page's script steps in history (history.back(), forward(), go()), inside the
+    // player's click or not.
+    void page_history_step(int delta, bool in_click);
     // Input that reaches the page's script, logged for the driver.
     void page_input(const std::string& what, const std::string& name);
     // Frames of the top document, named by the driver.
