@@ -6,7 +6,7 @@
 // off for every key, so none of them reloads, zooms, goes back in history, prints, finds,
 // saves or opens developer tools, and the page still gets each key
 // (ICoreWebView2AcceleratorKeyPressedEventArgs2::put_IsBrowserAcceleratorKeyEnabled, from
-// SDK 1.0.1293); only Escape stays the browser's while the page holds a fullscreen element
+// 1.0.2210.55); only Escape stays the browser's while the page holds a fullscreen element
 // (it leaves that fullscreen). On runtimes without that interface a key is kept from the
 // browser by Handled, which keeps it from the page too: there only the client's keys and
 // the browser's feature keys are marked handled; copy, cut, paste and the other editing
