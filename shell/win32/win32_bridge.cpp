@@ -90,6 +90,14 @@ std::optional<std::string> link_note(ICoreWebView2WebMessageReceivedEventArgs* a
     return note["link"].get<std::string>();
 }
 
+// True for a history note from the window's own script ({"history": "back"}).
+bool history_note(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    cotask_string json;
+    if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return false;
+    const auto note = nlohmann::json::parse(narrow(json.get()), nullptr, false);
+    return note.is_object() && note.size() == 1 && note.contains("history") && note["history"].is_string();
+}
+
 // The id of a call that will not be dispatched, when one can be read.
 std::optional<std::uint64_t> call_id(std::string_view text) {
     const auto parsed = bridge::parse_call(text);
@@ -133,7 +141,8 @@ public:
             });
         webview_->add_ContentLoading(on_content.get(), &token);
 
-        // Frames have their own message events, from SDK 1.0.1185 on; without them a frame's
+        // Frames have their own message events (ICoreWebView2_4::add_FrameCreated from 1.0.902.49,
+        // ICoreWebView2Frame2::add_WebMessageReceived from 1.0.1108.44); without them a frame's
         // calls reach no handler and are never dispatched.
         if (auto with_frames = webview_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
             auto on_frame = make_callback<frame_created_callback>(
@@ -178,7 +187,8 @@ private:
         });
         frame->add_Destroyed(on_destroyed.get(), &token);
 
-        // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
+        // Frames inside frames come through their parent frame (ICoreWebView2Frame7, from
+        // 1.0.3240.44); an
         // older runtime never shows them to us, so the page script refuses their calls
         // until later documents are told that this runtime passes them on.
         if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {
@@ -216,6 +226,10 @@ private:
         if (!wide) {
             if (auto link = link_note(args); link && !frame_id) {
                 note_clicked_link(window_, std::move(*link));
+                return;
+            }
+            if (!frame_id && history_note(args)) {
+                note_page_history(window_);
                 return;
             }
             reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));
