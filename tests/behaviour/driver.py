@@ -78,12 +78,18 @@ class Driver:
         raise NotImplementedError
 
     def flood(self, count):
-        """The player clicks `count` times, fast, on a control whose every click asks for a
-        new window for https://flood.example/N (N counting from 0)."""
+        """The player clicks a control whose handler asks for `count` new windows at once,
+        https://flood.example/N (N counting from 0), as a page in a loop would."""
         raise NotImplementedError
 
     def page_fullscreen(self, on):
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
+        raise NotImplementedError
+
+    def download(self, files):
+        """The game's page downloads `files`, [(name, letter)], all at once: each a file of
+        the game site that the server names `name` and fills with `letter`, each started
+        before any is written, so that every one is named while the others still come."""
         raise NotImplementedError
 
     # -- readings
@@ -133,4 +139,9 @@ class Driver:
 
     def log(self):
         """Support-log lines written since the mark."""
+        raise NotImplementedError
+
+    def saved(self):
+        """The files written in full in the player's Downloads folder since the mark:
+        {name: the letter it is filled with}."""
         raise NotImplementedError
