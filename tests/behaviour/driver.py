@@ -86,6 +86,16 @@ class Driver:
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
         raise NotImplementedError
 
+    def ask_permission(self, who):
+        """The page ("page") or the frame added last ("game frame") asks for notifications,
+        in the player's click, and keeps what it gets."""
+        raise NotImplementedError
+
+    def answer_question(self, reply):
+        """The player answers the client's open permission question: "Allow", "Don't allow"
+        or "close" (Escape or the close box)."""
+        raise NotImplementedError
+
     # -- readings
     def shows(self):
         """The address of the document the window shows."""
@@ -129,6 +139,22 @@ class Driver:
 
     def zoom(self):
         """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
+        raise NotImplementedError
+
+    def questions(self):
+        """How many of the client's permission questions are open."""
+        raise NotImplementedError
+
+    def page_has(self):
+        """What the document that asked last got: "granted", "denied" or "waiting"."""
+        raise NotImplementedError
+
+    def page_reads(self):
+        """Notification.permission in the game's page: "granted", "denied" or "default"."""
+        raise NotImplementedError
+
+    def question_buttons(self):
+        """The open question's buttons, left to right."""
         raise NotImplementedError
 
     def log(self):

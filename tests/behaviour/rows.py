@@ -24,6 +24,10 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  questions  how many of the client's permission questions are open
+  page has   what the asking document got: "granted" | "denied" | "waiting"
+  page reads what the game's page reads in Notification.permission
+  buttons    the open question's buttons, left to right
 """
 
 from dataclasses import dataclass, field
@@ -224,7 +228,30 @@ def window_rows():
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
+def permission_rows():
+    rows = []
+    # Each row on a client of its own, with no answer kept from an earlier one.
+    for reply, got in (("Allow", "granted"), ("Don't allow", "denied")):
+        rows.append(Row("permissions", "the game's page asks for notifications and %s is kept" % reply, GAME, [
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", reply), {"questions": 0, "page has": got, "page reads": got}),
+        ]))
+    rows.append(Row("permissions", "a closed question refuses this time", GAME, [
+        (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+        (("answer question", "close"), {"questions": 0, "page has": "denied"}),
+    ]))
+    rows.append(one("permissions", "a frame of the game site is refused without a question", GAME,
+                    ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", "the question's buttons are Allow, then Don't allow", GAME,
+                    ("ask permission", "page"), {"questions": 1, "buttons": ["Allow", "Don't allow"]},
+                    only=("wine",), why="the X11 driver cannot read where a GTK dialog's buttons are"))
+    for number, row in enumerate(rows):
+        row.situation = {"answers": "none", "row": number}
+    return rows
+
+
+ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() +
+        permission_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

@@ -40,7 +40,11 @@ class WineDriver(Driver):
 
     # -- the client
     def start(self, situation):
-        switches = {name: value for name, value in situation.items() if name != "compositing"}
+        if situation.get("answers") == "none":
+            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                               "com.quillabront.desktop", "permission-answers.json")):
+                os.remove(path)
+        switches = {name: value for name, value in situation.items() if name not in ("compositing", "answers", "row")}
         self.client, self.hwnd = self.test.start_shown(**switches)
         self.pid = self.client.pid()
         self.mark()
@@ -90,6 +94,23 @@ class WineDriver(Driver):
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, user=True)
         else:
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, **NAVIGATION[by])
+
+    def ask_permission(self, who):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="permission", kind="notifications",
+                             **({"frame": FRAME_NAME} if who == "game frame" else {}))
+        self.client.wait_entry("permission request", after=after)
+
+    def _questions(self):
+        return [w["hwnd"] for w in self.test.probe.ask(op="windows")["windows"]
+                if w["class"] == "#32770" and w["pid"] == self.pid]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply == "close":
+            self.test.assertTrue(self.test.probe.ask(op="close", hwnd=dialog)["ok"])
+        else:
+            self.test.assertTrue(self.test.probe.ask(op="click", hwnd=dialog, text=reply)["ok"])
 
     def add_frame(self):
         after = self.client.last_n()
@@ -191,6 +212,25 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        answered = self._new("permission answered")
+        if not answered:
+            return "waiting"
+        return {"allow": "granted", "deny": "denied"}.get(answered[-1]["state"], answered[-1]["state"])
+
+    def page_reads(self):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="read_permission", kind="notifications")
+        return self.client.wait_entry("permission read", after=after)["state"]
+
+    def question_buttons(self):
+        controls = [c for c in self.test.probe.ask(op="texts", hwnd=self._questions()[0])["controls"]
+                    if c["class"] == "Button" and c["visible"] and c["text"]]
+        return [c["text"].replace("&", "") for c in sorted(controls, key=lambda c: (c["top"], c["left"]))]
 
     def log(self):
         path = support_log_path()

@@ -63,6 +63,13 @@ OVERLAY = """(function (kind, href, target) {
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
+  } else if (kind === "permission") {
+    // What the document gets is kept where the driver reads it.
+    control.onclick = function () {
+      control.remove();
+      Notification.requestPermission().then(function (p) { window.__permission = p; },
+                                            function (e) { window.__permission = "error: " + e; });
+    };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
       control.remove();
@@ -308,7 +315,29 @@ class X11Driver(Driver):
         else:
             self.site.run_js("document.exitFullscreen(); true")
 
+    def ask_permission(self, who):
+        in_frame = who == "game frame"
+        self.asking = "document.getElementById('game-frame').contentWindow" if in_frame else "window"
+        self.site.run_js("%s.__permission = null; true" % self.asking)
+        self._click("permission", "", in_frame=in_frame)
+
+    def _questions(self):
+        return [w for w in self.session.client_windows() if w != self.window_id]
+
+    def answer_question(self, reply):
+        # The dialog's access keys; Escape closes it.
+        self.session.key(self._questions()[0], {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+
     # -- readings
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        return self.site.run_js("%s.__permission || null" % self.asking).get("result") or "waiting"
+
+    def page_reads(self):
+        return self.site.run_js("Notification.permission").get("result")
+
     def _new_records(self):
         return self.site.records()[self.records_at:]
 
