@@ -44,6 +44,8 @@ def act(driver, action):
         driver.ask_permission(*args)
     elif kind == "answer question":
         driver.answer_question(*args)
+    elif kind == "download":
+        driver.download(*args)
     else:
         raise ValueError("no such action: %r" % (action,))
 
@@ -75,6 +77,9 @@ def check_outcome(test, driver, outcome, before):
     if "page fullscreen" in outcome:
         wait_for(driver.page_is_fullscreen, lambda on: on == outcome["page fullscreen"],
                  "the page's fullscreen to be %s" % outcome["page fullscreen"])
+    if "saved" in outcome:
+        wait_for(lambda: sorted(driver.saved()), lambda names: len(names) >= len(outcome["saved"]),
+                 "the Downloads folder to get %s" % outcome["saved"])
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
@@ -125,6 +130,10 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_reads(), wanted, "Notification.permission in the game's page")
         elif key == "buttons":
             test.assertEqual(driver.question_buttons(), wanted, "the question's buttons, left to right")
+        elif key == "saved":
+            test.assertEqual(sorted(driver.saved()), wanted, "the files in the Downloads folder")
+        elif key == "saved letters":
+            test.assertEqual(sorted(driver.saved().values()), wanted, "each download's own content")
         else:
             raise ValueError("no such outcome: %r" % key)
 
