@@ -128,6 +128,8 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_has(), wanted, "what the asking document got")
         elif key == "page reads":
             test.assertEqual(driver.page_reads(), wanted, "Notification.permission in the game's page")
+        elif key == "page queries":
+            test.assertEqual(driver.page_queries(), wanted, "permissions.query() in the game's page")
         elif key == "buttons":
             test.assertEqual(driver.question_buttons(), wanted, "the question's buttons, left to right")
         elif key == "saved":
@@ -142,8 +144,10 @@ def play(test, driver, row, engine):
     before = []  # the window as each step began
     for number, (action, outcome) in enumerate(row.steps_for(engine), 1):
         before.append(driver.window())
-        if action[0] in ("frame navigate", "frame open") or action == ("ask permission", "game frame"):
+        if action[0] in ("frame navigate", "frame open"):
             driver.add_frame()
+        elif action[0] == "ask permission" and action[1] != "page":
+            driver.add_frame(allow="microphone" if action[1] == "microphone frame" else "")
         driver.mark()
         act(driver, action)
         try:

@@ -69,8 +69,9 @@ class Driver:
         script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
         raise NotImplementedError
 
-    def add_frame(self):
-        """Adds a frame of the game site to the page; frame_start is then its address."""
+    def add_frame(self, allow=""):
+        """Adds a frame of the game site to the page, with `allow` as its allow attribute;
+        frame_start is then its address."""
         raise NotImplementedError
 
     def frame_open_window(self, uri, how):
@@ -86,9 +87,10 @@ class Driver:
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
         raise NotImplementedError
 
-    def ask_permission(self, who):
-        """The page ("page") or the frame added last ("game frame") asks for notifications,
-        in the player's click, and keeps what it gets."""
+    def ask_permission(self, who, kind="notifications"):
+        """The page ("page") or the frame added last ("game frame", "microphone frame": one
+        given allow="microphone") asks for `kind` ("notifications" or "microphone"), in the
+        player's click, and keeps what it gets."""
         raise NotImplementedError
 
     def answer_question(self, reply):
@@ -157,6 +159,11 @@ class Driver:
 
     def page_reads(self):
         """Notification.permission in the game's page: "granted", "denied" or "default"."""
+        raise NotImplementedError
+
+    def page_queries(self):
+        """What permissions.query({name: "notifications"}) resolves to in the game's page:
+        "granted", "denied" or "prompt"."""
         raise NotImplementedError
 
     def question_buttons(self):

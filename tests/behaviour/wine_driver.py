@@ -46,10 +46,18 @@ class WineDriver(Driver):
 
     # -- the client
     def start(self, situation):
-        if situation.get("answers") == "none":
+        answers = situation.get("answers")
+        if answers == "none":
             for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
                                                "com.quillabront.desktop", "permission-answers.json")):
                 os.remove(path)
+        elif answers:
+            # Kept by an earlier run: the file in the data folder of each Wine user.
+            for local in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local")):
+                folder = os.path.join(local, "com.quillabront.desktop")
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                    json.dump(answers, f)
         switches = {name: value for name, value in situation.items() if name not in ("compositing", "answers", "row")}
         self.client, self.hwnd = self.test.start_shown(**switches)
         self.pid = self.client.pid()
@@ -121,10 +129,9 @@ class WineDriver(Driver):
         else:
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, **NAVIGATION[by])
 
-    def ask_permission(self, who):
+    def ask_permission(self, who, kind="notifications"):
         after = self.client.last_n()
-        self.test.probe.send(self.hwnd, op="permission", kind="notifications",
-                             **({"frame": FRAME_NAME} if who == "game frame" else {}))
+        self.test.probe.send(self.hwnd, op="permission", kind=kind, **({} if who == "page" else {"frame": FRAME_NAME}))
         self.client.wait_entry("permission request", after=after)
 
     def _questions(self):
@@ -138,7 +145,11 @@ class WineDriver(Driver):
         else:
             self.test.assertTrue(self.test.probe.ask(op="click", hwnd=dialog, text=reply)["ok"])
 
-    def add_frame(self):
+    def add_frame(self, allow=""):
+        # A frame of the game's own site: by the Permissions Policy's default allowlist
+        # ('self') it may ask for the microphone with or without allow="microphone", and the
+        # engine raises its request either way (ICoreWebView2Frame3::PermissionRequested),
+        # so the stand-in's frame has no attribute to model.
         after = self.client.last_n()
         self.test.probe.send(self.hwnd, op="frame", name=FRAME_NAME, source=FRAME)
         self.client.wait_entry("frame", after=after)
@@ -267,10 +278,13 @@ class WineDriver(Driver):
             return "waiting"
         return {"allow": "granted", "deny": "denied"}.get(answered[-1]["state"], answered[-1]["state"])
 
-    def page_reads(self):
+    def page_reads(self, query=False):
         after = self.client.last_n()
-        self.test.probe.send(self.hwnd, op="read_permission", kind="notifications")
+        self.test.probe.send(self.hwnd, op="read_permission", kind="notifications", query=query)
         return self.client.wait_entry("permission read", after=after)["state"]
+
+    def page_queries(self):
+        return self.page_reads(query=True)
 
     def question_buttons(self):
         controls = [c for c in self.test.probe.ask(op="texts", hwnd=self._questions()[0])["controls"]

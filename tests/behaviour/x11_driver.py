@@ -65,11 +65,16 @@ OVERLAY = """(function (kind, href, target) {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
   } else if (kind === "permission") {
-    // What the document gets is kept where the driver reads it.
+    // href: the kind asked for. What the document gets is kept where the driver reads it;
+    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
     control.onclick = function () {
       control.remove();
-      Notification.requestPermission().then(function (p) { window.__permission = p; },
-                                            function (e) { window.__permission = "error: " + e; });
+      var asked = href === "microphone"
+        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
+            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
+            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
+        : Notification.requestPermission();
+      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
     };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
@@ -138,6 +143,7 @@ ADD_FRAME = """new Promise(function (resolve) {
   if (old) old.remove();
   var frame = document.createElement("iframe");
   frame.id = "game-frame";
+  if (%s) frame.allow = %s;
   frame.src = %s;
   // Over the whole page, so that a click anywhere on the window is a click in the frame.
   frame.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:2147483647";
@@ -168,6 +174,13 @@ class X11Driver(Driver):
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
+        answers = situation.get("answers")
+        if answers and answers != "none":
+            # Kept by an earlier run: the file in the client's data folder.
+            folder = os.path.join(session.env["XDG_DATA_HOME"], "com.quillabront.desktop")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                json.dump(answers, f)
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
@@ -310,8 +323,9 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self):
-        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(FRAME)).get("result"), True)
+    def add_frame(self, allow=""):
+        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(FRAME))
+        self.test.assertEqual(self.site.run_js(code).get("result"), True)
         self.frame_start = FRAME
 
     def frame_navigate(self, uri, by):
@@ -368,11 +382,11 @@ class X11Driver(Driver):
         else:
             self.site.run_js("document.exitFullscreen(); true")
 
-    def ask_permission(self, who):
-        in_frame = who == "game frame"
+    def ask_permission(self, who, kind="notifications"):
+        in_frame = who != "page"
         self.asking = "document.getElementById('game-frame').contentWindow" if in_frame else "window"
         self.site.run_js("%s.__permission = null; true" % self.asking)
-        self._click("permission", "", in_frame=in_frame)
+        self._click("permission", kind, in_frame=in_frame)
 
     def _questions(self):
         return [w for w in self.session.client_windows() if w != self.window_id]
@@ -390,6 +404,10 @@ class X11Driver(Driver):
 
     def page_reads(self):
         return self.site.run_js("Notification.permission").get("result")
+
+    def page_queries(self):
+        return self.site.run_js("navigator.permissions.query({name: 'notifications'}).then(function (s) {"
+                                " return s.state; })").get("result")
 
     def _new_records(self):
         return self.site.records()[self.records_at:]
