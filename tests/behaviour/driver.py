@@ -95,7 +95,8 @@ class Driver:
 
     def answer_question(self, reply):
         """The player answers the client's open permission question: "Allow", "Don't allow"
-        or "close" (Escape or the close box)."""
+        (by its access key where the engine has one), "close" (Escape or the close box), or
+        "left button" / "right button" (a click on the button at that end of the row)."""
         raise NotImplementedError
 
     def download(self, files):

@@ -255,7 +255,14 @@ def permission_rows():
                     {"questions": 0, "page has": "denied", "page reads": "default"}))
     rows.append(one("permissions", "the question's buttons are Allow, then Don't allow", GAME,
                     ("ask permission", "page"), {"questions": 1, "buttons": ["Allow", "Don't allow"]},
-                    only=("wine",), why="the X11 driver cannot read where a GTK dialog's buttons are"))
+                    only=("wine",), why="the X11 driver cannot read a GTK dialog's labels (no accessibility bus); "
+                                        "the two rows below click by place on both engines"))
+    # The order by where the buttons are: a click on the one at each end.
+    for end, got in (("left", "granted"), ("right", "denied")):
+        rows.append(Row("permissions", "the question's %s button answers %s" % (end, got), GAME, [
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", end + " button"), {"questions": 0, "page has": got, "page reads": got}),
+        ]))
     for number, row in enumerate(rows):
         row.situation = {"answers": "none", "row": number}
     # Answers kept from an earlier run: what the page reads at start, before it asks, and

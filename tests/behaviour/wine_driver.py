@@ -140,6 +140,9 @@ class WineDriver(Driver):
 
     def answer_question(self, reply):
         dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            # The button at that end, whatever it says.
+            reply = self.question_buttons()[0 if reply == "left button" else -1]
         if reply == "close":
             self.test.assertTrue(self.test.probe.ask(op="close", hwnd=dialog)["ok"])
         else:

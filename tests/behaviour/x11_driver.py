@@ -392,8 +392,53 @@ class X11Driver(Driver):
         return [w for w in self.session.client_windows() if w != self.window_id]
 
     def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            spots = self._button_spots(dialog)
+            x, y = spots[0 if reply == "left button" else -1]
+            self.session.x(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"])
+            return
         # The dialog's access keys; Escape closes it.
-        self.session.key(self._questions()[0], {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+        self.session.key(dialog, {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+
+    def _button_spots(self, dialog):
+        """The middle of each button in the dialog's lowest row of them, left to right,
+        found in its pixels: a button's face differs from the window's background, and
+        buttons stand apart by a gap of background."""
+        width, height, line, pixels, (r, g, b) = harness.screenshot(self.session, dialog)
+
+        def colour(x, y):
+            at = y * line + x * 4
+            return pixels[at + r], pixels[at + g], pixels[at + b]
+
+        def faces_on(y):
+            background = colour(2, y)
+            runs, start = [], None
+            for x in range(width):
+                differs = max(abs(p - q) for p, q in zip(colour(x, y), background)) > 8
+                if differs and start is None:
+                    start = x
+                elif not differs and start is not None:
+                    runs.append((start, x))
+                    start = None
+            # Glyphs and borders close up into faces: gaps under 4 pixels join.
+            faces = []
+            for run in runs:
+                if faces and run[0] - faces[-1][1] < 4:
+                    faces[-1] = (faces[-1][0], run[1])
+                else:
+                    faces.append(run)
+            return [f for f in faces if f[1] - f[0] >= 30]
+
+        for bottom in range(height - 8, height // 2, -1):
+            faces = faces_on(bottom)
+            if len(faces) >= 2:
+                top = bottom
+                while top > height // 2 and len(faces_on(top - 1)) == len(faces):
+                    top -= 1
+                return [((a + z) // 2, (top + bottom) // 2) for a, z in faces]
+        self.test.fail("no row of buttons in the question's pixels")
 
     # -- readings
     def questions(self):
