@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk_offline_page.hpp"
 #include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
@@ -340,6 +341,8 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
 }
 
 void reload_for_the_player(WebKitWebView* webview) {
+    // The offline page has nothing of its own to reload: the site is tried again.
+    if (retry_from_offline_page(webview)) return;
     if (auto* recovery = recovery_of(webview)) recovery->player_reload();
     else webkit_web_view_reload(webview);
 }

@@ -18,6 +18,7 @@
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_offline_page.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
 
@@ -54,8 +55,8 @@ std::map<UINT_PTR, std::weak_ptr<process_recovery>>& hang_timers() {
 // One window's recovery, kept with the window.
 class process_recovery : public std::enable_shared_from_this<process_recovery> {
 public:
-    process_recovery(backend& platform, std::string start_address, webview_rebuild rebuild)
-        : platform_(platform), start_address_(std::move(start_address)), rebuild_(std::move(rebuild)) {}
+    process_recovery(HWND window, backend& platform, std::string start_address, webview_rebuild rebuild)
+        : window_(window), platform_(platform), start_address_(std::move(start_address)), rebuild_(std::move(rebuild)) {}
     ~process_recovery() { stop_timer(); }
     process_recovery(const process_recovery&) = delete;
     process_recovery& operator=(const process_recovery&) = delete;
@@ -190,6 +191,8 @@ private:
     }
 
     void player_reload() {
+        // The offline page has nothing of its own to reload: the site is tried again.
+        if (retry_from_offline_page(window_)) return;
         reload_when_answered_ = false;
         if (showing_gave_up_page_ || policy_.given_up()) {
             log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
@@ -291,6 +294,7 @@ private:
         return webview_ != nullptr;
     }
 
+    HWND window_;
     backend& platform_;
     std::string start_address_;
     webview_rebuild rebuild_;
@@ -309,7 +313,7 @@ void recover_from_process_failures(HWND window, ICoreWebView2Controller* control
                                    backend& platform, const std::string& start_address, webview_rebuild rebuild) {
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
-        recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
+        recovery = std::make_shared<process_recovery>(window, platform, start_address, std::move(rebuild));
         if (!window_state<process_recovery>::keep(window, recovery)) return;
     }
     recovery->watch(controller, webview);
