@@ -333,7 +333,7 @@ void on_destroy(GtkWidget* webview, gpointer) {
 }
 } // namespace
 
-void recover_from_web_process_failures(WebKitWebView* webview) {
+void recover_from_process_failures(WebKitWebView* webview) {
     g_object_set_data_full(G_OBJECT(webview), recovery_key, new page_recovery(webview),
                            [](gpointer data) { delete static_cast<page_recovery*>(data); });
     g_signal_connect(webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);

@@ -10,7 +10,7 @@ namespace shell::gtk {
 // Watches `webview`'s web process: reloads the page when it crashes, exceeds its memory
 // limit or hangs (a hung one is ended first), within the policy's budget; past it shows
 // the gave-up page, whose Reload (a link to the game) starts a new budget.
-void recover_from_web_process_failures(WebKitWebView* webview);
+void recover_from_process_failures(WebKitWebView* webview);
 
 // The player's reload (F5, Ctrl+R): a new budget, and a page that does not answer has
 // its process ended and is reloaded at once rather than after the hang wait. On the

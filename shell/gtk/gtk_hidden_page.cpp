@@ -4,7 +4,7 @@
 
 namespace shell::gtk {
 
-void keep_running_when_hidden(WebKitSettings* settings) {
+void keep_timers_running_when_hidden(WebKitSettings* settings) {
     set_engine_feature(settings, "HiddenPageDOMTimerThrottling", false);
     set_engine_feature(settings, "HiddenPageDOMTimerThrottlingAutoIncreases", false);
     set_engine_feature(settings, "PageVisibilityBasedProcessSuppression", false);

@@ -7,6 +7,6 @@
 
 namespace shell::gtk {
 
-void keep_running_when_hidden(WebKitSettings* settings);
+void keep_timers_running_when_hidden(WebKitSettings* settings);
 
 } // namespace shell::gtk

@@ -49,7 +49,7 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
 
 } // namespace
 
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) {
+void keep_page_and_window_fullscreen_together(WebKitWebView* webview, GtkWindow* window) {
     g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
     g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
     // The web view is the window's child and goes with it, so it outlives these handlers.

@@ -13,6 +13,6 @@ namespace shell::gtk {
 
 // Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen or the player
 // presses Escape, for as long as both live.
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window);
+void keep_page_and_window_fullscreen_together(WebKitWebView* webview, GtkWindow* window);
 
 } // namespace shell::gtk

@@ -54,7 +54,7 @@ WebKitWebView* gtk_backend::create_webview(const window_spec& request) {
     for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
     guard_drops(scripts);
     apply_rendering(rendering_, webview);
-    keep_running_when_hidden(webkit_web_view_get_settings(webview));
+    keep_timers_running_when_hidden(webkit_web_view_get_settings(webview));
     keep_browser_keys_off(webview);
     if (description.min_inner_size)
         gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(description.min_inner_size->width),

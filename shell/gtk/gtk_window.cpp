@@ -59,12 +59,12 @@ result<void> gtk_backend::create_window_impl(const window_spec& request) {
     windows_.emplace(description.label, std::move(entry));
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
-    recover_from_web_process_failures(webview);
+    recover_from_process_failures(webview);
     show_offline_page_on_failure(webview, description.start_url.href());
     send_new_windows_to_browser(webview);
     keep_navigations_on_the_game(webview, description.start_url);
     trim_context_menus(webview);
-    end_page_fullscreen_with_window(webview, window);
+    keep_page_and_window_fullscreen_together(webview, window);
     handle_player_keys(window, webview);
     give_side_buttons_to_the_page(window, webview);
     save_downloads_in_the_downloads_folder(window, webview, description.start_url);

@@ -6,7 +6,7 @@
 
 namespace shell::win32 {
 
-void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label) {
+void keep_page_and_window_fullscreen_together(ICoreWebView2* webview, backend& platform, const std::string& label) {
     // Whether the window was fullscreen (by F11) when the page asked: then it stays so after.
     auto window_was_fullscreen = std::make_shared<bool>(false);
     auto on_changed = make_callback<fullscreen_element_changed_callback>(

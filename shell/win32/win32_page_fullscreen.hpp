@@ -15,7 +15,7 @@ namespace shell::win32 {
 
 // Makes the window `label` of `shell` fullscreen while its web view's page holds a
 // fullscreen element, and puts it back as it was before when the page lets go.
-void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label);
+void keep_page_and_window_fullscreen_together(ICoreWebView2* webview, backend& platform, const std::string& label);
 
 // Asks the page to leave its own fullscreen, if it is in it (the window is leaving fullscreen).
 void leave_page_fullscreen(ICoreWebView2* webview);

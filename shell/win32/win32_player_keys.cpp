@@ -43,7 +43,7 @@ bool leaves_page_fullscreen(ICoreWebView2Controller* controller, UINT key) {
 }
 } // namespace
 
-void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* controller) {
+void handle_player_keys(ICoreWebView2Controller* controller) {
     auto on_key = make_callback<accelerator_key_callback>(
         [](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             COREWEBVIEW2_KEY_EVENT_KIND kind{};

@@ -15,6 +15,6 @@
 namespace shell::win32 {
 
 // Applies the rule to every key the web view of `controller` takes from now on.
-void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* controller);
+void handle_player_keys(ICoreWebView2Controller* controller);
 
 } // namespace shell::win32

@@ -166,11 +166,11 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     send_new_windows_to_browser(webview.get(), *this);
     const HWND window = entry->hwnd;
     keep_navigations_on_the_game(webview.get(), *this, window, request.description.start_url);
-    let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
+    handle_player_keys(entry->controller.get());
     keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
     hide_page_while_minimized(window, entry->controller.get());
-    follow_page_fullscreen(webview.get(), *this, label);
+    keep_page_and_window_fullscreen_together(webview.get(), *this, label);
     if (auto folder = data_folder(request.identifier)) {
         start_support_log(*folder, request.client_version, environment_.get());
         answer_permission_requests(webview.get(), window, *this, request.description.start_url,
