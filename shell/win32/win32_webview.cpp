@@ -17,7 +17,7 @@
 #include "win32_downloads.hpp"
 #include "win32_drops.hpp"
 #include "win32_environment_options.hpp"
-#include "win32_hidden_page.hpp"
+#include "win32_minimized_webview.hpp"
 #include "win32_missing_runtime.hpp"
 #include "win32_navigation.hpp"
 #include "win32_offline_page.hpp"
@@ -169,7 +169,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     handle_player_keys(entry->controller.get());
     keep_zoom_across_reloads(entry->controller.get(), label);
     trim_context_menus(webview.get());
-    hide_page_while_minimized(window, entry->controller.get());
+    hide_webview_while_minimized(window, entry->controller.get());
     keep_page_and_window_fullscreen_together(webview.get(), *this, label);
     if (auto folder = data_folder(request.identifier)) {
         start_support_log(*folder, request.client_version, environment_.get());

@@ -1,4 +1,4 @@
-#include "win32_hidden_page.hpp"
+#include "win32_minimized_webview.hpp"
 
 #include "win32_com.hpp"
 #include "win32_window_state.hpp"
@@ -25,7 +25,7 @@ struct minimized_page {
 };
 } // namespace
 
-void hide_page_while_minimized(HWND window, ICoreWebView2Controller* controller) {
+void hide_webview_while_minimized(HWND window, ICoreWebView2Controller* controller) {
     auto page = window_state<minimized_page>::of(window);
     if (!page) {
         page = std::make_shared<minimized_page>();

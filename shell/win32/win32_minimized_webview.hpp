@@ -12,6 +12,6 @@ namespace shell::win32 {
 // Hides `controller`'s web view whenever `window` is minimized, and shows it again when
 // the window comes back; a web view built while the window is minimized starts hidden.
 // Called for each web view the window gets.
-void hide_page_while_minimized(HWND window, ICoreWebView2Controller* controller);
+void hide_webview_while_minimized(HWND window, ICoreWebView2Controller* controller);
 
 } // namespace shell::win32
