@@ -10,6 +10,7 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "features.hpp"
 #include "gtk_single_instance.hpp"
 #include "rendering_choice.hpp"
 
@@ -47,7 +48,7 @@ protected:
 
 private:
     result<void> ensure_web_context(const std::string& identifier);
-    WebKitWebView* create_webview(const window_spec& request);
+    WebKitWebView* create_webview(const window_spec& request, const feature::engine_options& options);
 
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};

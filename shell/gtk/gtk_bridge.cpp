@@ -135,7 +135,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer document_st
 }
 } // namespace
 
-void carry_page_calls(WebKitWebView* webview, page_call_route route) {
+} // namespace shell::gtk
+
+void shell::feature::carry_page_calls(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
+    page_call_route route = on.page_calls;
     auto* scripts = webkit_web_view_get_user_content_manager(webview);
     auto* world_script = webkit_user_script_new_for_world(
         std::string(isolated_world_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -148,4 +153,3 @@ void carry_page_calls(WebKitWebView* webview, page_call_route route) {
                  G_CALLBACK(on_script_message), std::move(route.deliver));
 }
 
-} // namespace shell::gtk

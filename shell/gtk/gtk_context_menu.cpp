@@ -83,8 +83,11 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
 }
 } // namespace
 
-void trim_context_menus(WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::trim_context_menus(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
     g_signal_connect(webview, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
 
-} // namespace shell::gtk

@@ -333,7 +333,11 @@ void on_destroy(GtkWidget* webview, gpointer) {
 }
 } // namespace
 
-void recover_from_process_failures(WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::recover_from_process_failures(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
     g_object_set_data_full(G_OBJECT(webview), recovery_key, new page_recovery(webview),
                            [](gpointer data) { delete static_cast<page_recovery*>(data); });
     g_signal_connect(webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
@@ -342,6 +346,8 @@ void recover_from_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
+
+namespace shell::gtk {
 
 void reload_for_the_player(WebKitWebView* webview) {
     if (auto* recovery = recovery_of(webview)) recovery->player_reload();

@@ -193,7 +193,13 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
 }
 } // namespace
 
-void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* webview, const url& game_site) {
+} // namespace shell::gtk
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
+    using namespace gtk;
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
     // The web view moves into an overlay, which also holds the saved-file bar.
     g_object_ref(webview);
     gtk_window_set_child(window, nullptr);
@@ -222,4 +228,3 @@ void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* we
     }
 }
 
-} // namespace shell::gtk

@@ -6,7 +6,11 @@
 
 namespace shell::gtk {
 
-void guard_drops(WebKitUserContentManager* scripts) {
+} // namespace shell::gtk
+
+void shell::feature::guard_drops(const setup& on) {
+    using namespace gtk;
+    auto* scripts = webkit_web_view_get_user_content_manager(on.webview);
     const std::string source(drop_guard_script);
     // An isolated world: the page can neither see nor remove the listeners, and its own
     // globals are untouched.
@@ -17,4 +21,3 @@ void guard_drops(WebKitUserContentManager* scripts) {
     webkit_user_script_unref(script);
 }
 
-} // namespace shell::gtk

@@ -42,9 +42,13 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
 }
 } // namespace
 
-void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site) {
+} // namespace shell::gtk
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
     g_signal_connect_data(webview, "decide-policy", G_CALLBACK(on_decide_policy), new url(game_site),
                           [](gpointer data, GClosure*) { delete static_cast<url*>(data); }, G_CONNECT_DEFAULT);
 }
 
-} // namespace shell::gtk

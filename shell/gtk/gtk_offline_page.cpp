@@ -1,6 +1,11 @@
 #include "gtk_offline_page.hpp"
 
+#include <optional>
+#include <string>
+
+#include "gtk_load_error.hpp"
 #include "loop/callback_guard.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 
@@ -90,7 +95,12 @@ void on_destroy(GtkWidget* webview, gpointer) {
 }
 } // namespace
 
-void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address) {
+} // namespace shell::gtk
+
+void shell::feature::show_offline_page_on_failure(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
+    std::string start_address = on.game_site.href();
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),
                            [](gpointer watch) { delete static_cast<offline_watch*>(watch); });
     // An untrusted certificate comes here too: with no handler of its own,
@@ -101,4 +111,3 @@ void show_offline_page_on_failure(WebKitWebView* webview, std::string start_addr
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
-} // namespace shell::gtk

@@ -48,9 +48,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 }
 } // namespace
 
-void send_new_windows_to_browser(WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::send_new_windows_to_browser(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
     g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
 
-} // namespace shell::gtk

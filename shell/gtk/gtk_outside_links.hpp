@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "gtk_features.hpp"
+
 namespace shell::gtk {
 
 // Hands a checked http(s) address to the player's default browser.
 void open_in_browser(const std::string& address);
 
-// Handles the web view's new-window requests for as long as it lives.
-void send_new_windows_to_browser(WebKitWebView* webview);
+// feature::send_new_windows_to_browser (features.hpp): handles the web view's new-window
+// requests for as long as it lives.
 
 } // namespace shell::gtk

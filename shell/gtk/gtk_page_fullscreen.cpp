@@ -49,7 +49,12 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
 
 } // namespace
 
-void keep_page_and_window_fullscreen_together(WebKitWebView* webview, GtkWindow* window) {
+} // namespace shell::gtk
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
+    using namespace gtk;
+    auto* webview = on.webview;
+    GtkWindow* window = on.window;
     g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
     g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
     // The web view is the window's child and goes with it, so it outlives these handlers.
@@ -60,4 +65,3 @@ void keep_page_and_window_fullscreen_together(WebKitWebView* webview, GtkWindow*
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
-} // namespace shell::gtk

@@ -1,5 +1,6 @@
 #include "gtk_permission_requests.hpp"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "loop/callback_guard.hpp"
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
 
 namespace shell::gtk {
@@ -314,8 +316,14 @@ void start_notifications_from_the_answers(WebKitWebContext* context, const url& 
 }
 } // namespace
 
-void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const url& game_site,
-                                const std::filesystem::path& answers_file) {
+} // namespace shell::gtk
+
+void shell::feature::answer_permission_requests(const setup& on) {
+    using namespace gtk;
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
+    const std::filesystem::path answers_file = path_in(on.data_folder, permission_answers_file_name);
     g_object_set_data_full(G_OBJECT(webview), asker_key, new permission_asker(window, webview, game_site, answers_file),
                            [](gpointer data) { delete static_cast<permission_asker*>(data); });
     g_signal_connect(webview, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -324,4 +332,3 @@ void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
 
-} // namespace shell::gtk

@@ -123,6 +123,8 @@ double next_zoom_level(double current, int direction) {
     return current;
 }
 
+namespace {
+// Settings of a new web view that keep the engine's own browser keys and dialogs off.
 void keep_browser_keys_off(WebKitWebView* webview) {
     auto* settings = webkit_web_view_get_settings(webview);
     // The inspector's keys open the developer tools only with these extras on.
@@ -132,8 +134,15 @@ void keep_browser_keys_off(WebKitWebView* webview) {
     set_engine_feature(settings, "BackspaceKeyNavigation", false);
     g_signal_connect(webview, "print", G_CALLBACK(on_print), nullptr);
 }
+} // namespace
 
-void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::handle_player_keys(const setup& on) {
+    using namespace gtk;
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    keep_browser_keys_off(webview);
     g_signal_connect(window, "enable-debugging", G_CALLBACK(on_enable_debugging), nullptr);
     // The web view is the window's child and goes with it, so it outlives these controllers.
     auto* keys = gtk_event_controller_key_new();
@@ -149,4 +158,3 @@ void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
     gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
 
-} // namespace shell::gtk

@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "gtk_features.hpp"
+
 namespace shell::gtk {
 
 // Zoom levels offered in turn, as browsers offer them.
@@ -18,11 +20,7 @@ inline constexpr double zoom_levels[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 
 // The next level from `current` in `direction` (+1 larger, -1 smaller), or `current` at an end.
 double next_zoom_level(double current, int direction);
 
-// Settings of a new web view that keep the engine's own browser keys and dialogs off.
-void keep_browser_keys_off(WebKitWebView* webview);
-
-// Handles the window's reload and zoom keys and Ctrl+wheel for its web view, and keeps
-// GTK's debugger keys off the window.
-void handle_player_keys(GtkWindow* window, WebKitWebView* webview);
+// feature::handle_player_keys (features.hpp): handles the window's reload and zoom keys and
+// Ctrl+wheel for its web view, and keeps GTK's debugger keys off the window.
 
 } // namespace shell::gtk

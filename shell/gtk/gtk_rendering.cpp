@@ -47,7 +47,12 @@ void apply_rendering_to_process(const rendering_choice& choice) {
     }
 }
 
-void apply_rendering(const rendering_choice& choice, WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::apply_rendering(const setup& on) {
+    using namespace gtk;
+    const rendering_choice& choice = on.rendering;
+    auto* webview = on.webview;
     auto* settings = webkit_web_view_get_settings(webview);
     if (choice.web_view_tuned_for_cpu) {
         webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
@@ -59,4 +64,3 @@ void apply_rendering(const rendering_choice& choice, WebKitWebView* webview) {
     }
 }
 
-} // namespace shell::gtk

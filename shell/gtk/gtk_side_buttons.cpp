@@ -86,7 +86,12 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
 }
 } // namespace
 
-void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview) {
+} // namespace shell::gtk
+
+void shell::feature::give_side_buttons_to_the_page(const setup& on) {
+    using namespace gtk;
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
     // Ahead of the web view: the engine never sees these buttons.
     auto* controller = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
@@ -95,4 +100,3 @@ void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview) {
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
-} // namespace shell::gtk

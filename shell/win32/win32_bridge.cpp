@@ -278,8 +278,13 @@ private:
 };
 } // namespace
 
-void carry_page_calls(ICoreWebView2* webview, HWND window, page_call_route route) {
+} // namespace shell::win32
+
+void shell::feature::carry_page_calls(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    page_call_route route = on.page_calls;
     std::make_shared<page_call_carrier>(webview, window, std::move(route))->listen();
 }
 
-} // namespace shell::win32

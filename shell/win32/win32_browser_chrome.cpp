@@ -4,7 +4,11 @@
 
 namespace shell::win32 {
 
-void turn_browser_chrome_off(ICoreWebView2* webview) {
+} // namespace shell::win32
+
+void shell::feature::turn_browser_chrome_off(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
     com_ptr<ICoreWebView2Settings> settings;
     if (FAILED(webview->get_Settings(settings.put())) || !settings) return;
     settings->put_IsStatusBarEnabled(FALSE);
@@ -16,4 +20,3 @@ void turn_browser_chrome_off(ICoreWebView2* webview) {
         swipe->put_IsSwipeNavigationEnabled(FALSE);
 }
 
-} // namespace shell::win32

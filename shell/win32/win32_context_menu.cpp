@@ -68,7 +68,11 @@ bool trim(ICoreWebView2ContextMenuItemCollection* items) {
 }
 } // namespace
 
-void trim_context_menus(ICoreWebView2* webview) {
+} // namespace shell::win32
+
+void shell::feature::trim_context_menus(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
     const auto newer = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_11>(IID_ICoreWebView2_11);
     if (!newer) return;
     auto on_menu = make_callback<context_menu_requested_callback>(
@@ -83,4 +87,3 @@ void trim_context_menus(ICoreWebView2* webview) {
     newer->add_ContextMenuRequested(on_menu.get(), &token);
 }
 
-} // namespace shell::win32

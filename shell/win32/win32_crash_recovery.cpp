@@ -282,8 +282,16 @@ private:
 };
 } // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild) {
+} // namespace shell::win32
+
+void shell::feature::recover_from_process_failures(const setup& on) {
+    using namespace win32;
+    HWND window = on.window;
+    ICoreWebView2Controller* controller = on.controller;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    const std::string start_address = on.game_site.href();
+    webview_rebuild rebuild = on.rebuild;
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
@@ -292,4 +300,3 @@ void recover_from_process_failures(HWND window, ICoreWebView2Controller* control
     recovery->watch(controller, webview);
 }
 
-} // namespace shell::win32

@@ -20,24 +20,8 @@
 // ICoreWebView2Controller::add_AcceleratorKeyPressed; for a new web view what the window's
 // rebuild calls.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include <functional>
-#include <string>
-
-#include "loop/backend.hpp"
-
-namespace shell::win32 {
-
-// Builds a new web view in the window, showing `address`, in a new environment when the
-// old one died with its browser process. Done at once when the window was closed meanwhile.
-using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
-
-// Watches `webview` (under `controller`), the window's first or one built after a failure.
-// The budget and the address to come back to stay with the window across its web views.
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
-
-} // namespace shell::win32
+// feature::recover_from_process_failures (features.hpp): watches the web view (under
+// its controller), the window's first or one built after a failure. The budget and the
+// address to come back to stay with the window across its web views.

@@ -111,7 +111,15 @@ private:
 };
 } // namespace
 
-void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window, const url& game_site) {
+} // namespace shell::win32
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    const url& game_site = on.game_site;
+    // Keeps links with a download attribute in other sites' frames from starting one.
+    on.document_scripts->push_back(widen(std::string(download_guard_script)));
     const auto with_downloads = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_4>(IID_ICoreWebView2_4);
     // Runtimes before DownloadStarting keep the engine's own behaviour: its flyout, its folder.
     if (!with_downloads) return;
@@ -131,7 +139,3 @@ void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window,
         });
     webview->add_FrameNavigationStarting(on_frame_navigation.get(), &token);
 }
-
-std::wstring download_guard_document_script() { return widen(std::string(download_guard_script)); }
-
-} // namespace shell::win32

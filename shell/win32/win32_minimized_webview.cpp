@@ -25,7 +25,12 @@ struct minimized_page {
 };
 } // namespace
 
-void hide_webview_while_minimized(HWND window, ICoreWebView2Controller* controller) {
+} // namespace shell::win32
+
+void shell::feature::hide_webview_while_minimized(const setup& on) {
+    using namespace win32;
+    HWND window = on.window;
+    ICoreWebView2Controller* controller = on.controller;
     auto page = window_state<minimized_page>::of(window);
     if (!page) {
         page = std::make_shared<minimized_page>();
@@ -36,4 +41,3 @@ void hide_webview_while_minimized(HWND window, ICoreWebView2Controller* controll
     if (IsIconic(window)) page->show(false);
 }
 
-} // namespace shell::win32

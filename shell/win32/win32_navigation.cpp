@@ -53,7 +53,15 @@ void note_clicked_link(HWND window, std::string address) {
     *note = clicked_link_note{std::move(address), std::chrono::steady_clock::now()};
 }
 
-void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWND window, const url& game_site) {
+} // namespace shell::win32
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    HWND window = on.window;
+    const url& game_site = on.game_site;
+    on.document_scripts->emplace_back(link_note_script);
     auto on_starting = make_callback<navigation_starting_callback>(
         [&platform, window, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
@@ -124,6 +132,8 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
         with_schemes->add_LaunchingExternalUriScheme(on_external.get(), &token);
     }
 }
+
+namespace shell::win32 {
 
 const std::wstring_view link_note_script = LR"js((function () {
   var webview = window.chrome && window.chrome.webview;

@@ -2,11 +2,15 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "page_policy/navigation_policy.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_load_error.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -108,7 +112,12 @@ private:
 };
 } // namespace
 
-void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address) {
+} // namespace shell::win32
+
+void shell::feature::show_offline_page_on_failure(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    std::string start_address = on.game_site.href();
     auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));
     EventRegistrationToken token{};
     auto on_starting = make_callback<navigation_starting_callback>(
@@ -125,4 +134,3 @@ void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_addr
     webview->add_NavigationCompleted(on_completed.get(), &token);
 }
 
-} // namespace shell::win32

@@ -3,20 +3,7 @@
 // a connection, the window shows our page instead of the engine's error page and
 // navigates to its start address again at growing intervals until the site answers.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include <optional>
-#include <string>
-
-#include "page_policy/offline_page.hpp"
-#include "win32_load_error.hpp"
-
-namespace shell::win32 {
-
-// Watches the web view's navigations for as long as it raises events; retries go to
-// `start_address`.
-void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address);
-
-} // namespace shell::win32
+// feature::show_offline_page_on_failure (features.hpp): watches the web view's navigations
+// for as long as it raises events; retries go to the game site.

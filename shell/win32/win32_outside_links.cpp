@@ -31,7 +31,12 @@ void open_in_default_browser(backend& platform, std::string address) {
     platform.post([address = std::move(address)] { open_in_browser(address); });
 }
 
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform) {
+} // namespace shell::win32
+
+void shell::feature::send_new_windows_to_browser(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
     auto on_new_window = make_callback<new_window_requested_callback>(
         [&platform](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             // Handled with no new window given: the engine opens none, window.open answers
@@ -50,4 +55,3 @@ void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform) {
     webview->add_NewWindowRequested(on_new_window.get(), &token);
 }
 
-} // namespace shell::win32

@@ -6,7 +6,13 @@
 
 namespace shell::win32 {
 
-void keep_page_and_window_fullscreen_together(ICoreWebView2* webview, backend& platform, const std::string& label) {
+} // namespace shell::win32
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    const std::string& label = on.label;
     // Whether the window was fullscreen (by F11) when the page asked: then it stays so after.
     auto window_was_fullscreen = std::make_shared<bool>(false);
     auto on_changed = make_callback<fullscreen_element_changed_callback>(
@@ -25,6 +31,8 @@ void keep_page_and_window_fullscreen_together(ICoreWebView2* webview, backend& p
     EventRegistrationToken token{};
     webview->add_ContainsFullScreenElementChanged(on_changed.get(), &token);
 }
+
+namespace shell::win32 {
 
 void leave_page_fullscreen(ICoreWebView2* webview) {
     BOOL page_fullscreen = FALSE;

@@ -9,6 +9,7 @@
 
 #include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
@@ -151,8 +152,15 @@ private:
 };
 } // namespace
 
-void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& shell, const url& game_site,
-                                const native_path& answers_file) {
+} // namespace shell::win32
+
+void shell::feature::answer_permission_requests(const setup& on) {
+    using namespace win32;
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    backend& shell = on.platform;
+    const url& game_site = on.game_site;
+    const native_path answers_file = path_in(on.data_folder, permission_answers_file_name);
     auto asker = std::make_shared<permission_asker>(window, shell, game_site, answers_file);
     EventRegistrationToken token{};
     auto on_requested = make_callback<permission_callback>(
@@ -185,4 +193,3 @@ void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& sh
     with_frames->add_FrameCreated(on_frame.get(), &token);
 }
 
-} // namespace shell::win32

@@ -43,7 +43,11 @@ bool leaves_page_fullscreen(ICoreWebView2Controller* controller, UINT key) {
 }
 } // namespace
 
-void handle_player_keys(ICoreWebView2Controller* controller) {
+} // namespace shell::win32
+
+void shell::feature::handle_player_keys(const setup& on) {
+    using namespace win32;
+    ICoreWebView2Controller* controller = on.controller;
     auto on_key = make_callback<accelerator_key_callback>(
         [](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             COREWEBVIEW2_KEY_EVENT_KIND kind{};
@@ -68,4 +72,3 @@ void handle_player_keys(ICoreWebView2Controller* controller) {
     controller->add_AcceleratorKeyPressed(on_key.get(), &token);
 }
 
-} // namespace shell::win32

@@ -8,13 +8,7 @@
 // ICoreWebView2AcceleratorKeyPressedEventArgs2 only the browser's feature keys are marked
 // handled; copy, cut, paste and the other editing keys stay the page's.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-namespace shell::win32 {
-
-// Applies the rule to every key the web view of `controller` takes from now on.
-void handle_player_keys(ICoreWebView2Controller* controller);
-
-} // namespace shell::win32
+// feature::handle_player_keys (features.hpp): applies the rule to every key the web view
+// takes from now on.

@@ -22,7 +22,12 @@ bool is_zoom_reset(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
 }
 } // namespace
 
-void keep_zoom_across_reloads(ICoreWebView2Controller* controller, const std::string& label) {
+} // namespace shell::win32
+
+void shell::feature::keep_zoom_across_reloads(const setup& on) {
+    using namespace win32;
+    ICoreWebView2Controller* controller = on.controller;
+    const std::string& label = on.label;
     if (const auto kept = kept_zoom().find(label); kept != kept_zoom().end() && kept->second != 1.0)
         controller->put_ZoomFactor(kept->second);
 
@@ -48,4 +53,3 @@ void keep_zoom_across_reloads(ICoreWebView2Controller* controller, const std::st
     controller->add_AcceleratorKeyPressed(on_key.get(), &token);
 }
 
-} // namespace shell::win32

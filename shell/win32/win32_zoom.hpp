@@ -6,16 +6,8 @@
 // ZoomFactorChanged. So each change the player makes is set again as the host's own;
 // Ctrl+0, which the engine would take back to that zoom, goes back to 100 % here.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include <string>
-
-namespace shell::win32 {
-
-// For the web view of `controller` in the window `label`: starts at the zoom that window's
-// earlier web view had (a new web view after a crash), and keeps the player's changes.
-void keep_zoom_across_reloads(ICoreWebView2Controller* controller, const std::string& label);
-
-} // namespace shell::win32
+// feature::keep_zoom_across_reloads (features.hpp): for the web view of the window:
+// starts at the zoom that window's earlier web view had (a new web view
+// after a crash), and keeps the player's changes.

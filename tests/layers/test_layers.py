@@ -5,7 +5,9 @@ public headers see nothing else, the core sees no backend, the two backends do n
 each other and reach into the core only through its backend interface and its
 page-policy, bridge and profile rules, and the libraries the generator links (common,
 url, permissions) see nothing of the rest of the core. And the map's table names every
-backend file.
+backend file, and the list of the backends' features (shell/features/features.hpp) holds:
+each feature is defined by both backends in a file pair of one name, or by one backend
+with a reason in its row, and each backend installs the list from one place.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -21,7 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 # Where a quoted include is looked for after the including file's own folder: the
 # include folders the build gives, in the order it gives them.
-SEARCH = ["shell/include", "shell/core", "shell/gtk", "shell/win32", "src/main", "configuration/generator"]
+SEARCH = ["shell/include", "shell/core", "shell/features", "shell/gtk", "shell/win32", "src/main",
+          "configuration/generator"]
 
 # The backend interface: what the core asks of a backend, what it hands back, the guard
 # every native callback runs under, and the single-instance rule each backend's claim
@@ -42,8 +45,12 @@ ALLOWED = {
     "core/common": {"public"},
     "core/url": {"core/common", "public"},
     "core/permissions": {"core/url", "core/common", "public"},
-    "gtk": {"public", "backend interface", "core/common", "core/bridge", "core/page_policy", "core/profile"},
-    "win32": {"public", "backend interface", "core/common", "core/bridge", "core/page_policy", "core/profile"},
+    # The list of the backends' features, which only the backends see.
+    "features": set(),
+    "gtk": {"public", "backend interface", "features", "core/common", "core/bridge", "core/page_policy",
+            "core/profile"},
+    "win32": {"public", "backend interface", "features", "core/common", "core/bridge", "core/page_policy",
+              "core/profile"},
 }
 for family in CORE_REST:
     ALLOWED["core/" + family] = set(CORE) | {"public", "backend interface"}
@@ -60,7 +67,8 @@ def part_of(path):
     if path in BACKEND_INTERFACE:
         return "backend interface"
     for prefix, part in [("src/", "program"), ("configuration/generator/", "generator"),
-                         ("shell/include/", "public"), ("shell/gtk/", "gtk"), ("shell/win32/", "win32")]:
+                         ("shell/include/", "public"), ("shell/features/", "features"), ("shell/gtk/", "gtk"),
+                         ("shell/win32/", "win32")]:
         if path.startswith(prefix):
             return part
     for family in CORE_LIBRARIES + CORE_REST:
@@ -127,6 +135,84 @@ def map_mismatches(root):
     return found
 
 
+# The list of the backends' features.
+FEATURES = "shell/features/features.hpp"
+LISTS = ["SHELL_ENGINE_FEATURES", "SHELL_WINDOW_FEATURES"]
+INSTALLERS = ["install_engine_features", "install_window_features"]
+ROW = re.compile(r'X\(\s*(\w+)\s*,\s*(\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
+DEFINITION = re.compile(r"^void shell::feature::(\w+)\(", re.M)
+
+
+def feature_rows(root):
+    """(call, engines, reason) for each row of the feature lists, in their order."""
+    with open(os.path.join(root, FEATURES), encoding="utf-8") as f:
+        text = f.read()
+    # One logical line per macro: the continuations and the comments go.
+    text = re.sub(r"/\*.*?\*/", "", text.replace("\\\n", " "), flags=re.S)
+    rows = []
+    for line in text.split("\n"):
+        if any(line.startswith("#define %s(X)" % name) for name in LISTS):
+            for call, engines, strings in ROW.findall(line):
+                rows.append((call, engines, "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', strings))))
+    return rows
+
+
+def backend_sources(root, side):
+    folder = os.path.join(root, "shell", side)
+    for name in sorted(os.listdir(folder)):
+        if name.endswith((".cpp", ".hpp")):
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                yield name, f.read()
+
+
+def feature_mismatches(root):
+    """Where the backends and the list of features disagree."""
+    rows = feature_rows(root)
+    found = []
+    if not rows:
+        return ["%s lists no feature" % FEATURES]
+    listed = {call for call, _, _ in rows}
+    defined = {side: {} for side in BACKEND_COLUMNS}
+    for side in BACKEND_COLUMNS:
+        installs = {installer: [] for installer in INSTALLERS}
+        for name, text in backend_sources(root, side):
+            for call in DEFINITION.findall(text):
+                defined[side].setdefault(call, []).append(name)
+            for installer in INSTALLERS:
+                if re.search(r"\b%s<feature::engines::%s>\(" % (installer, side), text):
+                    installs[installer].append(name)
+            # A feature is installed through the list, never called on its own.
+            for call in listed:
+                if re.search(r"\bfeature::%s\((?!const setup&|engine_options&)" % call, text):
+                    found.append("shell/%s/%s calls feature::%s itself" % (side, name, call))
+        for installer, files in installs.items():
+            if len(files) != 1:
+                found.append("shell/%s installs %s from %s, not from one place" % (side, installer, files or "nowhere"))
+        for call in sorted(set(defined[side]) - listed):
+            found.append("shell/%s defines feature::%s, which the list does not hold" % (side, call))
+    for call, engines, reason in rows:
+        sides = list(BACKEND_COLUMNS) if engines == "both" else [engines]
+        if engines != "both" and engines not in BACKEND_COLUMNS:
+            found.append("%s is for no known engine (%s)" % (call, engines))
+            continue
+        if (engines == "both") == bool(reason.strip()):
+            found.append("%s: %s" % (call, "a feature of both engines needs no reason" if engines == "both"
+                                     else "a feature of one engine says why"))
+        for side in BACKEND_COLUMNS:
+            files = defined[side].get(call, [])
+            if side in sides and len(files) != 1:
+                found.append("shell/%s defines feature::%s in %s" % (side, call, files or "no file"))
+            if side not in sides and files:
+                found.append("shell/%s defines feature::%s, listed for %s only" % (side, call, engines))
+        if engines == "both":
+            stems = {side: [name.split("_", 1)[1].rsplit(".", 1)[0] for name in defined[side].get(call, [])]
+                     for side in BACKEND_COLUMNS}
+            if all(len(names) == 1 for names in stems.values()) and stems["gtk"] != stems["win32"]:
+                found.append("feature::%s is not a file pair: gtk_%s and win32_%s" % (call, stems["gtk"][0],
+                                                                                     stems["win32"][0]))
+    return found
+
+
 class Layers(unittest.TestCase):
     def test_the_tree_keeps_to_its_layers(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
@@ -141,6 +227,66 @@ class Layers(unittest.TestCase):
     def test_the_map_names_every_backend_file(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
         self.assertEqual(map_mismatches(root), [])
+
+    def test_each_feature_is_declared_once_and_installed_from_one_place(self):
+        root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+        # The list is read, or an empty check would pass.
+        self.assertIn(("carry_page_calls", "both", ""), feature_rows(root))
+        self.assertEqual(feature_mismatches(root), [])
+
+    def test_each_way_a_backend_strays_from_the_list_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-features-")
+        self.addCleanup(shutil.rmtree, tree)
+        files = {
+            FEATURES: "#define SHELL_ENGINE_FEATURES(X) \\\n    X(sound, both, \"\")\n"
+                      "#define SHELL_WINDOW_FEATURES(X) \\\n"
+                      "    /* the bridge */ X(bridge, both, \"\") \\\n"
+                      "    X(chrome, win32, \"only WebView2 \" \\\n      \"has one\") \\\n"
+                      "    X(drops, both, \"\") X(keys, gtk, \"\") X(zoom, both, \"a reason\") X(menus, both, \"\")\n",
+            # sound: a pair of other names; bridge: a pair; drops: missing on Windows; menus:
+            # defined twice on GTK; keys: no reason, and defined on Windows too.
+            "shell/gtk/gtk_sound.cpp": "void shell::feature::sound(engine_options& options) {}\n",
+            "shell/win32/win32_options.cpp": "void shell::feature::sound(engine_options& options) {}\n",
+            "shell/gtk/gtk_bridge.cpp": "void shell::feature::bridge(const setup& on) {}\n",
+            "shell/win32/win32_bridge.cpp": "void shell::feature::bridge(const setup& on) {}\n"
+                                            "void shell::feature::chrome(const setup& on) {}\n",
+            "shell/gtk/gtk_drops.cpp": "void shell::feature::drops(const setup& on) {}\n"
+                                       "void shell::feature::keys(const setup& on) {}\n",
+            "shell/win32/win32_keys.cpp": "void shell::feature::keys(const setup& on) {}\n"
+                                          "void shell::feature::zoom(const setup& on) {}\n"
+                                          "void shell::feature::menus(const setup& on) {}\n"
+                                          "void shell::feature::gone(const setup& on) {}\n",
+            "shell/gtk/gtk_zoom.cpp": "void shell::feature::zoom(const setup& on) {}\n"
+                                      "void shell::feature::menus(const setup& on) {}\n",
+            "shell/gtk/gtk_menus.cpp": "void shell::feature::menus(const setup& on) {}\n",
+            # GTK installs its window features from two places and calls one feature itself.
+            "shell/gtk/gtk_window.cpp": "feature::install_engine_features<feature::engines::gtk>(options);\n"
+                                        "feature::install_window_features<feature::engines::gtk>(s);\n",
+            "shell/gtk/gtk_webview.cpp": "feature::install_window_features<feature::engines::gtk>(s);\n"
+                                         "feature::drops(s);\n",
+            "shell/win32/win32_webview.cpp": "feature::install_engine_features<feature::engines::win32>(o);\n"
+                                             "feature::install_window_features<feature::engines::win32>(s);\n",
+        }
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            with open(os.path.join(tree, path), "w") as f:
+                f.write(text)
+        self.assertEqual([row[:2] for row in feature_rows(tree)],
+                         [("sound", "both"), ("bridge", "both"), ("chrome", "win32"), ("drops", "both"),
+                          ("keys", "gtk"), ("zoom", "both"), ("menus", "both")])
+        self.assertEqual(feature_rows(tree)[2][2], "only WebView2 has one")
+        self.assertEqual(sorted(feature_mismatches(tree)), sorted([
+            "shell/gtk/gtk_webview.cpp calls feature::drops itself",
+            "shell/gtk installs install_window_features from ['gtk_webview.cpp', 'gtk_window.cpp'], not from one place",
+            "shell/win32 defines feature::gone, which the list does not hold",
+            "feature::sound is not a file pair: gtk_sound and win32_options",
+            "shell/win32 defines feature::drops in no file",
+            "keys: a feature of one engine says why",
+            "shell/win32 defines feature::keys, listed for gtk only",
+            "zoom: a feature of both engines needs no reason",
+            "feature::zoom is not a file pair: gtk_zoom and win32_keys",
+            "shell/gtk defines feature::menus in ['gtk_menus.cpp', 'gtk_zoom.cpp']",
+        ]))
 
     def test_each_forbidden_kind_of_include_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-")
