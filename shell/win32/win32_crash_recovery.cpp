@@ -14,6 +14,7 @@
 #include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
@@ -99,7 +100,7 @@ public:
                     self->showing_gave_up_page_ = false;
                     self->policy_.player_reload(clock::now());
                     self->policy_.answered();
-                    log_event("reload", "the player's Reload on the client's page");
+                    log_event(log_line::reload(reload_cause::player_from_gave_up_page, self->come_back_to()));
                 }
                 return S_OK;
             });
@@ -137,7 +138,6 @@ private:
         const bool first = !policy_.hang_deadline();
         policy_.silent_since(clock::now());
         if (!first) return;
-        log_event("hang", "the page stopped answering input; waiting for it");
         ask_the_page();
     }
 
@@ -190,9 +190,9 @@ private:
     }
 
     void player_reload() {
-        log_event("reload", "the player's reload (F5)");
         reload_when_answered_ = false;
         if (showing_gave_up_page_ || policy_.given_up()) {
+            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
             showing_gave_up_page_ = false;
             gave_up_page_coming_ = false;
             policy_.player_reload(clock::now());
@@ -201,9 +201,11 @@ private:
             return;
         }
         if (policy_.player_reload(clock::now()) == recovery_action::end_and_reload) {
+            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
             act(page_failure::hung, recovery_action::end_and_reload);
             return;
         }
+        log_event(log_line::reload(reload_cause::player, come_back_to()));
         // A page that answers takes the reload; one that does not gets a new web view
         // within the player's patience (the timer).
         policy_.silent_since(clock::now());
@@ -212,11 +214,32 @@ private:
     }
 
     void failed(page_failure failure) {
-        const auto action = policy_.failed(failure, clock::now());
+        const auto now = clock::now();
+        const bool player_asked = failure == page_failure::hung && policy_.hang_ends_player_reload(now);
+        const bool gave_up_before = policy_.given_up();
+        const auto action = policy_.failed(failure, now);
         stop_timer();
         reload_when_answered_ = false;
-        log_event(std::string(page_failure_name(failure)), std::string(recovery_action_name(action)));
+        log_failure(failure, action, player_asked, gave_up_before);
         act(failure, action);
+    }
+
+    void log_failure(page_failure failure, recovery_action action, bool player_asked, bool gave_up_before) {
+        const auto& address = come_back_to();
+        switch (failure) {
+            case page_failure::crashed: log_event(log_line::crash(process_end::crashed, address)); break;
+            case page_failure::browser_lost: log_event(log_line::crash(process_end::browser_lost, address)); break;
+            case page_failure::hung:
+                // The player's reload, which the page did not take, goes on: no automatic one.
+                if (player_asked) {
+                    log_event(log_line::reload(reload_cause::player_page_not_answering, address));
+                    return;
+                }
+                log_event(log_line::hang(address));
+                break;
+        }
+        if (const auto cause = log_line::automatic_reload_cause(action, false)) log_event(log_line::reload(*cause, address));
+        else if (!gave_up_before) log_event(log_line::gave_up(failure, address));
     }
 
     void act(page_failure failure, recovery_action action) {
