@@ -133,12 +133,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer document_started) {
     if (event == WEBKIT_LOAD_COMMITTED) run_guarded(*static_cast<std::function<void()>*>(document_started));
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::carry_page_calls(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     page_call_route route = on.page_calls;
     auto* scripts = webkit_web_view_get_user_content_manager(webview);
@@ -152,4 +149,8 @@ void shell::feature::carry_page_calls(const setup& on) {
     connect_with(scripts, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                  G_CALLBACK(on_script_message), std::move(route.deliver));
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::carry_page_calls(const setup& on) { gtk::install(on); }

@@ -327,12 +327,9 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
 void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { recovery_of(webview)->stop_watching(); });
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::recover_from_process_failures(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     g_object_set_data_full(G_OBJECT(webview), recovery_key, new page_recovery(webview),
                            [](gpointer data) { delete static_cast<page_recovery*>(data); });
@@ -342,8 +339,7 @@ void shell::feature::recover_from_process_failures(const setup& on) {
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
-
-namespace shell::gtk {
+} // namespace
 
 void reload_for_the_player(WebKitWebView* webview) {
     if (auto* recovery = recovery_of(webview)) recovery->player_reload();
@@ -351,3 +347,5 @@ void reload_for_the_player(WebKitWebView* webview) {
 }
 
 } // namespace shell::gtk
+
+void shell::feature::recover_from_process_failures(const setup& on) { gtk::install(on); }

@@ -240,12 +240,9 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
         return TRUE;
     });
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     GtkWindow* window = on.window;
     auto* webview = on.webview;
     const url& game_site = on.game_site;
@@ -276,4 +273,8 @@ void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
         g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
     }
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { gtk::install(on); }

@@ -40,15 +40,16 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
                           gpointer game_site) {
     return guarded_answer(FALSE, [&] { return decide(webview, decision, type, game_site); });
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::keep_navigations_on_the_game(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     const url& game_site = on.game_site;
     g_signal_connect_data(webview, "decide-policy", G_CALLBACK(on_decide_policy), new url(game_site),
                           [](gpointer data, GClosure*) { delete static_cast<url*>(data); }, G_CONNECT_DEFAULT);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) { gtk::install(on); }

@@ -93,12 +93,9 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
 void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); });
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::show_offline_page_on_failure(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     std::string start_address = on.game_site.href();
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),
@@ -110,4 +107,8 @@ void shell::feature::show_offline_page_on_failure(const setup& on) {
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::show_offline_page_on_failure(const setup& on) { gtk::install(on); }

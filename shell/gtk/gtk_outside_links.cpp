@@ -46,14 +46,15 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     run_guarded([&] { hand_over(action); });
     return nullptr;
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::send_new_windows_to_browser(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::send_new_windows_to_browser(const setup& on) { gtk::install(on); }

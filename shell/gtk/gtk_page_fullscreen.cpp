@@ -47,12 +47,9 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
     return FALSE;
 }
 
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     auto* webview = on.webview;
     GtkWindow* window = on.window;
     g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
@@ -64,4 +61,8 @@ void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
     g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), webview);
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { gtk::install(on); }

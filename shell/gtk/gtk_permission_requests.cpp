@@ -282,12 +282,9 @@ void start_notifications_from_the_answers(WebKitWebContext* context, const url& 
                           [](gpointer data, GClosure*) { delete static_cast<notification_start*>(data); },
                           GConnectFlags{});
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::answer_permission_requests(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     GtkWindow* window = on.window;
     auto* webview = on.webview;
     const url& game_site = on.game_site;
@@ -304,4 +301,8 @@ void shell::feature::answer_permission_requests(const setup& on) {
     webkit_user_script_unref(script);
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::answer_permission_requests(const setup& on) { gtk::install(on); }

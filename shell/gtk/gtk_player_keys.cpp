@@ -134,12 +134,9 @@ void keep_browser_keys_off(WebKitWebView* webview) {
     set_engine_feature(settings, "BackspaceKeyNavigation", false);
     g_signal_connect(webview, "print", G_CALLBACK(on_print), nullptr);
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::handle_player_keys(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     GtkWindow* window = on.window;
     auto* webview = on.webview;
     keep_browser_keys_off(webview);
@@ -157,4 +154,8 @@ void shell::feature::handle_player_keys(const setup& on) {
     g_signal_connect(wheel, "scroll", G_CALLBACK(on_scroll), webview);
     gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::handle_player_keys(const setup& on) { gtk::install(on); }

@@ -47,10 +47,9 @@ void apply_rendering_to_process(const rendering_choice& choice) {
     }
 }
 
-} // namespace shell::gtk
-
-void shell::feature::apply_rendering(const setup& on) {
-    using namespace gtk;
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     const rendering_choice& choice = on.rendering;
     auto* webview = on.webview;
     auto* settings = webkit_web_view_get_settings(webview);
@@ -63,4 +62,8 @@ void shell::feature::apply_rendering(const setup& on) {
         watch_frames_for_compositing(webview);
     }
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::apply_rendering(const setup& on) { gtk::install(on); }

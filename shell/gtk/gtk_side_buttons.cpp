@@ -84,12 +84,9 @@ private:
 gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     return guarded_answer(FALSE, [&] { return static_cast<side_buttons*>(data)->handle(event) ? TRUE : FALSE; });
 }
-} // namespace
 
-} // namespace shell::gtk
-
-void shell::feature::give_side_buttons_to_the_page(const setup& on) {
-    using namespace gtk;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     GtkWindow* window = on.window;
     auto* webview = on.webview;
     // Ahead of the web view: the engine never sees these buttons.
@@ -99,4 +96,8 @@ void shell::feature::give_side_buttons_to_the_page(const setup& on) {
                           [](gpointer data, GClosure*) { delete static_cast<side_buttons*>(data); }, G_CONNECT_DEFAULT);
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
+} // namespace
 
+} // namespace shell::gtk
+
+void shell::feature::give_side_buttons_to_the_page(const setup& on) { gtk::install(on); }

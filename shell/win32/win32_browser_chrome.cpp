@@ -4,10 +4,9 @@
 
 namespace shell::win32 {
 
-} // namespace shell::win32
-
-void shell::feature::turn_browser_chrome_off(const setup& on) {
-    using namespace win32;
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     com_ptr<ICoreWebView2Settings> settings;
     if (FAILED(webview->get_Settings(settings.put())) || !settings) return;
@@ -19,4 +18,8 @@ void shell::feature::turn_browser_chrome_off(const setup& on) {
     if (const auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
         swipe->put_IsSwipeNavigationEnabled(FALSE);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::turn_browser_chrome_off(const setup& on) { win32::install(on); }

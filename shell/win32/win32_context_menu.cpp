@@ -66,12 +66,9 @@ bool trim(ICoreWebView2ContextMenuItemCollection* items) {
     items->get_Count(&count);
     return count > 0;
 }
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::trim_context_menus(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     const auto newer = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_11>(IID_ICoreWebView2_11);
     if (!newer) return;
@@ -86,4 +83,8 @@ void shell::feature::trim_context_menus(const setup& on) {
     EventRegistrationToken token{};
     newer->add_ContextMenuRequested(on_menu.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::trim_context_menus(const setup& on) { win32::install(on); }

@@ -303,12 +303,9 @@ private:
     bool gave_up_page_coming_ = false;   // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
 };
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::recover_from_process_failures(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     HWND window = on.window;
     ICoreWebView2Controller* controller = on.controller;
     ICoreWebView2* webview = on.webview;
@@ -322,4 +319,8 @@ void shell::feature::recover_from_process_failures(const setup& on) {
     }
     recovery->watch(controller, webview);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::recover_from_process_failures(const setup& on) { win32::install(on); }

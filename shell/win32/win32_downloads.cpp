@@ -138,12 +138,9 @@ private:
     download_names_in_flight in_flight_{name_case::ignored};
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> frame_targets_;
 };
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     HWND window = on.window;
     const url& game_site = on.game_site;
@@ -168,3 +165,8 @@ void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) {
         });
     webview->add_FrameNavigationStarting(on_frame_navigation.get(), &token);
 }
+} // namespace
+
+} // namespace shell::win32
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { win32::install(on); }

@@ -23,12 +23,9 @@ struct minimized_page {
         if (minimized != hidden) show(!minimized);
     }
 };
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::hide_webview_while_minimized(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     HWND window = on.window;
     ICoreWebView2Controller* controller = on.controller;
     auto page = window_state<minimized_page>::of(window);
@@ -40,4 +37,8 @@ void shell::feature::hide_webview_while_minimized(const setup& on) {
     page->hidden = false;
     if (IsIconic(window)) page->show(false);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::hide_webview_while_minimized(const setup& on) { win32::install(on); }

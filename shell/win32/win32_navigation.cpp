@@ -53,10 +53,9 @@ void note_clicked_link(HWND window, std::string address) {
     *note = clicked_link_note{std::move(address), std::chrono::steady_clock::now()};
 }
 
-} // namespace shell::win32
-
-void shell::feature::keep_navigations_on_the_game(const setup& on) {
-    using namespace win32;
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     backend& platform = on.platform;
     HWND window = on.window;
@@ -132,8 +131,7 @@ void shell::feature::keep_navigations_on_the_game(const setup& on) {
         with_schemes->add_LaunchingExternalUriScheme(on_external.get(), &token);
     }
 }
-
-namespace shell::win32 {
+} // namespace
 
 const std::wstring_view link_note_script = LR"js((function () {
   var webview = window.chrome && window.chrome.webview;
@@ -153,3 +151,5 @@ const std::wstring_view link_note_script = LR"js((function () {
 )js";
 
 } // namespace shell::win32
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) { win32::install(on); }

@@ -111,12 +111,9 @@ private:
     std::string target_;      // where the navigation under way goes
     bool web_target_ = true;  // the navigation under way is to a web address
 };
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::show_offline_page_on_failure(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     std::string start_address = on.game_site.href();
     auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));
@@ -134,4 +131,8 @@ void shell::feature::show_offline_page_on_failure(const setup& on) {
         });
     webview->add_NavigationCompleted(on_completed.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::show_offline_page_on_failure(const setup& on) { win32::install(on); }

@@ -31,10 +31,9 @@ void open_in_default_browser(backend& platform, std::string address) {
     platform.post([address = std::move(address)] { open_in_browser(address); });
 }
 
-} // namespace shell::win32
-
-void shell::feature::send_new_windows_to_browser(const setup& on) {
-    using namespace win32;
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     backend& platform = on.platform;
     auto on_new_window = make_callback<new_window_requested_callback>(
@@ -54,4 +53,8 @@ void shell::feature::send_new_windows_to_browser(const setup& on) {
     EventRegistrationToken token{};
     webview->add_NewWindowRequested(on_new_window.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::send_new_windows_to_browser(const setup& on) { win32::install(on); }

@@ -6,10 +6,9 @@
 
 namespace shell::win32 {
 
-} // namespace shell::win32
-
-void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
-    using namespace win32;
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     backend& platform = on.platform;
     const std::string& label = on.label;
@@ -31,8 +30,7 @@ void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) {
     EventRegistrationToken token{};
     webview->add_ContainsFullScreenElementChanged(on_changed.get(), &token);
 }
-
-namespace shell::win32 {
+} // namespace
 
 void leave_page_fullscreen(ICoreWebView2* webview) {
     BOOL page_fullscreen = FALSE;
@@ -41,3 +39,5 @@ void leave_page_fullscreen(ICoreWebView2* webview) {
 }
 
 } // namespace shell::win32
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { win32::install(on); }

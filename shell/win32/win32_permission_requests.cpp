@@ -195,12 +195,9 @@ private:
     permission_request_id next_id_ = 1;
     std::map<permission_request_id, waiting_request> waiting_;
 };
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::answer_permission_requests(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2* webview = on.webview;
     HWND window = on.window;
     backend& shell = on.platform;
@@ -245,4 +242,8 @@ void shell::feature::answer_permission_requests(const setup& on) {
     });
     with_frames->add_FrameCreated(on_frame.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::answer_permission_requests(const setup& on) { win32::install(on); }

@@ -41,12 +41,9 @@ bool leaves_page_fullscreen(ICoreWebView2Controller* controller, UINT key) {
     return SUCCEEDED(controller->get_CoreWebView2(webview.put())) && webview &&
            SUCCEEDED(webview->get_ContainsFullScreenElement(&page_fullscreen)) && page_fullscreen;
 }
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::handle_player_keys(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2Controller* controller = on.controller;
     auto on_key = make_callback<accelerator_key_callback>(
         [](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -71,4 +68,8 @@ void shell::feature::handle_player_keys(const setup& on) {
     EventRegistrationToken token{};
     controller->add_AcceleratorKeyPressed(on_key.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::handle_player_keys(const setup& on) { win32::install(on); }

@@ -20,12 +20,9 @@ bool is_zoom_reset(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
     return (key == '0' || key == VK_NUMPAD0) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
-} // namespace
 
-} // namespace shell::win32
-
-void shell::feature::keep_zoom_across_reloads(const setup& on) {
-    using namespace win32;
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
     ICoreWebView2Controller* controller = on.controller;
     const std::string& label = on.label;
     if (const auto kept = kept_zoom().find(label); kept != kept_zoom().end() && kept->second != 1.0)
@@ -52,4 +49,8 @@ void shell::feature::keep_zoom_across_reloads(const setup& on) {
         });
     controller->add_AcceleratorKeyPressed(on_key.get(), &token);
 }
+} // namespace
 
+} // namespace shell::win32
+
+void shell::feature::keep_zoom_across_reloads(const setup& on) { win32::install(on); }
