@@ -30,8 +30,6 @@ public:
 
     gtk_window_entry* find(const std::string& label);
     void window_destroyed(GtkWindow* window);
-    // Brings the first window that is still open to the front (another start asked).
-    void present_main_window();
 
 protected:
     int run_impl(const std::function<void()>& on_started) override;
