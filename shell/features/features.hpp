@@ -1,11 +1,12 @@
 #pragma once
 // Every feature a backend installs, declared once for both backends. Each backend defines
-// the two records below in its own types (gtk_features.hpp, win32_features.hpp) and each
+// the three records below in its own types (gtk_features.hpp, win32_features.hpp) and each
 // call in the feature's file pair (gtk_X.cpp, win32_X.cpp), written as
 // `void feature::X(const setup&)`: a definition that strays from the declaration here
 // does not compile, and a declared call that a backend leaves out does not link. Each
-// backend's window set-up installs the lists below from one place, in their order, through
-// install_engine_features and install_window_features.
+// backend installs the lists below from one place each, in their order, through
+// install_process_features (as its loop starts), install_engine_features and
+// install_window_features (its window set-up).
 //
 // A row is (call, the engines that have it, why when only one does). A feature that only
 // one engine needs says why in its row; the other backend neither defines nor calls it.
@@ -15,6 +16,8 @@
 
 namespace shell::feature {
 
+// The process's own set-up, before the first window.
+struct process_options;
 // A new web view in its window, in the backend's own types: the window's label and native
 // window, the web view, the backend (through the core's interface), the game site (the
 // window's start address) and the client's data folder, plus what one engine's features
@@ -26,6 +29,16 @@ struct setup;
 struct engine_options;
 
 enum class engines { both, gtk, win32 };
+
+// Set up once, as the backend's loop starts and before anything else the engine makes:
+// `void call(process_options&)`.
+#define SHELL_PROCESS_FEATURES(X)                                                             \
+    X(choose_how_to_draw, gtk,                                                                \
+      "WebKitGTK on a machine without a GPU draws as the client chooses, which GTK and "      \
+      "WebKit read from the environment as they start; WebView2 picks its own path")          \
+    X(make_process_dpi_aware, win32,                                                          \
+      "Windows scales the windows of a process that does not say it is DPI aware as "         \
+      "bitmaps, blurred; GTK scales by itself")
 
 // Switches given before the engine's objects exist: `void call(engine_options&)`.
 #define SHELL_ENGINE_FEATURES(X)                                                            \
@@ -66,6 +79,10 @@ enum class engines { both, gtk, win32 };
     X(answer_permission_requests, both, "")                                                   \
     X(save_downloads_in_the_downloads_folder, both, "")
 
+#define SHELL_DECLARE_PROCESS_FEATURE(call, engine_set, why) void call(process_options& options);
+SHELL_PROCESS_FEATURES(SHELL_DECLARE_PROCESS_FEATURE)
+#undef SHELL_DECLARE_PROCESS_FEATURE
+
 #define SHELL_DECLARE_ENGINE_FEATURE(call, engine_set, why) void call(engine_options& options);
 SHELL_ENGINE_FEATURES(SHELL_DECLARE_ENGINE_FEATURE)
 #undef SHELL_DECLARE_ENGINE_FEATURE
@@ -80,6 +97,7 @@ constexpr bool installs_on(engines row, engines engine) { return row == engines:
 #define SHELL_CHECK_FEATURE_ROW(call, engine_set, why)                                   \
     static_assert((engines::engine_set == engines::both) == (sizeof(why) == 1),                \
                   #call ": a feature for one engine says why, one for both does not");
+SHELL_PROCESS_FEATURES(SHELL_CHECK_FEATURE_ROW)
 SHELL_ENGINE_FEATURES(SHELL_CHECK_FEATURE_ROW)
 SHELL_WINDOW_FEATURES(SHELL_CHECK_FEATURE_ROW)
 #undef SHELL_CHECK_FEATURE_ROW
@@ -94,6 +112,16 @@ concept window_setup = requires(const Record& record) {
     record.game_site;
     record.data_folder;
 };
+
+// Sets up the process for `engine`, in the list's order.
+template <engines engine, typename Options>
+    requires std::is_same_v<Options, process_options>
+void install_process_features(Options& options) {
+#define SHELL_INSTALL_PROCESS_FEATURE(call, engine_set, why) \
+    if constexpr (installs_on(engines::engine_set, engine)) call(options);
+    SHELL_PROCESS_FEATURES(SHELL_INSTALL_PROCESS_FEATURE)
+#undef SHELL_INSTALL_PROCESS_FEATURE
+}
 
 // Gives `options` every engine switch of `engine`, in the list's order.
 template <engines engine, typename Options>

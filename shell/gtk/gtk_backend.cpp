@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_features.hpp"
 #include "gtk_fullscreen.hpp"
 #include "loop/callback_guard.hpp"
 #include "gtk_rendering.hpp"
@@ -29,8 +30,9 @@ int gtk_backend::run_impl(const std::function<void()>& on_started) {
     // The window class on X11 comes from the program name: the identifier, so that the
     // installed desktop entry (StartupWMClass) matches the window.
     if (!instance_name().empty()) g_set_prgname(instance_name().c_str());
-    rendering_ = choose_rendering(read_machine_facts());
-    apply_rendering_to_process(rendering_);
+    feature::process_options process;
+    feature::install_process_features<feature::engines::gtk>(process);
+    rendering_ = process.rendering;
     if (!gtk_init_check()) throw fatal_error("error while running application: cannot open the display");
     // Before any window or web context: a second start on the same data folder hands over
     // to the running instance and ends without touching the data.

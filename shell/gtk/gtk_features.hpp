@@ -14,6 +14,11 @@
 
 namespace shell::feature {
 
+struct process_options {
+    // How the process draws, from what the machine offers.
+    gtk::rendering_choice rendering;
+};
+
 struct engine_options {
     // The new web view's settings; the view takes its own reference.
     WebKitSettings* settings = nullptr;

@@ -16,6 +16,9 @@ machine_facts read_machine_facts();
 // WebKit read the variables as they start.
 void apply_rendering_to_process(const rendering_choice& choice);
 
+// feature::choose_how_to_draw (features.hpp): the choice from read_machine_facts, put into
+// effect for the process (apply_rendering_to_process).
+
 // feature::apply_rendering (features.hpp): the choice's settings of a new web view; without
 // compositing, it also watches the frames the view's window paints and lets compositing
 // take over where they fall behind.

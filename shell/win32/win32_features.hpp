@@ -22,6 +22,9 @@ using webview_rebuild = std::function<result<void>(const std::string& address, b
 
 namespace shell::feature {
 
+// Nothing is handed to the process's set-up on Windows.
+struct process_options {};
+
 struct engine_options {
     // Switches for the environment's browser process (AdditionalBrowserArguments), each
     // feature's after the last.

@@ -35,31 +35,75 @@ BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_fact
 CORE_LIBRARIES = ["common", "url", "permissions"]
 CORE_REST = ["loop", "bridge", "builtins", "page_policy", "profile"]
 CORE = ["core/" + family for family in CORE_LIBRARIES + CORE_REST]
+PARTS = ["program", "generator", "public"] + CORE + ["backend interface", "features", "gtk", "win32"]
 
-# part -> the parts its includes may reach (a part always reaches itself).
-ALLOWED = {
-    "program": {"public"},
-    # The generator writes the permission tables, so it sees the libraries it links.
-    "generator": {"public", "core/common", "core/url", "core/permissions"},
-    "public": set(),
-    "core/common": {"public"},
-    "core/url": {"core/common", "public"},
-    "core/permissions": {"core/url", "core/common", "public"},
-    # The list of the backends' features, which only the backends see.
-    "features": set(),
-    "gtk": {"public", "backend interface", "features", "core/common", "core/bridge", "core/page_policy",
-            "core/profile"},
-    "win32": {"public", "backend interface", "features", "core/common", "core/bridge", "core/page_policy",
-              "core/profile"},
-}
-for family in CORE_REST:
-    ALLOWED["core/" + family] = set(CORE) | {"public", "backend interface"}
+# What no drawing may allow: the program sees only the public headers, which see nothing;
+# the core sees no backend nor their list of features; the libraries the generator links
+# see only each other; the two backends do not see each other.
+def forbidden(source, target):
+    if source == "program":
+        return target != "public"
+    if source in ("public", "features"):
+        return True
+    if target in ("program", "generator"):
+        return True
+    if source.startswith("core/") or source in ("generator", "backend interface"):
+        if target in ("gtk", "win32", "features"):
+            return True
+    if source in ("core/common", "core/url", "core/permissions"):
+        return target not in ("public", "core/common", "core/url", "core/permissions")
+    return source in ("gtk", "win32") and target in ("gtk", "win32")
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
-# The map's table: a row per behaviour, its files by the part that holds them.
+# The map: its table of arrows (a part, the parts its includes may reach), and its table
+# of behaviours, a row each, with its files by the part that holds them.
 MAP = "docs/architecture.md"
 BACKEND_COLUMNS = {"gtk": 2, "win32": 3}
+CORE_COLUMN = 1
+
+
+def map_tables(root):
+    """The map's tables by the first cell of their header: lists of rows of cells."""
+    with open(os.path.join(root, MAP), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    tables, current = {}, None
+    for line in lines:
+        if not line.startswith("|"):
+            current = None
+            continue
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if current is None:
+            current = tables.setdefault(cells[0], [])
+        elif not all(set(cell) <= set("-: ") for cell in cells):
+            current.append(cells)
+    return tables
+
+
+def drawn_arrows(root):
+    """part -> the parts the map lets its includes reach."""
+    arrows = {}
+    for cells in map_tables(root).get("Part", []):
+        names = re.findall(r"`([^`]+)`", cells[0])
+        if len(names) == 1:
+            arrows[names[0]] = set(re.findall(r"`([^`]+)`", cells[-1]))
+    return arrows
+
+
+def arrow_mismatches(root):
+    """What is wrong with the map's arrows themselves."""
+    arrows = drawn_arrows(root)
+    found = ["the map draws no arrows for %s" % part for part in PARTS if part not in arrows]
+    for source, targets in sorted(arrows.items()):
+        if source not in PARTS:
+            found.append("the map draws an unknown part %s" % source)
+        for target in sorted(targets):
+            if target not in PARTS:
+                found.append("the map draws %s -> an unknown part %s" % (source, target))
+            elif forbidden(source, target):
+                found.append("the map draws %s -> %s, which the layers forbid" % (source, target))
+    return found
 
 
 def part_of(path):
@@ -108,52 +152,63 @@ def crossings(root):
                         yield path, source, target_path, target
 
 
-def violations(root):
-    """Every include that crosses from one part to a part it may not reach."""
+def violations(root, arrows=None):
+    """Every include that crosses from one part to a part the map draws no arrow to."""
+    arrows = drawn_arrows(root) if arrows is None else arrows
     found = []
     for path, source, target_path, target in crossings(root):
-        reach = ALLOWED["core/loop"] if source == "backend interface" else ALLOWED[source]
-        if target not in reach:
+        if target not in arrows.get(source, set()):
             found.append("%s (%s) includes %s (%s)" % (path, source, target_path, target))
     return found
 
 
 def map_mismatches(root):
-    """Backend files the map's table does not name in its GTK and Windows columns."""
-    with open(os.path.join(root, MAP), encoding="utf-8") as f:
-        rows = [line for line in f.read().split("\n") if line.startswith("| ") and "`" in line]
+    """Backend files the map's table does not name in its GTK and Windows columns, and core
+    files it names neither by name nor by their folder in its core column."""
+    rows = map_tables(root).get("Behaviour", [])
     named = {side: set() for side in BACKEND_COLUMNS}
-    for row in rows:
-        cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
+    core_named = set()
+    for cells in rows:
         for side, column in BACKEND_COLUMNS.items():
             named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", cells[column]))
+        for name in re.findall(r"`([^`]+)`", cells[CORE_COLUMN]):
+            core_named |= {name, name.split("/")[-1]}
     found = []
     for side in BACKEND_COLUMNS:
         folder = os.path.join(root, "shell", side)
         files = {name.rsplit(".", 1)[0] for name in os.listdir(folder) if name.endswith((".cpp", ".hpp"))}
         found += ["shell/%s/%s is not on the map" % (side, name) for name in sorted(files - named[side])]
+    for family in CORE_LIBRARIES + CORE_REST:
+        folder = os.path.join(root, "shell", "core", family)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted({n.rsplit(".", 1)[0] for n in os.listdir(folder) if n.endswith((".cpp", ".hpp"))}):
+            if not {family + "/", family + "/" + name, name} & core_named:
+                found.append("shell/core/%s/%s is not on the map" % (family, name))
     return found
 
 
 # The list of the backends' features.
 FEATURES = "shell/features/features.hpp"
-LISTS = ["SHELL_ENGINE_FEATURES", "SHELL_WINDOW_FEATURES"]
-INSTALLERS = ["install_engine_features", "install_window_features"]
+# Each list and the call that installs it.
+LISTS = {"SHELL_PROCESS_FEATURES": "install_process_features", "SHELL_ENGINE_FEATURES": "install_engine_features",
+         "SHELL_WINDOW_FEATURES": "install_window_features"}
 ROW = re.compile(r'X\(\s*(\w+)\s*,\s*(\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
 DEFINITION = re.compile(r"^void shell::feature::(\w+)\(", re.M)
 
 
 def feature_rows(root):
-    """(call, engines, reason) for each row of the feature lists, in their order."""
+    """(call, engines, reason, list) for each row of the feature lists, in their order."""
     with open(os.path.join(root, FEATURES), encoding="utf-8") as f:
         text = f.read()
     # One logical line per macro: the continuations and the comments go.
     text = re.sub(r"/\*.*?\*/", "", text.replace("\\\n", " "), flags=re.S)
     rows = []
     for line in text.split("\n"):
-        if any(line.startswith("#define %s(X)" % name) for name in LISTS):
-            for call, engines, strings in ROW.findall(line):
-                rows.append((call, engines, "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', strings))))
+        for name in LISTS:
+            if line.startswith("#define %s(X)" % name):
+                for call, engines, strings in ROW.findall(line):
+                    rows.append((call, engines, "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', strings)), name))
     return rows
 
 
@@ -171,26 +226,28 @@ def feature_mismatches(root):
     found = []
     if not rows:
         return ["%s lists no feature" % FEATURES]
-    listed = {call for call, _, _ in rows}
+    listed = {row[0] for row in rows}
     defined = {side: {} for side in BACKEND_COLUMNS}
     for side in BACKEND_COLUMNS:
-        installs = {installer: [] for installer in INSTALLERS}
+        installs = {installer: [] for installer in LISTS.values()}
         for name, text in backend_sources(root, side):
             for call in DEFINITION.findall(text):
                 defined[side].setdefault(call, []).append(name)
-            for installer in INSTALLERS:
+            for installer in LISTS.values():
                 if re.search(r"\b%s<feature::engines::%s>\(" % (installer, side), text):
                     installs[installer].append(name)
             # A feature is installed through the list, never called on its own.
             for call in listed:
-                if re.search(r"\bfeature::%s\((?!const setup&|engine_options&)" % call, text):
+                if re.search(r"\bfeature::%s\((?!const setup&|engine_options&|process_options&)" % call, text):
                     found.append("shell/%s/%s calls feature::%s itself" % (side, name, call))
-        for installer, files in installs.items():
-            if len(files) != 1:
+        for name, installer in LISTS.items():
+            files = installs[installer]
+            needed = any(row[3] == name and row[1] in ("both", side) for row in rows)
+            if len(files) != (1 if needed else 0) and (needed or files):
                 found.append("shell/%s installs %s from %s, not from one place" % (side, installer, files or "nowhere"))
         for call in sorted(set(defined[side]) - listed):
             found.append("shell/%s defines feature::%s, which the list does not hold" % (side, call))
-    for call, engines, reason in rows:
+    for call, engines, reason, _ in rows:
         sides = list(BACKEND_COLUMNS) if engines == "both" else [engines]
         if engines != "both" and engines not in BACKEND_COLUMNS:
             found.append("%s is for no known engine (%s)" % (call, engines))
@@ -222,6 +279,7 @@ class Layers(unittest.TestCase):
         for expected in [("program", "public"), ("gtk", "backend interface"), ("win32", "backend interface"),
                          ("core/loop", "public")]:
             self.assertIn(expected, seen)
+        self.assertEqual(arrow_mismatches(root), [])
         self.assertEqual(violations(root), [])
 
     def test_the_map_names_every_backend_file(self):
@@ -231,7 +289,7 @@ class Layers(unittest.TestCase):
     def test_each_feature_is_declared_once_and_installed_from_one_place(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
         # The list is read, or an empty check would pass.
-        self.assertIn(("carry_page_calls", "both", ""), feature_rows(root))
+        self.assertIn(("carry_page_calls", "both", "", "SHELL_WINDOW_FEATURES"), feature_rows(root))
         self.assertEqual(feature_mismatches(root), [])
 
     def test_each_way_a_backend_strays_from_the_list_is_found(self):
@@ -307,7 +365,7 @@ class Layers(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
             with open(os.path.join(tree, path), "w") as f:
                 f.write(text)
-        self.assertEqual(sorted(violations(tree)), sorted([
+        self.assertEqual(sorted(violations(tree, drawn_arrows(ROOT))), sorted([
             "shell/include/shell/app.hpp (public) includes shell/core/loop/runtime.hpp (core/loop)",
             "shell/core/loop/runtime.hpp (core/loop) includes shell/gtk/gtk_backend.hpp (gtk)",
             "shell/core/url/url.cpp (core/url) includes shell/core/loop/runtime.hpp (core/loop)",
@@ -316,6 +374,29 @@ class Layers(unittest.TestCase):
             "src/main/main.cpp (program) includes shell/core/bridge/protocol.hpp (core/bridge)",
         ]))
 
+
+    def test_an_arrow_that_breaks_the_layers_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-arrows-")
+        self.addCleanup(shutil.rmtree, tree)
+        os.makedirs(os.path.join(tree, "docs"))
+        rows = {part: "`public`" for part in PARTS}
+        rows.update({"public": "nothing", "program": "`public`, `core/loop`", "core/loop": "`public`, `gtk`",
+                     "core/url": "`core/profile`", "gtk": "`win32`, `features`", "features": "`public`",
+                     "core/bridge": "`public`, `core/elsewhere`"})
+        del rows["win32"]
+        with open(os.path.join(tree, MAP), "w") as f:
+            f.write("| Part | Holds | May include |\n|---|---|---|\n")
+            f.write("".join("| `%s` | somewhere | %s |\n" % item for item in rows.items()))
+        self.assertEqual(drawn_arrows(tree)["public"], set())
+        self.assertEqual(sorted(arrow_mismatches(tree)), sorted([
+            "the map draws no arrows for win32",
+            "the map draws program -> core/loop, which the layers forbid",
+            "the map draws core/loop -> gtk, which the layers forbid",
+            "the map draws core/url -> core/profile, which the layers forbid",
+            "the map draws gtk -> win32, which the layers forbid",
+            "the map draws features -> public, which the layers forbid",
+            "the map draws core/bridge -> an unknown part core/elsewhere",
+        ]))
 
     def test_a_backend_file_off_the_map_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-map-")
