@@ -94,8 +94,8 @@ SHELL_WINDOW_FEATURES(SHELL_DECLARE_WINDOW_FEATURE)
 constexpr bool installs_on(engines row, engines engine) { return row == engines::both || row == engine; }
 
 // A row for both engines has no reason; a row for one has one.
-#define SHELL_CHECK_FEATURE_ROW(call, engine_set, why)                                   \
-    static_assert((engines::engine_set == engines::both) == (sizeof(why) == 1),                \
+#define SHELL_CHECK_FEATURE_ROW(call, engine_set, why)                          \
+    static_assert((engines::engine_set == engines::both) == (sizeof(why) == 1), \
                   #call ": a feature for one engine says why, one for both does not");
 SHELL_PROCESS_FEATURES(SHELL_CHECK_FEATURE_ROW)
 SHELL_ENGINE_FEATURES(SHELL_CHECK_FEATURE_ROW)
