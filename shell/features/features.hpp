@@ -64,6 +64,10 @@ enum class engines { both, gtk, win32 };
     X(show_offline_page_on_failure, both, "")                                                 \
     X(send_new_windows_to_browser, both, "")                                                  \
     X(keep_navigations_on_the_game, both, "")                                                 \
+    X(decide_policies, gtk,                                                                   \
+      "WebKitGTK asks one decide-policy signal about navigations, new windows and "           \
+      "responses, whose one handler asks their owners above in one order; WebView2 raises "   \
+      "an event of its own for each")                                                         \
     X(handle_player_keys, both, "")                                                           \
     X(keep_zoom_across_reloads, win32,                                                        \
       "WebView2 takes back a zoom the player makes at the next navigation; a WebKitGTK "      \

@@ -5,6 +5,7 @@
 
 #include <webkit/webkit.h>
 
+#include "page_policy/player_keys.hpp"
 #include "gtk_features.hpp"
 
 namespace shell::gtk {
@@ -14,9 +15,10 @@ namespace shell::gtk {
 // first), within the policy's budget; past it shows the gave-up page, whose Reload (a link
 // to the game) starts a new budget.
 
-// The player's reload (F5, Ctrl+R): a new budget, and a page that does not answer has
-// its process ended and is reloaded at once rather than after the hang wait. On the
-// gave-up page it loads the game again.
-void reload_for_the_player(WebKitWebView* webview);
+// The player's reload (the key table's reload keys): a new budget, and a page that does
+// not answer has its process ended and is reloaded at once rather than after the hang
+// wait. On the gave-up page it loads the game again. Without the cache, a page that
+// answers is fetched again past the engine's cache (webkit_web_view_reload_bypass_cache).
+void reload_for_the_player(WebKitWebView* webview, reload_kind kind);
 
 } // namespace shell::gtk
