@@ -49,6 +49,15 @@ public:
         cancel_retry();
     }
 
+    // The player's reload: while the offline page shows, the site is tried at once.
+    bool player_reload() {
+        if (!state_.player_reload_tries_the_site()) return false;
+        log_event(log_line::reload(reload_cause::player, start_address_));
+        cancel_retry();
+        webkit_web_view_load_uri(webview_, start_address_.c_str());
+        return true;
+    }
+
     // Drops the planned attempt, if any (also when the web view goes away).
     void cancel_retry() {
         if (retry_source_) g_source_remove(retry_source_);
@@ -108,6 +117,11 @@ void install(const feature::setup& on) {
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 } // namespace
+
+bool retry_from_offline_page(WebKitWebView* webview) {
+    auto* watch = watch_of(webview);
+    return watch && watch->player_reload();
+}
 
 } // namespace shell::gtk
 
