@@ -149,13 +149,13 @@ void install(const feature::setup& on) {
     EventRegistrationToken token{};
     auto on_starting = make_callback<navigation_starting_callback>(
         [weak](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
-            if (const auto watch = weak.lock(); watch && watch->is_current(sender)) watch->navigation_starting(args);
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_starting(args);
             return S_OK;
         });
     webview->add_NavigationStarting(on_starting.get(), &token);
     auto on_completed = make_callback<navigation_completed_callback>(
         [weak](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
-            if (const auto watch = weak.lock(); watch && watch->is_current(sender)) watch->navigation_completed(args);
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_completed(args);
             return S_OK;
         });
     webview->add_NavigationCompleted(on_completed.get(), &token);
