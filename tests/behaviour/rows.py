@@ -277,11 +277,7 @@ def permission_rows():
                         (("look",), {"page reads": "denied", "page queries": "denied"}),
                         (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
                                                       "page queries": "denied"}),
-                    ], situation={"answers": {"notifications": "denied"}},
-                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
-                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
-                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
-                        "first request then gets denied at once, with no question"))
+                    ], situation={"answers": {"notifications": "denied"}}))
     return rows
 
 
