@@ -186,6 +186,23 @@ void on_finished(WebKitDownload* download, gpointer) {
     });
 }
 
+// WebKit's reason in core's words: its download errors (WebKitDownloadError), the network
+// errors a load can end with, and the file errors of writing the destination.
+download_stop stop_of(const GError* error) {
+    if (!error) return download_stop::unknown;
+    if (error->domain == WEBKIT_DOWNLOAD_ERROR) {
+        switch (error->code) {
+        case WEBKIT_DOWNLOAD_ERROR_NETWORK: return download_stop::network;
+        case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER: return download_stop::cancelled;
+        case WEBKIT_DOWNLOAD_ERROR_DESTINATION: return download_stop::file;
+        default: return download_stop::unknown;
+        }
+    }
+    if (error->domain == WEBKIT_NETWORK_ERROR) return download_stop::network;
+    if (error->domain == G_IO_ERROR) return download_stop::file;
+    return download_stop::unknown;
+}
+
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     run_guarded([&] {
         if (g_object_get_data(G_OBJECT(download), settled_key)) return;
@@ -198,8 +215,9 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
         GStatBuf file{};
         if (g_lstat(path, &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0) g_unlink(path);
         g_free(path);
-        log_event(log_line::download_failed(address_of(download), error ? error->message : "unknown error"));
-        tell(download, unfinished_notice(name));
+        const download_stop why = stop_of(error);
+        log_event(log_line::download_failed(address_of(download), why, error && error->message ? error->message : ""));
+        tell(download, unfinished_notice(name, why));
     });
 }
 

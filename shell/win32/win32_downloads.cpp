@@ -57,10 +57,22 @@ std::string address_of(ICoreWebView2DownloadOperation* operation) {
     return SUCCEEDED(operation->get_Uri(address.put())) && address ? narrow(address.get()) : std::string();
 }
 
-std::string interrupt_text(ICoreWebView2DownloadOperation* operation) {
-    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
-    if (FAILED(operation->get_InterruptReason(&reason))) return "no reason given";
-    return "interrupt reason " + std::to_string(static_cast<int>(reason));
+// The engine's interrupt reason in core's words (COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON:
+// FILE_* 1-11, NETWORK_* 12-15, SERVER_* 16-25, USER_CANCELED 26, USER_SHUTDOWN 27).
+download_stop stop_of(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+    const int code = static_cast<int>(reason);
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH)
+        return download_stop::file;
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_INVALID_REQUEST)
+        return download_stop::network;
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CROSS_ORIGIN_REDIRECT)
+        return download_stop::server;
+    if (code == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED) return download_stop::cancelled;
+    if (code == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN) return download_stop::shutdown;
+    return download_stop::unknown;
 }
 
 class download_saver : public std::enable_shared_from_this<download_saver> {
@@ -124,8 +136,12 @@ private:
                     log_event(log_line::download_saved(address, name, narrow(folder)));
                     show_download_notice(self->window_, saved_notice(name, folder_display_name(narrow(folder))), path);
                 } else {
-                    log_event(log_line::download_failed(address, interrupt_text(sender)));
-                    show_download_notice(self->window_, unfinished_notice(name), {});
+                    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+                    const bool known = SUCCEEDED(sender->get_InterruptReason(&reason));
+                    const download_stop why = known ? stop_of(reason) : download_stop::unknown;
+                    log_event(log_line::download_failed(
+                        address, why, known ? "interrupt reason " + std::to_string(static_cast<int>(reason)) : ""));
+                    show_download_notice(self->window_, unfinished_notice(name, why), {});
                 }
                 return S_OK;
             });
