@@ -12,7 +12,8 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
-("download", [(name, letter), ...]) (the page downloads those files at once).
+("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
+page downloads a file whose connection ends part-way).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -32,6 +33,8 @@ Outcomes (every key is checked; see checks.py):
   page queries  what permissions.query({name: "notifications"}) resolves to in the game's page
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
+  log        support-log lines since the step began, each given by its start after the stamp
+  bar        the words of the bar at the foot of the window
 """
 
 from dataclasses import dataclass, field
@@ -277,12 +280,20 @@ def permission_rows():
                         (("look",), {"page reads": "denied", "page queries": "denied"}),
                         (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
                                                       "page queries": "denied"}),
-                    ], situation={"answers": {"notifications": "denied"}},
-                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
-                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
-                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
-                        "first request then gets denied at once, with no question"))
+                    ], situation={"answers": {"notifications": "denied"}}))
+    rows.append(one("permissions", "notifications allowed in an earlier run: a frame of the game site is still refused",
+                    GAME, ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "granted"},
+                    situation={"answers": {"notifications": "granted"}},
+                    differs={"wine": [{"page has": "granted"}]},
+                    why="WebView2 keeps the allowed state for the game site's origin, its frames included "
+                        "(ICoreWebView2Profile4::SetPermissionState), and may answer a frame from it without "
+                        "raising PermissionRequested; WebKit's frames are refused in the frame by the frame guard"))
     return rows
+
+
+# Why the bar is read under Wine only.
+BAR_UNREAD = ("the bar is a GTK widget in the window, which the X11 driver could read only through the "
+              "accessibility bus that the test machines do not run")
 
 
 def download_rows():
@@ -302,6 +313,29 @@ def download_rows():
             dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
             differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
             why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
+        # The bar's words are core's on both engines (download_notice_test); the rows read
+        # what became of the file and the support log on both, the bar where it can be read.
+        Row("downloads", "a download that does not finish leaves no file, is logged with why, and frees its name",
+            GAME, [
+                (("download cut short", "chart.dat"),
+                 dict(stays, saved=[], log=["download failed %s__cut_short: the network failed (" % GAME])),
+                (("download", [("chart.dat", "A")]), dict(stays, saved=["chart.dat"], **{"saved letters": ["A"]})),
+            ]),
+        one("downloads", "the bar says a download did not finish, and why", GAME, ("download cut short", "atlas.dat"),
+            dict(stays, bar="The download of atlas.dat did not finish: the network failed"),
+            only=("wine",), why=BAR_UNREAD),
+        one("downloads", "a download whose Downloads folder cannot be used saves nothing and is logged with why",
+            GAME, ("download", [("world.dat", "A")]),
+            dict(stays, saved=[], log=["download refused %s__slow: no Downloads folder" % GAME]),
+            situation={"downloads folder": "unusable"},
+            differs={"x11": [{"log": ["download refused %s__slow: the folder " % GAME]}]},
+            why="Windows gives no path for a known folder it cannot reach; Linux names the one user-dirs gives"),
+        one("downloads", "the bar says why a download cannot be saved", GAME, ("download", [("world.dat", "A")]),
+            dict(stays, bar="world.dat cannot be saved: the Downloads folder is not available"),
+            situation={"downloads folder": "unusable"}, only=("wine",), why=BAR_UNREAD),
+        one("downloads", "the bar names a saved file and offers its folder", GAME, ("download", [("note.dat", "A")]),
+            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder"),
+            only=("wine",), why=BAR_UNREAD),
     ]
 
 

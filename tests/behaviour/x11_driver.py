@@ -184,10 +184,24 @@ class X11Driver(Driver):
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
+        if situation.get("downloads folder") == "unusable":
+            self._unusable_downloads_folder()
         self.site, self.window_id = session.open_game()
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         self.mark()
+
+    def _unusable_downloads_folder(self):
+        # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
+        home = self.session.home
+        with open(os.path.join(home, "not-a-folder"), "w") as f:
+            f.write("x")
+        config = self.session.env["XDG_CONFIG_HOME"]
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        self.downloads = os.path.join(home, "not-a-folder", "Downloads")
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called,
@@ -222,8 +236,10 @@ class X11Driver(Driver):
         self.site.run_js("true")
 
     def _downloads_folder(self):
-        # No user-dirs.dirs in the session: the client's fallback, ~/Downloads.
-        return os.path.join(self.session.home, "Downloads")
+        return self.downloads
+
+    def _support_log(self):
+        return os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
 
     def _downloaded(self):
         folder = self._downloads_folder()
@@ -231,6 +247,8 @@ class X11Driver(Driver):
 
     def mark(self):
         self.downloaded_at = self._downloaded()
+        log = self._support_log()
+        self.log_at = os.path.getsize(log) if os.path.exists(log) else 0
         self.records_at = len(self.site.records())
         self.opened_at = len(self._opened())
         self.windows_at = set(self.session.client_windows())
@@ -354,16 +372,21 @@ class X11Driver(Driver):
         self._click("flood", "https://flood.example/", str(count))
 
     def download(self, files):
+        # The site's /__slow takes two seconds over each file.
+        self._download_links([("/__slow?" + urlencode({"name": name, "fill": letter}), name) for name, letter in files])
+
+    def download_cut_short(self, name):
+        self._download_links([("/__cut_short?" + urlencode({"name": name}), name)])
+
+    def _download_links(self, links):
         # One frame of the game site for each (one document's links would replace each
-        # other's navigation), then every link clicked in one task; the site's /__slow takes
-        # two seconds over each file.
+        # other's navigation), then every link, [(href, name)], clicked in one task.
         self.downloads_made = getattr(self, "downloads_made", 0) + 1
         prefix = "download-%d-" % self.downloads_made
-        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(files), json.dumps(FRAME)), timeout=30)
+        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(links), json.dumps(FRAME)), timeout=30)
         self.test.assertEqual(made.get("result"), True, made)
-        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps("/__slow?" + urlencode({"name": name, "fill": letter})),
-                                            json.dumps(name), json.dumps(prefix + str(number)))
-                          for number, (name, letter) in enumerate(files))
+        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps(href), json.dumps(name), json.dumps(prefix + str(number)))
+                          for number, (href, name) in enumerate(links))
         self.site.run_js(clicks + "; true")
 
     def saved(self):
@@ -534,4 +557,12 @@ class X11Driver(Driver):
         return sorted(set(hosts))
 
     def log(self):
-        return []
+        path = self._support_log()
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            f.seek(self.log_at)
+            return f.read().splitlines()
+
+    def bar(self):
+        raise NotImplementedError("the download bar cannot be read on X11 (no accessibility bus)")
