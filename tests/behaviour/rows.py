@@ -11,7 +11,8 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
-("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on).
+("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
+("page back", by) (the game's own Back button, history.back(), by "clicked script" or "script").
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -24,6 +25,7 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  past cache whether a document loaded was fetched past the engine's cache
 """
 
 from dataclasses import dataclass, field
@@ -65,9 +67,21 @@ STAYS = {"loads": [], "windows": 1}
 
 def key_rows():
     rows = []
-    for key in ("F5", "Ctrl+R"):
+    for key in ("F5", "Ctrl+R", "Shift+F5"):
         rows.append(one("keys", "%s reloads the page" % key, LEVEL, ("press", key),
-                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1}, wayland=key == "F5"))
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": False},
+                        wayland=key == "F5"))
+    # The fix for a game that looks broken after an update: its files fetched again.
+    for key in ("Ctrl+F5", "Ctrl+Shift+R"):
+        rows.append(one("keys", "%s reloads the page past the cache" % key, LEVEL, ("press", key),
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": True}))
+    # With Alt or the Windows key, F5 is not the client's reload, nor the engine's.
+    for key in ("Alt+F5", "Win+F5", "Ctrl+Alt+R"):
+        rows.append(one("keys", "%s does nothing but reach the page" % key, LEVEL, ("press", key),
+                        dict(STAYS, shows=LEVEL, **{"page gets": key, "engine acted": []}),
+                        **({"differs": {"x11": [{"page gets": "F5"}]},
+                            "why": "WebKitGTK hands the page Super as a key of its own, and F5 without metaKey"}
+                           if key == "Win+F5" else {})))
     zoom_keys = [("Ctrl+Plus", "in", ()), ("Ctrl+Minus", "out", ()), ("Ctrl+Equal", "in", ()),
                  ("Ctrl+KeypadPlus", "in", ()), ("Ctrl+KeypadMinus", "out", ()),
                  ("Ctrl+WheelUp", "in", ("x11",)), ("Ctrl+WheelDown", "out", ("x11",))]
@@ -81,6 +95,11 @@ def key_rows():
                 "F7", "Ctrl+S", "Ctrl+U", "F12", "Ctrl+Shift+I", "Ctrl+Shift+J", "Ctrl+Shift+C", "Ctrl+Shift+D"):
         rows.append(one("keys", "%s does nothing but reach the page" % key, LEVEL, ("press", key),
                         dict(STAYS, shows=LEVEL, **{"page gets": key, "engine acted": []})))
+    # The game's own Back button goes back; the engine's ways back (the side buttons below,
+    # the history keys above) go nowhere.
+    for by in ("clicked script", "script"):
+        rows.append(one("keys", "the game's own Back button (history.back(), %s) goes back" % by, LEVEL,
+                        ("page back", by), {"loads": [GAME], "shows": GAME, "opened": [], "windows": 1}))
     for button, name in ((1, "back"), (2, "forward")):
         rows.append(one("keys", "the mouse's %s button reaches the page as button %d and goes nowhere"
                         % (name, button + 2), LEVEL, ("side button", button),

@@ -124,6 +124,13 @@ class WineDriver(Driver):
             self.test.probe.send(self.hwnd, op="new_window", uri="https://flood.example/%d" % number, user=True)
         harness.wait_until(lambda: len(self._new("window.open returned")) == count, "every request to be answered")
 
+    def page_back(self, by):
+        # What the client's own document script posts before the page's step in history.
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="message", source=self.shows(), json=json.dumps({"history": "back"}))
+        self.client.wait_entry("page message", after=after)
+        self.test.probe.send(self.hwnd, op="page_history", delta=-1, user=by == "clicked script")
+
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
 
@@ -191,6 +198,9 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def past_cache(self):
+        return any(e["past_cache"] for e in self._new("document"))
 
     def log(self):
         path = support_log_path()

@@ -5,6 +5,7 @@ window read from the X server and the window manager."""
 import json
 import os
 import time
+from urllib.parse import urlsplit
 
 import harness
 from driver import GAME, Driver
@@ -16,7 +17,7 @@ LISTEN = """(function () {
     ["keydown", "mousedown", "mouseup", "auxclick", "pointerdown", "pointerup"].forEach(function (type) {
       window.addEventListener(type, function (e) {
         window.__input.push(type.indexOf("key") === 0
-          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey}
+          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey, meta: e.metaKey}
           : {type: type, button: e.button, buttons: e.buttons});
       }, true);
     });
@@ -35,7 +36,8 @@ LISTEN = """(function () {
 # player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
 # with the given target), "open" (a button calling window.open), "click" (a button that
 # clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
-# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen).
+# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen),
+# "back" (the game's own Back button: history.back()).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
@@ -60,6 +62,8 @@ OVERLAY = """(function (kind, href, target) {
     control.onclick = function () { location.href = href; };
   } else if (kind === "submit") {
     control.type = "submit";
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
@@ -95,7 +99,7 @@ SCRIPTED = {
 }
 
 # Keys as the player reads them -> xdotool's key names.
-XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Enter": "Return", "Backspace": "BackSpace",
+XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Win": "super", "Enter": "Return", "Backspace": "BackSpace",
                 "Plus": "plus", "Minus": "minus", "Equal": "equal", "KeypadPlus": "KP_Add",
                 "KeypadMinus": "KP_Subtract", "BrowserBack": "XF86Back", "BrowserForward": "XF86Forward"}
 # KeyboardEvent.key -> the same names.
@@ -126,7 +130,8 @@ def xdotool_keys(key):
 
 def page_key_name(event):
     name = PAGE_KEYS.get(event["key"], event["key"].upper() if len(event["key"]) == 1 else event["key"])
-    modifiers = [m for m, on in (("Ctrl", event["ctrl"]), ("Alt", event["alt"]), ("Shift", event["shift"])) if on]
+    modifiers = [m for m, on in (("Win", event.get("meta")), ("Ctrl", event["ctrl"]), ("Alt", event["alt"]),
+                                 ("Shift", event["shift"])) if on]
     return "+".join(modifiers + [name])
 
 
@@ -302,6 +307,12 @@ class X11Driver(Driver):
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
 
+    def page_back(self, by):
+        if by == "clicked script":
+            self._click("back", "", arrived=self._left_or_clicked())
+        else:
+            self._from_this_page("history.back()")
+
     def page_fullscreen(self, on):
         if on:
             self._click("fullscreen", "")
@@ -332,6 +343,15 @@ class X11Driver(Driver):
     def browser_umask(self):
         with open(self.umask_file) as f:
             return f.read()
+
+    def past_cache(self):
+        # A document loaded past the cache is asked for with "no-cache"; a reload that respects
+        # the cache asks with "max-age=0". (The page's own polling asks with "no-cache" too,
+        # so only the documents' requests count.)
+        documents = {urlsplit(href).path + ("?" + urlsplit(href).query if urlsplit(href).query else "")
+                     for href in self.loads()}
+        return any("no-cache" in (r.get("cache_control") or "") + (r.get("pragma") or "")
+                   for r in self._new_records() if r["type"] == "request" and r["path"] in documents)
 
     def page_title(self):
         return self.site.run_js("document.title").get("result")
