@@ -85,13 +85,23 @@ def key_rows():
                         **({"differs": {"x11": [{"page gets": "F5"}]},
                             "why": "WebKitGTK hands the page Super as a key of its own, and F5 without metaKey"}
                            if key == "Win+F5" else {})))
-    zoom_keys = [("Ctrl+Plus", "in", ()), ("Ctrl+Minus", "out", ()), ("Ctrl+Equal", "in", ()),
-                 ("Ctrl+KeypadPlus", "in", ()), ("Ctrl+KeypadMinus", "out", ()),
-                 ("Ctrl+WheelUp", "in", ("x11",)), ("Ctrl+WheelDown", "out", ("x11",))]
-    for key, way, only in zoom_keys:
+    zoom_keys = [("Ctrl+Plus", "in"), ("Ctrl+Minus", "out"), ("Ctrl+Equal", "in"), ("Ctrl+KeypadPlus", "in"),
+                 ("Ctrl+KeypadMinus", "out"), ("Ctrl+WheelUp", "in"), ("Ctrl+WheelDown", "out")]
+    for key, way in zoom_keys:
         rows.append(Row("zoom", "%s zooms %s and Ctrl+0 brings the page back" % (key, way), LEVEL,
-                        [(("press", key), dict(STAYS, zoom=way)), (("press", "Ctrl+0"), dict(STAYS, zoom="normal"))],
-                        only=only, why="the window probe has no mouse wheel yet" if only else ""))
+                        [(("press", key), dict(STAYS, zoom=way)), (("press", "Ctrl+0"), dict(STAYS, zoom="normal"))]))
+    # The zoom stays while the client runs: across the reloads, the hard one too, and the
+    # game's pages; so does 100 % once Ctrl+0 brought it back.
+    for key in ("Ctrl+Plus", "Ctrl+WheelUp"):
+        reload = {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "zoom": "in"}
+        rows.append(Row("zoom", "a zoom by %s is kept across F5, Ctrl+F5 and a page of the game" % key, LEVEL, [
+            (("press", key), dict(STAYS, zoom="in")),
+            (("press", "F5"), reload),
+            (("press", "Ctrl+F5"), dict(reload, **{"past cache": True})),
+            (("navigate", GAME, "clicked link"), {"loads": [GAME], "shows": GAME, "windows": 1, "zoom": "in"}),
+            (("press", "Ctrl+0"), dict(STAYS, zoom="normal")),
+            (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1, "zoom": "normal"}),
+        ]))
     # Keys a browser would act on (back, forward, print, find, caret browsing, save, source,
     # developer tools): the game keeps its page, and the page still gets the key.
     for key in ("Alt+Left", "Alt+Right", "Backspace", "BrowserBack", "BrowserForward", "Ctrl+P", "Ctrl+F", "F3",

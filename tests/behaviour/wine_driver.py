@@ -96,7 +96,15 @@ class WineDriver(Driver):
 
     # -- what the player does
     def press(self, key):
-        self.test.press(self.hwnd, key)
+        if "Wheel" not in key:
+            self.test.press(self.hwnd, key)
+            return
+        # The mouse's wheel through Windows' own input (SendInput), to the window with the focus.
+        self.test.probe.ask(op="foreground", hwnd=self.hwnd)
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["view"]["focused"], "the web view to have the focus")
+        modifiers, _, turn = key.rpartition("+")
+        self.test.assertTrue(self.test.probe.ask(op="wheel", hwnd=self.hwnd, steps=1 if turn == "WheelUp" else -1,
+                                                 ctrl="Ctrl" in modifiers.split("+"))["ok"])
 
     def side_button(self, button):
         self.test.probe.ask(op="foreground", hwnd=self.hwnd)
