@@ -11,8 +11,14 @@
 
 namespace shell::gtk {
 
-// Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen or the player
-// presses Escape, for as long as both live.
+// Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen, for as long
+// as both live. Escape is the key table's (gtk_player_keys), which asks the two below.
 void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window);
+
+// Whether the page of `webview` holds a fullscreen element.
+bool page_is_fullscreen(WebKitWebView* webview);
+
+// Asks the page to leave its fullscreen, if it holds one.
+void ask_page_to_leave(WebKitWebView* webview);
 
 } // namespace shell::gtk
