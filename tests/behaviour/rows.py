@@ -70,14 +70,15 @@ STAYS = {"loads": [], "windows": 1}
 
 def key_rows():
     rows = []
+    # The reload keys reach the page as well, as in a browser.
     for key in ("F5", "Ctrl+R", "Shift+F5"):
         rows.append(one("keys", "%s reloads the page" % key, LEVEL, ("press", key),
-                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": False},
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": False, "page gets": key},
                         wayland=key == "F5"))
     # The fix for a game that looks broken after an update: its files fetched again.
     for key in ("Ctrl+F5", "Ctrl+Shift+R"):
         rows.append(one("keys", "%s reloads the page past the cache" % key, LEVEL, ("press", key),
-                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": True}))
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": True, "page gets": key}))
     # With Alt or the Windows key, F5 is not the client's reload, nor the engine's.
     for key in ("Alt+F5", "Win+F5", "Ctrl+Alt+R"):
         rows.append(one("keys", "%s does nothing but reach the page" % key, LEVEL, ("press", key),
@@ -89,7 +90,8 @@ def key_rows():
                  ("Ctrl+KeypadMinus", "out"), ("Ctrl+WheelUp", "in"), ("Ctrl+WheelDown", "out")]
     for key, way in zoom_keys:
         rows.append(Row("zoom", "%s zooms %s and Ctrl+0 brings the page back" % (key, way), LEVEL,
-                        [(("press", key), dict(STAYS, zoom=way)), (("press", "Ctrl+0"), dict(STAYS, zoom="normal"))]))
+                        [(("press", key), dict(STAYS, zoom=way)),
+                         (("press", "Ctrl+0"), dict(STAYS, zoom="normal", **{"page gets": "Ctrl+0"}))]))
     # The zoom stays while the client runs: across the reloads, the hard one too, and the
     # game's pages; so does 100 % once Ctrl+0 brought it back.
     for key in ("Ctrl+Plus", "Ctrl+WheelUp"):

@@ -11,14 +11,17 @@ import harness
 from driver import GAME, Driver
 
 # Records the keys and mouse buttons the page gets, in the page's own world (installed once
-# a document, emptied at each mark).
+# a document, emptied at each mark). Each key is also told to the site, so that one the
+# page got just before a reload took it away is still counted.
 LISTEN = """(function () {
   if (!window.__input) {
     ["keydown", "mousedown", "mouseup", "auxclick", "pointerdown", "pointerup"].forEach(function (type) {
       window.addEventListener(type, function (e) {
-        window.__input.push(type.indexOf("key") === 0
+        var seen = type.indexOf("key") === 0
           ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey, meta: e.metaKey}
-          : {type: type, button: e.button, buttons: e.buttons});
+          : {type: type, button: e.button, buttons: e.buttons};
+        window.__input.push(seen);
+        if (type === "keydown") navigator.sendBeacon("/__report", JSON.stringify(Object.assign({event: "key"}, seen)));
       }, true);
     });
     if (!window.__fullscreenChanges) {
@@ -410,7 +413,8 @@ class X11Driver(Driver):
 
     def keys(self):
         events = self.site.run_js("window.__input || []").get("result") or []
-        names = [page_key_name(e) for e in events if e["type"] == "keydown"]
+        names = [page_key_name(r["body"]) for r in self._new_records()
+                 if r["type"] == "report" and r["body"].get("event") == "key"]
         buttons = [e for e in events if e["type"] != "keydown"]
         for dom_button in sorted({e["button"] for e in buttons}):
             mine = [e for e in buttons if e["button"] == dom_button]
