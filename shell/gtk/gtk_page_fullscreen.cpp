@@ -30,6 +30,15 @@ void on_window_fullscreened(GObject* window, GParamSpec*, gpointer webview) {
     });
 }
 
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    GtkWindow* window = on.window;
+    g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
+    g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
+    // The web view is the window's child and goes with it, so it outlives these handlers.
+    g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_window_fullscreened), webview);
+}
 } // namespace
 
 bool page_is_fullscreen(WebKitWebView* webview) {
@@ -41,11 +50,6 @@ void ask_page_to_leave(WebKitWebView* webview) {
     webkit_web_view_evaluate_javascript(webview, leave_script, -1, world_name, nullptr, nullptr, nullptr, nullptr);
 }
 
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) {
-    g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
-    g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
-    // The web view is the window's child and goes with it, so it outlives these handlers.
-    g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_window_fullscreened), webview);
-}
-
 } // namespace shell::gtk
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { gtk::install(on); }

@@ -1,6 +1,7 @@
 #include "gtk_permission_requests.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "loop/callback_guard.hpp"
 #include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
 
@@ -280,10 +282,13 @@ void start_notifications_from_the_answers(WebKitWebContext* context, const url& 
                           [](gpointer data, GClosure*) { delete static_cast<notification_start*>(data); },
                           GConnectFlags{});
 }
-} // namespace
 
-void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const url& game_site,
-                                const std::filesystem::path& answers_file) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
+    const std::filesystem::path answers_file = path_in(on.data_folder, permission_answers_file_name);
     g_object_set_data_full(G_OBJECT(webview), asker_key, new permission_asker(window, webview, game_site, answers_file),
                            [](gpointer data) { delete static_cast<permission_asker*>(data); });
     g_signal_connect(webview, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -296,5 +301,8 @@ void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const
     webkit_user_script_unref(script);
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::answer_permission_requests(const setup& on) { gtk::install(on); }

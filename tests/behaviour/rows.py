@@ -13,7 +13,8 @@ Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side bu
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
 ("page back", by) (the game's own Back button, history.back(), by "clicked script" or "script"),
-("download", [(name, letter), ...]) (the page downloads those files at once).
+("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
+page downloads a file whose connection ends part-way).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -27,8 +28,15 @@ Outcomes (every key is checked; see checks.py):
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
   past cache whether a document loaded was fetched past the engine's cache
+  questions  how many of the client's permission questions are open
+  page has   what the asking document got: "granted" | "denied" | "waiting"
+  page reads what the game's page reads in Notification.permission
+  buttons    the open question's buttons, left to right
+  page queries  what permissions.query({name: "notifications"}) resolves to in the game's page
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
+  log        support-log lines since the step began, each given by its start after the stamp
+  bar        the words of the bar at the foot of the window
 """
 
 from dataclasses import dataclass, field
@@ -258,6 +266,64 @@ def window_rows():
     ]
 
 
+def permission_rows():
+    rows = []
+    # Each row on a client of its own, with the answers file it names ("none": no answer
+    # kept from an earlier one). The page asks for notifications unless the action names
+    # another kind.
+    unasked = {"page reads": "default", "page queries": "prompt"}
+    for reply, got in (("Allow", "granted"), ("Don't allow", "denied")):
+        rows.append(Row("permissions", "the game's page asks for notifications and %s is kept" % reply, GAME, [
+            (("look",), unasked),
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", reply), {"questions": 0, "page has": got, "page reads": got, "page queries": got}),
+        ]))
+    rows.append(Row("permissions", "a closed question refuses this time", GAME, [
+        (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+        (("answer question", "close"), {"questions": 0, "page has": "denied"}),
+    ]))
+    rows.append(one("permissions", "a frame of the game site is refused without a question", GAME,
+                    ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", 'a frame given allow="microphone" is refused the microphone without a question',
+                    GAME, ("ask permission", "microphone frame", "microphone"),
+                    {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", "the question's buttons are Allow, then Don't allow", GAME,
+                    ("ask permission", "page"), {"questions": 1, "buttons": ["Allow", "Don't allow"]},
+                    only=("wine",), why="the X11 driver cannot read a GTK dialog's labels (no accessibility bus); "
+                                        "the two rows below click by place on both engines"))
+    # The order by where the buttons are: a click on the one at each end.
+    for end, got in (("left", "granted"), ("right", "denied")):
+        rows.append(Row("permissions", "the question's %s button answers %s" % (end, got), GAME, [
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", end + " button"), {"questions": 0, "page has": got, "page reads": got}),
+        ]))
+    for number, row in enumerate(rows):
+        row.situation = {"answers": "none", "row": number}
+    # Answers kept from an earlier run: what the page reads at start, before it asks, and
+    # the answer it then gets without a question.
+    rows.append(Row("permissions", "notifications granted in an earlier run read granted at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "granted", "page queries": "granted"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "granted", "page reads": "granted"}),
+                    ], situation={"answers": {"notifications": "granted"}}))
+    rows.append(Row("permissions", "notifications refused in an earlier run read denied at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "denied", "page queries": "denied"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
+                                                      "page queries": "denied"}),
+                    ], situation={"answers": {"notifications": "denied"}},
+                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
+                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
+                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
+                        "first request then gets denied at once, with no question"))
+    return rows
+
+
+# Why the bar is read under Wine only.
+BAR_UNREAD = ("the bar is a GTK widget in the window, which the X11 driver could read only through the "
+              "accessibility bus that the test machines do not run")
+
+
 def download_rows():
     # Each row's files have names of their own: the rows of an area share one client and
     # one Downloads folder.
@@ -275,10 +341,34 @@ def download_rows():
             dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
             differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
             why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
+        # The bar's words are core's on both engines (download_notice_test); the rows read
+        # what became of the file and the support log on both, the bar where it can be read.
+        Row("downloads", "a download that does not finish leaves no file, is logged with why, and frees its name",
+            GAME, [
+                (("download cut short", "chart.dat"),
+                 dict(stays, saved=[], log=["download failed %s__cut_short: the network failed (" % GAME])),
+                (("download", [("chart.dat", "A")]), dict(stays, saved=["chart.dat"], **{"saved letters": ["A"]})),
+            ]),
+        one("downloads", "the bar says a download did not finish, and why", GAME, ("download cut short", "atlas.dat"),
+            dict(stays, bar="The download of atlas.dat did not finish: the network failed"),
+            only=("wine",), why=BAR_UNREAD),
+        one("downloads", "a download whose Downloads folder cannot be used saves nothing and is logged with why",
+            GAME, ("download", [("world.dat", "A")]),
+            dict(stays, saved=[], log=["download refused %s__slow: no Downloads folder" % GAME]),
+            situation={"downloads folder": "unusable"},
+            differs={"x11": [{"log": ["download refused %s__slow: the folder " % GAME]}]},
+            why="Windows gives no path for a known folder it cannot reach; Linux names the one user-dirs gives"),
+        one("downloads", "the bar says why a download cannot be saved", GAME, ("download", [("world.dat", "A")]),
+            dict(stays, bar="world.dat cannot be saved: the Downloads folder is not available"),
+            situation={"downloads folder": "unusable"}, only=("wine",), why=BAR_UNREAD),
+        one("downloads", "the bar names a saved file and offers its folder", GAME, ("download", [("note.dat", "A")]),
+            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder"),
+            only=("wine",), why=BAR_UNREAD),
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + download_rows()
+ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() +
+        permission_rows() + download_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

@@ -70,6 +70,18 @@ OVERLAY = """(function (kind, href, target) {
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
+  } else if (kind === "permission") {
+    // href: the kind asked for. What the document gets is kept where the driver reads it;
+    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
+    control.onclick = function () {
+      control.remove();
+      var asked = href === "microphone"
+        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
+            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
+            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
+        : Notification.requestPermission();
+      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
+    };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
       control.remove();
@@ -137,6 +149,7 @@ ADD_FRAME = """new Promise(function (resolve) {
   if (old) old.remove();
   var frame = document.createElement("iframe");
   frame.id = "game-frame";
+  if (%s) frame.allow = %s;
   frame.src = %s;
   // Over the whole page, so that a click anywhere on the window is a click in the frame.
   frame.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:2147483647";
@@ -168,13 +181,34 @@ class X11Driver(Driver):
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
+        answers = situation.get("answers")
+        if answers and answers != "none":
+            # Kept by an earlier run: the file in the client's data folder.
+            folder = os.path.join(session.env["XDG_DATA_HOME"], "com.quillabront.desktop")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                json.dump(answers, f)
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
+        if situation.get("downloads folder") == "unusable":
+            self._unusable_downloads_folder()
         self.site, self.window_id = session.open_game()
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         self.mark()
+
+    def _unusable_downloads_folder(self):
+        # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
+        home = self.session.home
+        with open(os.path.join(home, "not-a-folder"), "w") as f:
+            f.write("x")
+        config = self.session.env["XDG_CONFIG_HOME"]
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        self.downloads = os.path.join(home, "not-a-folder", "Downloads")
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called
@@ -208,8 +242,10 @@ class X11Driver(Driver):
         self.site.run_js("true")
 
     def _downloads_folder(self):
-        # No user-dirs.dirs in the session: the client's fallback, ~/Downloads.
-        return os.path.join(self.session.home, "Downloads")
+        return self.downloads
+
+    def _support_log(self):
+        return os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
 
     def _downloaded(self):
         folder = self._downloads_folder()
@@ -217,6 +253,8 @@ class X11Driver(Driver):
 
     def mark(self):
         self.downloaded_at = self._downloaded()
+        log = self._support_log()
+        self.log_at = os.path.getsize(log) if os.path.exists(log) else 0
         self.records_at = len(self.site.records())
         self.opened_at = len(self._opened())
         self.windows_at = set(self.session.client_windows())
@@ -310,8 +348,9 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self):
-        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(FRAME)).get("result"), True)
+    def add_frame(self, allow=""):
+        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(FRAME))
+        self.test.assertEqual(self.site.run_js(code).get("result"), True)
         self.frame_start = FRAME
 
     def frame_navigate(self, uri, by):
@@ -345,16 +384,21 @@ class X11Driver(Driver):
             self._from_this_page("history.back()")
 
     def download(self, files):
+        # The site's /__slow takes two seconds over each file.
+        self._download_links([("/__slow?" + urlencode({"name": name, "fill": letter}), name) for name, letter in files])
+
+    def download_cut_short(self, name):
+        self._download_links([("/__cut_short?" + urlencode({"name": name}), name)])
+
+    def _download_links(self, links):
         # One frame of the game site for each (one document's links would replace each
-        # other's navigation), then every link clicked in one task; the site's /__slow takes
-        # two seconds over each file.
+        # other's navigation), then every link, [(href, name)], clicked in one task.
         self.downloads_made = getattr(self, "downloads_made", 0) + 1
         prefix = "download-%d-" % self.downloads_made
-        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(files), json.dumps(FRAME)), timeout=30)
+        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(links), json.dumps(FRAME)), timeout=30)
         self.test.assertEqual(made.get("result"), True, made)
-        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps("/__slow?" + urlencode({"name": name, "fill": letter})),
-                                            json.dumps(name), json.dumps(prefix + str(number)))
-                          for number, (name, letter) in enumerate(files))
+        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps(href), json.dumps(name), json.dumps(prefix + str(number)))
+                          for number, (href, name) in enumerate(links))
         self.site.run_js(clicks + "; true")
 
     def saved(self):
@@ -374,7 +418,78 @@ class X11Driver(Driver):
         else:
             self.site.run_js("document.exitFullscreen(); true")
 
+    def ask_permission(self, who, kind="notifications"):
+        in_frame = who != "page"
+        self.asking = "document.getElementById('game-frame').contentWindow" if in_frame else "window"
+        self.site.run_js("%s.__permission = null; true" % self.asking)
+        self._click("permission", kind, in_frame=in_frame)
+
+    def _questions(self):
+        return [w for w in self.session.client_windows() if w != self.window_id]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            spots = self._button_spots(dialog)
+            x, y = spots[0 if reply == "left button" else -1]
+            self.session.x(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"])
+            return
+        # The dialog's access keys; Escape closes it.
+        self.session.key(dialog, {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+
+    def _button_spots(self, dialog):
+        """The middle of each button in the dialog's lowest row of them, left to right,
+        found in its pixels: a button's face differs from the window's background, and
+        buttons stand apart by a gap of background."""
+        width, height, line, pixels, (r, g, b) = harness.screenshot(self.session, dialog)
+
+        def colour(x, y):
+            at = y * line + x * 4
+            return pixels[at + r], pixels[at + g], pixels[at + b]
+
+        def faces_on(y):
+            background = colour(2, y)
+            runs, start = [], None
+            for x in range(width):
+                differs = max(abs(p - q) for p, q in zip(colour(x, y), background)) > 8
+                if differs and start is None:
+                    start = x
+                elif not differs and start is not None:
+                    runs.append((start, x))
+                    start = None
+            # Glyphs and borders close up into faces: gaps under 4 pixels join.
+            faces = []
+            for run in runs:
+                if faces and run[0] - faces[-1][1] < 4:
+                    faces[-1] = (faces[-1][0], run[1])
+                else:
+                    faces.append(run)
+            return [f for f in faces if f[1] - f[0] >= 30]
+
+        for bottom in range(height - 8, height // 2, -1):
+            faces = faces_on(bottom)
+            if len(faces) >= 2:
+                top = bottom
+                while top > height // 2 and len(faces_on(top - 1)) == len(faces):
+                    top -= 1
+                return [((a + z) // 2, (top + bottom) // 2) for a, z in faces]
+        self.test.fail("no row of buttons in the question's pixels")
+
     # -- readings
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        return self.site.run_js("%s.__permission || null" % self.asking).get("result") or "waiting"
+
+    def page_reads(self):
+        return self.site.run_js("Notification.permission").get("result")
+
+    def page_queries(self):
+        return self.site.run_js("navigator.permissions.query({name: 'notifications'}).then(function (s) {"
+                                " return s.state; })").get("result")
+
     def _new_records(self):
         return self.site.records()[self.records_at:]
 
@@ -463,4 +578,12 @@ class X11Driver(Driver):
         return sorted(set(hosts))
 
     def log(self):
-        return []
+        path = self._support_log()
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            f.seek(self.log_at)
+            return f.read().splitlines()
+
+    def bar(self):
+        raise NotImplementedError("the download bar cannot be read on X11 (no accessibility bus)")
