@@ -260,7 +260,12 @@ gboolean decide_response(WebKitWebView* webview, WebKitResponsePolicyDecision* d
     });
 }
 
-void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* webview, const url& game_site) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
     // The web view moves into an overlay, which also holds the saved-file bar.
     g_object_ref(webview);
     gtk_window_set_child(window, nullptr);
@@ -288,5 +293,8 @@ void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* we
         g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
     }
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { gtk::install(on); }

@@ -154,9 +154,14 @@ private:
     download_names_in_flight in_flight_{name_case::ignored};
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> frame_targets_;
 };
-} // namespace
 
-void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window, const url& game_site) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    const url& game_site = on.game_site;
+    // Keeps links with a download attribute in other sites' frames from starting one.
+    on.document_scripts->push_back(widen(std::string(download_guard_script)));
     const auto with_downloads = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_4>(IID_ICoreWebView2_4);
     // Runtimes before DownloadStarting keep the engine's own behaviour: its flyout, its folder.
     if (!with_downloads) return;
@@ -176,7 +181,8 @@ void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window,
         });
     webview->add_FrameNavigationStarting(on_frame_navigation.get(), &token);
 }
-
-std::wstring download_guard_document_script() { return widen(std::string(download_guard_script)); }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { win32::install(on); }
