@@ -322,11 +322,6 @@ def permission_rows():
     return rows
 
 
-# Why the bar is read under Wine only.
-BAR_UNREAD = ("the bar is a GTK widget in the window, which the X11 driver could read only through the "
-              "accessibility bus that the test machines do not run")
-
-
 def download_rows():
     # Each row's files have names of their own: the rows of an area share one client and
     # one Downloads folder.
@@ -344,8 +339,7 @@ def download_rows():
             dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
             differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
             why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
-        # The bar's words are core's on both engines (download_notice_test); the rows read
-        # what became of the file and the support log on both, the bar where it can be read.
+        # What became of the file, the support log and the bar's words, on both engines.
         Row("downloads", "a download that does not finish leaves no file, is logged with why, and frees its name",
             GAME, [
                 (("download cut short", "chart.dat"),
@@ -353,8 +347,7 @@ def download_rows():
                 (("download", [("chart.dat", "A")]), dict(stays, saved=["chart.dat"], **{"saved letters": ["A"]})),
             ]),
         one("downloads", "the bar says a download did not finish, and why", GAME, ("download cut short", "atlas.dat"),
-            dict(stays, bar="The download of atlas.dat did not finish: the network failed"),
-            only=("wine",), why=BAR_UNREAD),
+            dict(stays, bar="The download of atlas.dat did not finish: the network failed")),
         one("downloads", "a download whose Downloads folder cannot be used saves nothing and is logged with why",
             GAME, ("download", [("world.dat", "A")]),
             dict(stays, saved=[], log=["download refused %s__slow: no Downloads folder" % GAME]),
@@ -363,10 +356,9 @@ def download_rows():
             why="Windows gives no path for a known folder it cannot reach; Linux names the one user-dirs gives"),
         one("downloads", "the bar says why a download cannot be saved", GAME, ("download", [("world.dat", "A")]),
             dict(stays, bar="world.dat cannot be saved: the Downloads folder is not available"),
-            situation={"downloads folder": "unusable"}, only=("wine",), why=BAR_UNREAD),
+            situation={"downloads folder": "unusable"}),
         one("downloads", "the bar names a saved file and offers its folder", GAME, ("download", [("note.dat", "A")]),
-            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder"),
-            only=("wine",), why=BAR_UNREAD),
+            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder")),
     ]
 
 

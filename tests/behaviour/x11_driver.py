@@ -4,6 +4,7 @@ window read from the X server and the window manager."""
 
 import json
 import os
+import subprocess
 import time
 from urllib.parse import urlencode, urlsplit
 
@@ -125,6 +126,7 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+BAR_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_bar_reader.py")
 # Frames of the game site for downloads, each named PREFIX + its number; answers once all
 # have loaded.
 DOWNLOAD_FRAMES = """new Promise(function (resolve) {
@@ -191,6 +193,7 @@ class X11Driver(Driver):
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self._accessibility_bus()
         self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
         if situation.get("downloads folder") == "unusable":
             self._unusable_downloads_folder()
@@ -198,6 +201,24 @@ class X11Driver(Driver):
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         self.mark()
+
+    def _accessibility_bus(self):
+        # A session bus of the session's own, through which the client's GTK starts the
+        # accessibility bus and reports its widgets there, as on a player's desktop: the
+        # bar is read from it (gtk_bar_reader.py).
+        session = self.session
+        socket = os.path.join(session.dir, "session-bus")
+        bus = harness.Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket],
+                              env=session.env)
+        session.processes.append(bus)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(socket):
+            if bus.popen.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the session bus did not start")
+            time.sleep(0.05)
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
+        session.env.pop("NO_AT_BRIDGE", None)
+        session.env.pop("GTK_A11Y", None)
 
     def _unusable_downloads_folder(self):
         # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
@@ -586,4 +607,8 @@ class X11Driver(Driver):
             return f.read().splitlines()
 
     def bar(self):
-        raise NotImplementedError("the download bar cannot be read on X11 (no accessibility bus)")
+        done = subprocess.run(["/usr/bin/python3", BAR_READER], env=self.session.env, capture_output=True, text=True,
+                              timeout=20)
+        if done.returncode != 0:
+            raise AssertionError("the bar could not be read: %s" % done.stderr[-2000:])
+        return done.stdout.strip()
