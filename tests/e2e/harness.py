@@ -143,8 +143,10 @@ class Site:
         self.read_at = 0
 
     def records(self):
-        with open(self.log, encoding="utf-8") as f:
-            return [json.loads(line) for line in f if line.strip()]
+        # The site appends one line a record; a last line without its newline is still being
+        # written (the next read has it whole), and may even end inside a character.
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
 
     def reports(self, event=None):
         return [r["body"] for r in self.records()
@@ -286,7 +288,8 @@ class Session(SessionBase):
         log = os.path.join(self.dir, "openbox.log")
         for attempt in range(3):
             with open(log, "w") as f:
-                openbox = Process(["openbox", "--sm-disable"], env=self.env, stderr=f)
+                # Both streams: GLib prints openbox's messages on stdout, its warnings on stderr.
+                openbox = Process(["openbox", "--sm-disable"], env=self.env, stdout=f, stderr=f)
             self.processes.append(openbox)
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and openbox.popen.poll() is None:
