@@ -233,8 +233,9 @@ class X11Driver(Driver):
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called,
-        # the umask it was started under and its process id, which gives the order the client
-        # started them in (two started at once may reach the log the other way round).
+        # the umask it was started under, and when it started (clock ticks since boot, then its
+        # process id), which gives the order the client started them in: two started at once
+        # may reach the log the other way round. Process ids alone wrap around on a busy machine.
         session = self.session
         bin_dir = os.path.join(session.dir, "bin")
         os.makedirs(bin_dir)
@@ -244,8 +245,11 @@ class X11Driver(Driver):
             path = os.path.join(bin_dir, name)
             with open(path, "w") as f:
                 f.write("#!/usr/bin/python3\nimport json, os, sys\nwith open(%r, 'w') as f:\n"
-                        "    f.write('%%o' %% os.umask(0))\nwith open(%r, 'a') as log:\n"
-                        "    log.write(json.dumps([os.getpid(), %r] + sys.argv[1:]) + '\\n')\n"
+                        "    f.write('%%o' %% os.umask(0))\n"
+                        "with open('/proc/self/stat') as f:\n"
+                        "    started = int(f.read().rsplit(')', 1)[1].split()[19])\n"
+                        "with open(%r, 'a') as log:\n"
+                        "    log.write(json.dumps([started, os.getpid(), %r] + sys.argv[1:]) + '\\n')\n"
                         % (self.umask_file, self.opened_log, name))
             os.chmod(path, 0o755)
         session.env["PATH"] = bin_dir + ":" + session.env["PATH"]
@@ -523,15 +527,17 @@ class X11Driver(Driver):
                 if r["type"] == "report" and r["body"].get("event") == "load"]
 
     def _opened(self):
+        # Every call, in the order the lines reached the log (a line without its newline is
+        # still being written).
         if not os.path.exists(self.opened_log):
             return []
         with open(self.opened_log) as f:
-            calls = [json.loads(line) for line in f if line.strip()]
-        return [call[1:] for call in sorted(calls, key=lambda call: call[0])]
+            return [json.loads(line) for line in f if line.endswith("\n")]
 
     def opened(self):
-        return [" ".join(call[1:]) if call[0] == "xdg-open" else " ".join(call)
-                for call in self._opened()[self.opened_at:]]
+        # The calls since the mark, in the order the client started them.
+        calls = [call[2:] for call in sorted(self._opened()[self.opened_at:], key=lambda call: call[:2])]
+        return [" ".join(call[1:]) if call[0] == "xdg-open" else " ".join(call) for call in calls]
 
     def browser_umask(self):
         with open(self.umask_file) as f:
