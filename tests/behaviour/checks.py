@@ -32,6 +32,8 @@ def act(driver, action):
         driver.navigate(*args)
     elif kind == "frame navigate":
         driver.frame_navigate(*args)
+    elif kind == "call":
+        driver.answer = driver.call(*args)
     elif kind == "frame open":
         driver.frame_open_window(*args)
     elif kind == "open":
@@ -105,6 +107,12 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_title(), wanted, "no script of the page's ran")
         elif key == "browser umask":
             test.assertEqual(driver.browser_umask(), wanted)
+        elif key == "answer":
+            test.assertEqual(driver.answer, wanted, "the bridge's answer")
+        elif key == "sound without a click":
+            test.assertEqual(driver.sound_without_a_click(), wanted)
+        elif key == "plays":
+            test.assertEqual(driver.plays(wanted), wanted, "the media types the engine plays")
         elif key == "asked":
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
@@ -117,8 +125,10 @@ def play(test, driver, row, engine):
     before = []  # the window as each step began
     for number, (action, outcome) in enumerate(row.steps_for(engine), 1):
         before.append(driver.window())
-        if action[0] in ("frame navigate", "frame open"):
+        if action[0] in ("frame navigate", "frame open") or action[:2] == ("call", "game frame"):
             driver.add_frame()
+        elif action[:2] == ("call", "other frame"):
+            driver.add_frame(other_site=True)
         driver.mark()
         act(driver, action)
         try:

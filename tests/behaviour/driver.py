@@ -69,8 +69,9 @@ class Driver:
         script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
         raise NotImplementedError
 
-    def add_frame(self):
-        """Adds a frame of the game site to the page; frame_start is then its address."""
+    def add_frame(self, other_site=False):
+        """Adds a frame of the game site (or of another site) to the page; frame_start is
+        then its address."""
         raise NotImplementedError
 
     def frame_open_window(self, uri, how):
@@ -84,6 +85,11 @@ class Driver:
 
     def page_fullscreen(self, on):
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
+        raise NotImplementedError
+
+    def call(self, where, command, args):
+        """A call through the bridge from the page, a frame of the game site or a frame of
+        another site; answers {"ok": result} or {"error": text}."""
         raise NotImplementedError
 
     # -- readings
@@ -129,6 +135,14 @@ class Driver:
 
     def zoom(self):
         """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
+        raise NotImplementedError
+
+    def sound_without_a_click(self):
+        """Whether the page's audio plays before the player has clicked or pressed anything."""
+        raise NotImplementedError
+
+    def plays(self, types):
+        """Those of the media types the engine says it plays ("probably")."""
         raise NotImplementedError
 
     def log(self):

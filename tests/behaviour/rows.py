@@ -11,7 +11,8 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
-("frame open", uri, how), ("flood", count) (that many clicked new windows, fast), ("page fullscreen", on).
+("frame open", uri, how), ("flood", count) (that many clicked new windows, fast), ("page fullscreen", on),
+("call", "page" | "game frame" | "other frame", command, args) (a call through the bridge).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -24,6 +25,9 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  answer     the bridge's answer to the step's call: {"ok": result} or {"error": text}
+  sound without a click  whether audio plays with no gesture yet
+  plays      media types the engine plays ("probably")
 """
 
 from dataclasses import dataclass, field
@@ -67,7 +71,7 @@ def key_rows():
     rows = []
     for key in ("F5", "Ctrl+R"):
         rows.append(one("keys", "%s reloads the page" % key, LEVEL, ("press", key),
-                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1}, wayland=key == "F5"))
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1}, wayland=True))
     zoom_keys = [("Ctrl+Plus", "in", ()), ("Ctrl+Minus", "out", ()), ("Ctrl+Equal", "in", ()),
                  ("Ctrl+KeypadPlus", "in", ()), ("Ctrl+KeypadMinus", "out", ()),
                  ("Ctrl+WheelUp", "in", ("x11",)), ("Ctrl+WheelDown", "out", ("x11",))]
@@ -192,7 +196,14 @@ def fullscreen_rows():
             steps += [(("press", key), {"window": "fullscreen"}),
                       (("press", key), dict({"window": start, "placement": len(steps) + 1},
                                             **({"size": [1280, 800]} if start == "restored" else {})))]
-            rows.append(Row("fullscreen", "%s from %s and back" % (key, start), GAME, steps, wayland=True))
+            rows.append(Row("fullscreen", "%s from %s and back" % (key, start), GAME, steps,
+                            wayland=start == "maximized"))
+    for key in ("Shift+F11", "Ctrl+Alt+Enter"):
+        rows.append(Row("fullscreen", "%s flips the window too" % key, GAME, [
+            (("press", key), {"window": "fullscreen"}),
+            (("press", key), {"window": "maximized", "placement": 1})]))
+    rows.append(one("fullscreen", "plain Enter is the page's", GAME, ("press", "Enter"),
+                    dict(STAYS, window="maximized", **{"page gets": "Enter"})))
     for key in ("Escape", "F11", "Alt+Enter"):
         rows.append(Row("fullscreen", "the page's fullscreen, left by %s" % key, GAME, [
             (("page fullscreen", True), {"window": "fullscreen", "page fullscreen": True}),
@@ -226,7 +237,61 @@ def window_rows():
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
+def bridge_rows():
+    version = {"ok": "0.7.6"}
+    refused = {"error": "Command plugin:app|version not allowed by ACL"}
+    rows = [one("bridge", "the game asks the client's version", GAME, ("call", "page", "plugin:app|version", {}),
+                {"answer": version})]
+    for name in ("nope", "Toggle_fullscreen", "toggle_fullscreen ", "", "close"):
+        rows.append(one("bridge", "the game calls %r, which is not a command" % name, GAME,
+                        ("call", "page", name, {}), {"answer": {"error": "Command %s not found" % name}}))
+    rows.append(Row("bridge", "toggle_fullscreen answers null and flips the window, whatever its arguments", GAME, [
+        (("call", "page", "toggle_fullscreen", {"ignored": [1, 2]}), {"answer": {"ok": None}, "window": "fullscreen"}),
+        (("call", "page", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "maximized", "placement": 1}),
+    ]))
+    rows.append(one("bridge", "the game reads the window's title", GAME, ("call", "page", "plugin:window|title", {}),
+                    {"answer": {"ok": "Quillabront"}}))
+    rows.append(one("bridge", "the game may not change the window's title", GAME,
+                    ("call", "page", "plugin:window|set_title", {"title": "Taken over"}),
+                    {"answer": {"error": "Command plugin:window|set_title not allowed by ACL"}, "title": "Quillabront"}))
+    rows.append(Row("bridge", "a frame of another site may flip the window with toggle_fullscreen", GAME, [
+        (("call", "other frame", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "fullscreen"}),
+        (("call", "page", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "maximized"}),
+    ]))
+    for command in ("plugin:app|version", "plugin:window|is_fullscreen", "plugin:window|title"):
+        rows.append(one("bridge", "a frame of another site may not call %s" % command, GAME,
+                        ("call", "other frame", command, {}),
+                        {"answer": {"error": "Command %s not allowed by ACL" % command}}))
+    rows.append(Row("bridge", "is_fullscreen follows the window", GAME, [
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": False}}),
+        (("press", "F11"), {"window": "fullscreen"}),
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": True}}),
+        (("press", "F11"), {"window": "maximized"}),
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": False}}),
+    ]))
+    rows.append(one("bridge", "a frame of another site may call the application's own commands", GAME,
+                    ("call", "other frame", "nope", {}), {"answer": {"error": "Command nope not found"}}))
+    rows.append(one("bridge", "a frame of the game site is judged as a frame", GAME,
+                    ("call", "game frame", "plugin:app|version", {}), {"answer": refused},
+                    differs={"x11": [{"answer": version}]},
+                    why="WebKitGTK names a frame's own origin, so a frame of the game site is the game's; "
+                        "WebView2 names a frame's address and hides its sandbox, so every frame is judged 'null'"))
+    for row in rows:
+        row.wayland = True
+    return rows
+
+
+def sound_rows():
+    return [
+        one("sound", "the game's audio runs without a click", GAME, ("look",), {"sound without a click": True}),
+        one("sound", "the formats games ship their sound in are playable", GAME, ("look",),
+            {"plays": ['audio/ogg; codecs="vorbis"', 'audio/ogg; codecs="opus"', 'audio/mpeg; codecs="mp3"',
+                       'audio/mp4; codecs="mp4a.40.2"']},
+            only=("x11",), why="the stand-in web view has no media stack; WebView2 ships these codecs itself"),
+    ]
+
+
+ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + bridge_rows() + sound_rows()
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

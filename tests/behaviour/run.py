@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Plays the behaviour rows (rows.py) of the given areas on one engine:
 
-    tests/behaviour/run.py x11|wine AREA [AREA...]
+    tests/behaviour/run.py x11|wayland|wine AREA [AREA...]
+    tests/behaviour/run.py ENGINE all (every area with rows for ENGINE)
     tests/behaviour/run.py areas      (lists the areas)
 
 One test per area; each row is a subtest. Rows of an area share one client while they can:
@@ -21,15 +22,17 @@ if ENGINE == "areas":  # for the build: the areas, one a line
     import rows
     print("\n".join(rows.AREAS))
     sys.exit(0)
-if ENGINE not in ("x11", "wine"):
-    sys.exit("usage: run.py x11|wine AREA [AREA...] | run.py areas")
-sys.path[:0] = [HERE, os.path.join(TESTS, "e2e" if ENGINE == "x11" else "windows")]
+if ENGINE not in ("x11", "wayland", "wine"):
+    sys.exit("usage: run.py x11|wayland|wine AREA [AREA...] | run.py areas")
+sys.path[:0] = [HERE, os.path.join(TESTS, "windows" if ENGINE == "wine" else "e2e")]
 
 import harness  # noqa: E402  (the engine's own harness, found through the path above)
 import checks  # noqa: E402
 import rows  # noqa: E402
 
 AREAS = sys.argv[2:]
+if AREAS == ["all"]:  # every area with a row for this engine
+    AREAS = [a for a in rows.AREAS if any(r.area == a and r.runs_on(ENGINE) for r in rows.ROWS)]
 unknown = sorted(set(AREAS) - set(rows.AREAS))
 if not AREAS or unknown:
     sys.exit("areas: %s%s" % (", ".join(rows.AREAS), "; unknown: %s" % unknown if unknown else ""))
@@ -37,7 +40,7 @@ if not AREAS or unknown:
 
 def play_area(test, driver, area):
     running = None  # the situation the running client was started in
-    for row in [r for r in rows.ROWS if r.area == area]:
+    for row in [r for r in rows.ROWS if r.area == area and (ENGINE != "wayland" or r.wayland)]:
         with test.subTest(row=row.name):
             if not row.runs_on(ENGINE):
                 print("  skipped on %s: %s (%s)" % (ENGINE, row.name, row.why), file=sys.stderr)
@@ -64,6 +67,9 @@ def play_area(test, driver, area):
 if ENGINE == "x11":
     from x11_driver import X11Driver as EngineDriver
     Base = unittest.TestCase
+elif ENGINE == "wayland":
+    from wayland_driver import WaylandDriver as EngineDriver
+    Base = unittest.TestCase
 else:
     from wine_driver import WineDriver as EngineDriver
     Base = harness.WineTest
@@ -82,7 +88,7 @@ for name in AREAS:
 
 
 def main():
-    if ENGINE == "x11":
+    if ENGINE != "wine":
         harness.enter_sandbox()  # re-runs this program, with its arguments, in its namespaces
     elif "WINE" not in os.environ:
         session = os.path.join(TESTS, "windows", "in_wine_session.sh")

@@ -22,6 +22,7 @@ NAVIGATION = {
 }
 FRAME_NAME = "game"
 FRAME = GAME + "plain-frame.html"
+OTHER_FRAME = "https://other.example:8443/frame.html"
 
 
 def support_log_path():
@@ -37,6 +38,8 @@ class WineDriver(Driver):
         self.test = test
         self.client = None
         self.last_click = 0.0
+        self.calls = 0
+        self.frame_name = FRAME_NAME
 
     # -- the client
     def start(self, situation):
@@ -70,7 +73,11 @@ class WineDriver(Driver):
 
     # -- what the player does
     def press(self, key):
-        self.test.press(self.hwnd, key)
+        if key in ("F11", "Alt+Enter"):
+            # The page start-up script's keys: it sends the call, and the host answers null.
+            self.test.toggle(self.client, self.hwnd, key)
+        else:
+            self.test.press(self.hwnd, key)
 
     def side_button(self, button):
         self.test.probe.ask(op="foreground", hwnd=self.hwnd)
@@ -91,15 +98,29 @@ class WineDriver(Driver):
         else:
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, **NAVIGATION[by])
 
-    def add_frame(self):
+    def add_frame(self, other_site=False):
+        self.frame_name, source = ("other", OTHER_FRAME) if other_site else (FRAME_NAME, FRAME)
         after = self.client.last_n()
-        self.test.probe.send(self.hwnd, op="frame", name=FRAME_NAME, source=FRAME)
-        self.client.wait_entry("frame", after=after)
-        self.frame_start = FRAME
+        self.test.probe.send(self.hwnd, op="frame", name=self.frame_name, source=source)
+        self.client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == self.frame_name, after=after)
+        self.frame_start = source
+
+    def call(self, where, command, args):
+        self.calls += 1
+        message = {"id": self.calls, "cmd": command, "args": args}
+        if where == "page":
+            answers = self.test.call(self.client, self.hwnd, GAME, message)
+        else:
+            answers = self.test.call(self.client, self.hwnd, self.frame_start, message, frame=self.frame_name)
+        to = ("top", None) if where == "page" else ("frame", self.frame_name)
+        if len(answers) != 1 or answers[0]["id"] != self.calls or (answers[0]["to"], answers[0]["frame"]) != to:
+            return answers  # anything but one answer, to the caller alone, is wrong
+        answer = answers[0]
+        return {"ok": answer["result"]} if answer["ok"] else {"error": answer["error"]}
 
     def frame_navigate(self, uri, by):
         # FrameNavigationStarting has the same facts; the stand-in's frame tells the user's.
-        self.test.probe.send(self.hwnd, op="navigate", uri=uri, frame=FRAME_NAME, user=by == "clicked script")
+        self.test.probe.send(self.hwnd, op="navigate", uri=uri, frame=self.frame_name, user=by == "clicked script")
 
     def _past_the_link_throttle(self):
         # A player's separate clicks: the client hands the browser one address a second
@@ -116,7 +137,7 @@ class WineDriver(Driver):
 
     def frame_open_window(self, uri, how):
         self._past_the_link_throttle()
-        self.test.probe.send(self.hwnd, op="new_window", uri=uri, user=how != "script", frame=FRAME_NAME)
+        self.test.probe.send(self.hwnd, op="new_window", uri=uri, user=how != "script", frame=self.frame_name)
 
     def flood(self, count):
         self._past_the_link_throttle()
@@ -169,7 +190,7 @@ class WineDriver(Driver):
     def frame_shows(self):
         # The frame's first document is its source; each later one is logged as it commits.
         shown = [e.get("uri", e.get("source")) for e in self.client.log()
-                 if e["what"] in ("frame", "frame document") and e.get("frame") == FRAME_NAME]
+                 if e["what"] in ("frame", "frame document") and e.get("frame") == self.frame_name]
         return shown[-1] if shown else None
 
     def page_is_fullscreen(self):
@@ -191,6 +212,11 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def sound_without_a_click(self):
+        # WebView2's way: the browser's autoplay policy, given at the environment's creation.
+        created = self.client.entries("CreateCoreWebView2EnvironmentWithOptions")[-1]
+        return "--autoplay-policy=no-user-gesture-required" in created["browser_arguments"].split()
 
     def log(self):
         path = support_log_path()

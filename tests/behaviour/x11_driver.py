@@ -2,9 +2,13 @@
 WebKitGTK page from the stand-in site, real key presses and clicks through XTEST, the
 window read from the X server and the window manager."""
 
+import io
 import json
+import math
 import os
+import struct
 import time
+import wave
 
 import harness
 from driver import GAME, Driver
@@ -106,6 +110,8 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+# A page of another site, with the site's driver, meant to be embedded.
+OTHER_FRAME = "https://other.example:8443/frame.html"
 ADD_FRAME = """new Promise(function (resolve) {
   var old = document.getElementById("game-frame");
   if (old) old.remove();
@@ -117,6 +123,37 @@ ADD_FRAME = """new Promise(function (resolve) {
   frame.onload = function () { resolve(true); };
   document.body.appendChild(frame);
 })"""
+
+
+# A context's clock and an <audio> element's play(), each a while after it started.
+AUDIO_CONTEXT = """new Promise(function (resolve) {
+  var context = new AudioContext();
+  var oscillator = context.createOscillator();
+  oscillator.connect(context.destination);
+  oscillator.start();
+  var first = context.currentTime;
+  setTimeout(function () {
+    resolve({state: context.state, advanced: context.currentTime - first});
+  }, 1500);
+})"""
+PLAY = """new Promise(function (resolve) {
+  var audio = new Audio("/tone.wav");
+  audio.play().then(function () {
+    setTimeout(function () { resolve({played: true, time: audio.currentTime, paused: audio.paused}); }, 1000);
+  }, function (e) { resolve({played: false, error: e.name + ": " + e.message}); });
+})"""
+
+
+def tone_wav(seconds=3, rate=22050):
+    """Three seconds of a 440 Hz tone, as a WAV file's bytes."""
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
+                               for i in range(seconds * rate)))
+    return out.getvalue()
 
 
 def xdotool_keys(key):
@@ -136,6 +173,7 @@ class X11Driver(Driver):
     def __init__(self, test):
         self.test = test
         self.session = None
+        self.other = None
 
     # -- the client
     def start(self, situation):
@@ -145,9 +183,14 @@ class X11Driver(Driver):
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
         self.site, self.window_id = session.open_game()
+        self._write_site_files()
+        self.mark()
+
+    def _write_site_files(self):
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
-        self.mark()
+        with open(os.path.join(self.site.root, "tone.wav"), "wb") as f:
+            f.write(tone_wav())
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called
@@ -171,6 +214,7 @@ class X11Driver(Driver):
         if self.session:
             self.session.stop()
             self.session = None
+            self.other = None
 
     def go_to(self, uri):
         if self.shows() == uri:
@@ -183,7 +227,7 @@ class X11Driver(Driver):
     def mark(self):
         self.records_at = len(self.site.records())
         self.opened_at = len(self._opened())
-        self.windows_at = set(self.session.client_windows())
+        self.windows_at = self._windows_now()
         self.site.run_js(LISTEN)
 
     def settle(self):
@@ -274,9 +318,26 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self):
-        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(FRAME)).get("result"), True)
-        self.frame_start = FRAME
+    def add_frame(self, other_site=False):
+        source = FRAME
+        if other_site:
+            if not self.other:
+                self.other = self.session.site(port=8443, name="other")
+            source = OTHER_FRAME
+        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(source)).get("result"), True)
+        self.frame_start = source
+
+    def call(self, where, command, args):
+        if where == "page":
+            return harness.invoke(self.site, command, args)
+        if where == "other frame":
+            return harness.invoke(self.other, command, args)
+        frame = "document.getElementById('game-frame').contentWindow.window"
+        answer = self.site.run_js(harness.INVOKE.replace("window.__SHELL__", frame + ".__SHELL__")
+                                  % (json.dumps(command), json.dumps(args)))
+        if "error" in answer:
+            raise AssertionError("the page's code itself failed: %s" % answer)
+        return answer["result"]
 
     def frame_navigate(self, uri, by):
         if by == "clicked script":
@@ -376,9 +437,12 @@ class X11Driver(Driver):
     def page_is_fullscreen(self):
         return self.site.run_js("!!document.fullscreenElement").get("result")
 
+    def _windows_now(self):
+        return {w: self.session.title(w) for w in self.session.client_windows()}
+
     def engine_acted(self):
         # WebKitGTK's own features (print, find, the inspector) open windows of their own.
-        return ["window %s" % self.session.title(w) for w in set(self.session.client_windows()) - self.windows_at]
+        return ["window %s" % title for w, title in self._windows_now().items() if w not in self.windows_at]
 
     def zoom(self):
         # The web view fills the window: its width over the page's CSS width.
@@ -388,6 +452,17 @@ class X11Driver(Driver):
         hosts = [r["host"] for r in self._new_records() if r["type"] == "request"
                  and r["host"] not in ("play.quillabront.com", None)]
         return sorted(set(hosts))
+
+    def sound_without_a_click(self):
+        # Nobody has clicked or pressed anything in this client's window yet.
+        context = self.site.run_js(AUDIO_CONTEXT).get("result")
+        played = self.site.run_js(PLAY).get("result")
+        return (context["state"] == "running" and context["advanced"] > 0.5 and played["played"]
+                and played["time"] > 0.3) or {"context": context, "played": played}
+
+    def plays(self, types):
+        return [t for t in types if self.site.run_js("new Audio().canPlayType(%s)" % json.dumps(t)).get("result")
+                == "probably"]
 
     def log(self):
         return []
