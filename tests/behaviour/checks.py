@@ -83,7 +83,9 @@ def check_outcome(test, driver, outcome, before):
         elif key == "shows":
             test.assertEqual(driver.shows(), wanted, "the page the window shows")
         elif key == "opened":
-            test.assertEqual(driver.opened(), wanted, "what the desktop was handed")
+            # Each address starts an opener of its own; they run side by side, so the order
+            # in which they record themselves is not the client's.
+            test.assertCountEqual(driver.opened(), wanted, "what the desktop was handed")
         elif key == "windows":
             test.assertEqual(driver.window()["windows"], wanted, "the client's windows")
         elif key == "title":
