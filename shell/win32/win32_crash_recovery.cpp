@@ -18,6 +18,7 @@
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_page_reload.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
 
@@ -33,15 +34,6 @@ std::optional<std::string> web_address(ICoreWebView2* webview) {
     auto address = url::parse(narrow(source.get()));
     if (!address || (address->scheme() != "https" && address->scheme() != "http")) return std::nullopt;
     return address->href();
-}
-
-bool is_player_reload_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-    COREWEBVIEW2_KEY_EVENT_KIND kind{};
-    UINT key = 0;
-    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return false;
-    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
-    if (key == VK_F5) return true;
-    return key == 'R' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 class process_recovery;
@@ -60,7 +52,7 @@ public:
     process_recovery(const process_recovery&) = delete;
     process_recovery& operator=(const process_recovery&) = delete;
 
-    void watch(ICoreWebView2Controller* controller, ICoreWebView2* webview) {
+    void watch(ICoreWebView2* webview) {
         webview_ = webview;
         ++generation_;
         policy_.answered();
@@ -105,15 +97,32 @@ public:
                 return S_OK;
             });
         webview->add_NavigationStarting(on_starting.get(), &token);
-        auto on_key = make_callback<accelerator_key_callback>(
-            [self](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-                if (!is_player_reload_key(args)) return S_OK;
-                // The browser's own reload would wait on a page that does not answer.
-                args->put_Handled(TRUE);
-                self->player_reload();
-                return S_OK;
-            });
-        controller->add_AcceleratorKeyPressed(on_key.get(), &token);
+    }
+
+    void player_reload(reload_kind kind) {
+        reload_when_answered_.reset();
+        if (showing_gave_up_page_ || policy_.given_up()) {
+            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
+            showing_gave_up_page_ = false;
+            gave_up_page_coming_ = false;
+            policy_.player_reload(clock::now());
+            policy_.answered();
+            if (webview_) webview_->Navigate(widen(come_back_to()).c_str());
+            return;
+        }
+        if (policy_.player_reload(clock::now()) == recovery_action::end_and_reload) {
+            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
+            act(page_failure::hung, recovery_action::end_and_reload);
+            return;
+        }
+        log_event(log_line::reload(
+            kind == reload_kind::without_cache ? reload_cause::player_without_cache : reload_cause::player,
+            come_back_to()));
+        // A page that answers takes the reload; one that does not gets a new web view
+        // within the player's patience (the timer).
+        policy_.silent_since(clock::now());
+        reload_when_answered_ = kind;
+        ask_the_page();
     }
 
 private:
@@ -149,10 +158,8 @@ private:
             if (generation != self->generation_) return S_OK;
             self->policy_.answered();
             self->stop_timer();
-            if (self->reload_when_answered_) {
-                self->reload_when_answered_ = false;
-                if (self->webview_) self->webview_->Reload();
-            }
+            if (const auto kind = std::exchange(self->reload_when_answered_, std::nullopt))
+                reload_page(self->webview_, *kind);
             return S_OK;
         });
         if (!webview_ || FAILED(webview_->ExecuteScript(L"0", answered.get()))) return;
@@ -189,37 +196,13 @@ private:
         });
     }
 
-    void player_reload() {
-        reload_when_answered_ = false;
-        if (showing_gave_up_page_ || policy_.given_up()) {
-            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
-            showing_gave_up_page_ = false;
-            gave_up_page_coming_ = false;
-            policy_.player_reload(clock::now());
-            policy_.answered();
-            if (webview_) webview_->Navigate(widen(come_back_to()).c_str());
-            return;
-        }
-        if (policy_.player_reload(clock::now()) == recovery_action::end_and_reload) {
-            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
-            act(page_failure::hung, recovery_action::end_and_reload);
-            return;
-        }
-        log_event(log_line::reload(reload_cause::player, come_back_to()));
-        // A page that answers takes the reload; one that does not gets a new web view
-        // within the player's patience (the timer).
-        policy_.silent_since(clock::now());
-        reload_when_answered_ = true;
-        ask_the_page();
-    }
-
     void failed(page_failure failure) {
         const auto now = clock::now();
         const bool player_asked = failure == page_failure::hung && policy_.hang_ends_player_reload(now);
         const bool gave_up_before = policy_.given_up();
         const auto action = policy_.failed(failure, now);
         stop_timer();
-        reload_when_answered_ = false;
+        reload_when_answered_.reset();
         log_failure(failure, action, player_asked, gave_up_before);
         act(failure, action);
     }
@@ -299,20 +282,25 @@ private:
     std::string last_address_;          // the last web address shown
     recovery_policy policy_;
     UINT_PTR timer_ = 0;
-    bool reload_when_answered_ = false;  // the player's reload waits for the page's answer
+    std::optional<reload_kind> reload_when_answered_;  // the player's reload waits for the page's answer
     bool gave_up_page_coming_ = false;   // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
 };
 } // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild) {
+void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
+                                   const std::string& start_address, webview_rebuild rebuild) {
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
         if (!window_state<process_recovery>::keep(window, recovery)) return;
     }
-    recovery->watch(controller, webview);
+    recovery->watch(webview);
+}
+
+void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind) {
+    if (const auto recovery = window_state<process_recovery>::of(window)) recovery->player_reload(kind);
+    else reload_page(webview, kind);
 }
 
 } // namespace shell::win32

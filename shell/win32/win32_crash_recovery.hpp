@@ -10,14 +10,15 @@
 // the page is then asked a question (ExecuteScript, which a hung page never answers), and
 // only a page still silent at the policy's hang wait counts as hung. Past the budget the
 // client gives up without closing the window: it shows its own page saying what happened,
-// with Reload. F5 and Ctrl+R are the player's reload everywhere: a new budget, and a page
-// that does not answer within the player's patience gets a new web view at once. A
+// with Reload. The key table's reload keys are the player's reload everywhere
+// (reload_for_the_player): a new budget, and a page that does not answer within the
+// player's patience gets a new web view at once. A
 // frame's own renderer is left alone: the engine puts its error page in that frame.
 //
 // WebView2 calls made here: ICoreWebView2::add_ProcessFailed,
 // ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, ICoreWebView2::Reload,
-// ExecuteScript, NavigateToString, Navigate, add_ContentLoading, get_Source;
-// ICoreWebView2Controller::add_AcceleratorKeyPressed; for a new web view what the window's
+// ExecuteScript, NavigateToString, Navigate, add_ContentLoading, get_Source,
+// CallDevToolsProtocolMethod (win32_page_reload); for a new web view what the window's
 // rebuild calls.
 
 #include <windows.h>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "page_policy/player_keys.hpp"
 
 namespace shell::win32 {
 
@@ -35,9 +37,14 @@ namespace shell::win32 {
 // old one died with its browser process. Done at once when the window was closed meanwhile.
 using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
 
-// Watches `webview` (under `controller`), the window's first or one built after a failure.
-// The budget and the address to come back to stay with the window across its web views.
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
+// Watches `webview`, the window's first or one built after a failure. The budget and the
+// address to come back to stay with the window across its web views.
+void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
+                                   const std::string& start_address, webview_rebuild rebuild);
+
+// The player's reload of the page in `window` (showing `webview`): a new budget; a page
+// that does not answer within the player's patience gets a new web view; on the gave-up
+// page the game comes back.
+void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind);
 
 } // namespace shell::win32

@@ -39,9 +39,10 @@ std::string data_address(const std::string& html) {
 using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
 } // namespace
 
-webview::webview() : settings_(held<settings>::adopt(new settings)) {
+webview::webview() : settings_(held<settings>::adopt(new settings)), profile_(held<profile>::adopt(new profile)) {
     install_vtable<ICoreWebView2_29Vtbl, webview_tag>([](auto& t) {
         t.get_Settings = get_settings;
+        t.get_Profile = get_profile;
         t.get_Source = getter<[](const webview& w) { return widen(w.source_); }>;
         t.Navigate = navigate;
         t.NavigateToString = navigate_to_string;
@@ -53,6 +54,7 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         t.get_BrowserProcessId = get_browser_process_id;
+        t.CallDevToolsProtocolMethod = call_devtools_method;
         t.get_ContainsFullScreenElement = getter<&webview::page_fullscreen_>;
 #define STAND_IN_EVENT_SLOTS(sdk_name, name)            \
     t.add_##sdk_name = add_event<webview_event::name>; \
@@ -104,6 +106,15 @@ HRESULT webview::remove_event(self_type* self, EventRegistrationToken token) {
     return from(self)->events_[static_cast<std::size_t>(Which)].remove(token);
 }
 
+HRESULT webview::get_profile(self_type* self, ICoreWebView2Profile** value) {
+    if (!value) return E_POINTER;
+    webview* w = from(self);
+    *value = nullptr;
+    if (w->closed_) return invalid_state;
+    *value = reinterpret_cast<ICoreWebView2Profile*>(w->profile_.share());
+    return S_OK;
+}
+
 HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
     if (!value) return E_POINTER;
     webview* w = from(self);
@@ -148,6 +159,36 @@ HRESULT webview::reload(self_type* self) {
     // (ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind).
     if (!w->source_.empty())
         w->start_navigation(w->source_, {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD});
+    return S_OK;
+}
+
+HRESULT webview::call_devtools_method(self_type* self, LPCWSTR method, LPCWSTR parameters,
+                                      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+    webview* w = from(self);
+    const std::string name = method ? narrow(method) : std::string();
+    const auto arguments = nlohmann::json::parse(parameters ? narrow(parameters) : std::string(), nullptr, false);
+    // ICoreWebView2::CallDevToolsProtocolMethod "returns E_INVALIDARG if the methodName is
+    // unknown or the parametersAsJson has an error". Two methods of the DevTools protocol
+    // are modelled: Page.reload ({ignoreCache}: "If true, browser cache is ignored (as if
+    // the user pressed Shift+refresh)") and Network.clearBrowserCache.
+    const bool known = name == "Page.reload" || name == "Network.clearBrowserCache";
+    const bool usable = arguments.is_object() &&
+                        (!arguments.contains("ignoreCache") || arguments["ignoreCache"].is_boolean());
+    log("CallDevToolsProtocolMethod", {{"method", name}, {"parameters", usable ? arguments : nlohmann::json()},
+                                       {"accepted", known && usable && !w->closed_}});
+    if (w->closed_) return invalid_state;
+    if (!known || !usable) return E_INVALIDARG;
+    if (name == "Page.reload" && !w->source_.empty())
+        // An API navigation, so user-initiated (as for Reload), of the reload kind.
+        w->start_navigation(w->source_, {.user_initiated = true,
+                                         .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD,
+                                         .past_cache = arguments.value("ignoreCache", false)});
+    held<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler> done(handler);
+    // "The Invoke method of the handler is run when the method asynchronously completes",
+    // with the method's return object: both methods return none.
+    post([done] {
+        if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"{}");
+    });
     return S_OK;
 }
 
@@ -293,7 +334,7 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     page_scale_ = 1.0;
     std::vector<std::string> ran;
     for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
-    log("document", {{"uri", target}, {"scripts", ran}});
+    log("document", {{"uri", target}, {"scripts", ran}, {"past_cache", facts.past_cache}});
     if (view_) InvalidateRect(view_, nullptr, TRUE);
     raise(webview_event::source_changed, nullptr);
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));

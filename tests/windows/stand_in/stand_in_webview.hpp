@@ -16,6 +16,7 @@
 #include "stand_in_events.hpp"
 #include "stand_in_frame.hpp"
 #include "stand_in_page_timer.hpp"
+#include "stand_in_profile.hpp"
 #include "stand_in_settings.hpp"
 
 namespace stand_in {
@@ -96,6 +97,9 @@ public:
     // The top document, or the frame `frame_name`, asks for a permission
     // (stand_in_webview_permissions.cpp).
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
+    // What the top document or the frame reads for `kind` (Notification.permission,
+    // permissions.query()): the profile's state for its origin.
+    void read_permission(const std::string& kind, const std::string& frame_name);
     // The top document or the frame `frame_name` downloads `uri`, which the server names
     // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
     // download stays in progress, its file not yet written, until finish_held_downloads:
@@ -109,6 +113,9 @@ public:
     // What the browser does for its own keys and the mouse's side buttons.
     void browser_reload();
     void history_step(int delta);
+    // The page's script steps in history (history.back(), forward(), go()), inside the
+    // player's click or not.
+    void page_history_step(int delta, bool in_click);
     // Input that reaches the page's script, logged for the driver.
     void page_input(const std::string& what, const std::string& name);
     // Frames of the top document, named by the driver.
@@ -129,6 +136,7 @@ private:
     template <webview_event Which>
     static HRESULT STDMETHODCALLTYPE remove_event(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE get_settings(self_type* self, ICoreWebView2Settings** value);
+    static HRESULT STDMETHODCALLTYPE get_profile(self_type* self, ICoreWebView2Profile** value);
     static HRESULT STDMETHODCALLTYPE navigate(self_type* self, LPCWSTR uri);
     static HRESULT STDMETHODCALLTYPE navigate_to_string(self_type* self, LPCWSTR html);
     static HRESULT STDMETHODCALLTYPE reload(self_type* self);
@@ -141,6 +149,8 @@ private:
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
+    static HRESULT STDMETHODCALLTYPE call_devtools_method(self_type* self, LPCWSTR method, LPCWSTR parameters,
+                                                          ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler);
 
     // Runs one navigation's events on later loop turns.
     void start_navigation(const std::string& uri, navigation_facts facts);
@@ -153,6 +163,7 @@ private:
 
     std::array<event_list, static_cast<std::size_t>(webview_event::count)> events_;
     held<settings> settings_;
+    held<profile> profile_;
     std::vector<document_script> scripts_;
     std::vector<std::function<void()>> held_downloads_;
     void write_download(const std::string& uri, const std::wstring& target, const std::string& content, bool handled,
