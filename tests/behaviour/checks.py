@@ -32,6 +32,10 @@ def act(driver, action):
         driver.navigate(*args)
     elif kind == "frame navigate":
         driver.frame_navigate(*args)
+    elif kind == "crash":
+        driver.crash()
+    elif kind == "second start":
+        driver.second_start_result = driver.second_start()
     elif kind == "call":
         driver.answer = driver.call(*args)
     elif kind == "frame open":
@@ -109,6 +113,8 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_title(), wanted, "no script of the page's ran")
         elif key == "browser umask":
             test.assertEqual(driver.browser_umask(), wanted)
+        elif key == "second start":
+            test.assertEqual(driver.second_start_result, wanted)
         elif key == "answer":
             test.assertEqual(driver.answer, wanted, "the bridge's answer")
         elif key == "sound without a click":

@@ -52,6 +52,12 @@ class Driver:
         """What the desktop does to the window: "restore", "maximize", "minimize"."""
         raise NotImplementedError
 
+    def second_start(self):
+        """Starts the client again, as the player would, while this one runs; answers
+        "handed over" when it ended with status 0 without a window of its own and this
+        client's window came to the front, else what happened instead."""
+        raise NotImplementedError
+
     # -- what the page does
     def navigate(self, uri, by):
         """The top document goes to `uri`. by: "script" (no click), "clicked script" (the
@@ -81,6 +87,10 @@ class Driver:
     def flood(self, count):
         """The player clicks a control whose handler asks for `count` new windows at once,
         https://flood.example/N (N counting from 0), as a page in a loop would."""
+        raise NotImplementedError
+
+    def crash(self):
+        """The page's web process dies."""
         raise NotImplementedError
 
     def page_fullscreen(self, on):

@@ -12,7 +12,8 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
-("call", "page" | "game frame" | "other frame", command, args) (a call through the bridge).
+("call", "page" | "game frame" | "other frame", command, args) (a call through the bridge),
+("crash",) (the page's process dies), ("second start",) (the player starts the client again).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -28,6 +29,8 @@ Outcomes (every key is checked; see checks.py):
   answer     the bridge's answer to the step's call: {"ok": result} or {"error": text}
   sound without a click  whether audio plays with no gesture yet
   plays      media types the engine plays ("probably")
+  second start  "handed over": it ended with status 0, having made no window of its own, and
+             the first window came to the front
 """
 
 from dataclasses import dataclass, field
@@ -289,7 +292,28 @@ def sound_rows():
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + bridge_rows() + sound_rows()
+def crash_rows():
+    return [
+        Row("crash", "the page's process dies: the game comes back in the same window, its bridge answering", GAME, [
+            (("crash",), {"loads": [GAME], "shows": GAME, "windows": 1}),
+            (("call", "page", "plugin:app|version", {}), {"answer": {"ok": "0.7.6"}}),
+        ]),
+    ]
+
+
+def single_instance_rows():
+    return [
+        Row("single_instance", "a second start hands over to the first, which comes forward", GAME, [
+            (("window", "minimize"), {"window": "minimized"}),
+            (("second start",), {"second start": "handed over", "window": "maximized", "windows": 1, "loads": []}),
+            (("window", "minimize"), {"window": "minimized"}),
+            (("second start",), {"second start": "handed over", "window": "maximized", "windows": 1, "loads": []}),
+        ]),
+    ]
+
+
+ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + bridge_rows() + sound_rows() + crash_rows() + \
+    single_instance_rows()
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

@@ -145,6 +145,22 @@ class WineDriver(Driver):
             self.test.probe.send(self.hwnd, op="new_window", uri="https://flood.example/%d" % number, user=True)
         harness.wait_until(lambda: len(self._new("window.open returned")) == count, "every request to be answered")
 
+    def crash(self):
+        self.test.probe.send(self.hwnd, op="process_failed", kind="renderer")
+
+    def second_start(self):
+        second = self.test.start()
+        status, lines = second.wait_exit()
+        made = [e["what"] for e in second.log() if e["what"].startswith("CreateCoreWebView2")]
+        if (status, lines, made) != (0, [], []):
+            return "status %s, stderr %s, made %s" % (status, lines, made)
+        try:
+            harness.wait_until(lambda: (lambda s: not s["minimized"] and s["foreground"])(
+                self.test.probe.state(self.hwnd)), "the first window to come forward")
+        except AssertionError:
+            return "the first window stayed behind"
+        return "handed over" if self.test.probe.client_windows() == [self.hwnd] else "another window"
+
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
 

@@ -6,6 +6,7 @@ import io
 import json
 import math
 import os
+import signal
 import struct
 import time
 import wave
@@ -362,6 +363,32 @@ class X11Driver(Driver):
         # One click of the player's; separate clicks as fast as X takes them would already
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
+
+    def crash(self):
+        import test_resilience  # the e2e tests' reading of the engine's process tree
+        killed = test_resilience.web_processes(self.session.client.pid)
+        self.test.assertTrue(killed, "the client runs a web process")
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+
+    def second_start(self):
+        session = self.session
+        stderr = os.path.join(session.dir, "second-stderr-%d.txt" % len(session.processes))
+        second = harness.Process([harness.CLIENT], env=session.env, stderr=open(stderr, "w"))
+        session.processes.append(second)
+        status = second.wait(timeout=60)
+
+        def in_front():
+            active = session.x(["xdotool", "getactivewindow"], check=False).strip()
+            return "HIDDEN" not in session.wm_state(self.window_id) and active == str(self.window_id)
+        try:
+            session.wait_until(in_front, what="the first window to come to the front")
+        except AssertionError:
+            return "status %s; the first window stayed behind" % status
+        titled = session.x(["xdotool", "search", "--onlyvisible", "--name", "^Quillabront$"], check=False)
+        if status != 0 or [int(w) for w in titled.split()] != [self.window_id]:
+            return "status %s; windows named Quillabront: %s" % (status, titled.split())
+        return "handed over"
 
     def page_fullscreen(self, on):
         if on:
