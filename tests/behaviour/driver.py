@@ -102,6 +102,12 @@ class Driver:
         another site; answers {"ok": result} or {"error": text}."""
         raise NotImplementedError
 
+    def download(self, files):
+        """The game's page downloads `files`, [(name, letter)], all at once: each a file of
+        the game site that the server names `name` and fills with `letter`, each started
+        before any is written, so that every one is named while the others still come."""
+        raise NotImplementedError
+
     # -- readings
     def shows(self):
         """The address of the document the window shows."""
@@ -157,4 +163,9 @@ class Driver:
 
     def log(self):
         """Support-log lines written since the mark."""
+        raise NotImplementedError
+
+    def saved(self):
+        """The files written in full in the player's Downloads folder since the mark:
+        {name: the letter it is filled with}."""
         raise NotImplementedError
