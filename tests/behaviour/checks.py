@@ -34,6 +34,19 @@ def act(driver, action):
         driver.frame_navigate(*args)
     elif kind == "crash":
         driver.crash()
+    elif kind == "hang":
+        driver.hang()
+    elif kind == "site answers":
+        driver.site_answers()
+    elif kind == "wait":
+        driver.wait(*args)
+    elif kind == "timer":
+        driver.start_timer(*args)
+    elif kind == "minimize for":
+        driver.minimize_for(*args)
+        driver.minimized_for = args[0]
+    elif kind == "context menu":
+        driver.menu = driver.context_menu(*args)
     elif kind == "second start":
         driver.second_start_result = driver.second_start()
     elif kind == "call":
@@ -82,6 +95,11 @@ def check_outcome(test, driver, outcome, before):
     if "saved" in outcome:
         wait_for(lambda: sorted(driver.saved()), lambda names: len(names) >= len(outcome["saved"]),
                  "the Downloads folder to get %s" % outcome["saved"])
+    if "client page" in outcome:
+        wait_for(driver.client_page, lambda page: page == outcome["client page"],
+                 "the window to show the %s page" % outcome["client page"], timeout=WAIT + 30)
+    if "log" in outcome and outcome["log"]:
+        wait_for(driver.log, lambda lines: len(lines) >= len(outcome["log"]), "the support log to get %s" % outcome["log"])
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
@@ -120,6 +138,26 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.browser_umask(), wanted)
         elif key == "second start":
             test.assertEqual(driver.second_start_result, wanted)
+        elif key == "ticks while hidden":
+            ticks = driver.ticks_while_hidden()
+            gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+            # A second and a little: a tick is never early, and the loop may be a few ms late.
+            verdict = "every second" if len(ticks) >= driver.minimized_for and max(gaps) <= 1100 else "less often"
+            test.assertEqual(verdict, wanted, "the page's timer while minimized: %d ticks in %d s, gaps up to %s ms"
+                             % (len(ticks), driver.minimized_for, max(gaps or [0])))
+        elif key == "page visible":
+            wait_for(driver.page_visible, lambda visible: visible == wanted, "the page to be %s"
+                     % ("visible" if wanted else "hidden"))
+        elif key == "menu":
+            test.assertEqual("none" if driver.menu is None else "opens", wanted, "the context menu")
+        elif key == "menu items":
+            test.assertEqual(driver.menu, wanted, "the context menu's items")
+        elif key == "page handled":
+            test.assertEqual(driver.page_handled_menus(), wanted, "right-clicks the page's handler took")
+        elif key == "client page":
+            test.assertEqual(driver.client_page(), wanted, "the page the window shows")
+        elif key == "log":
+            test.assertEqual(driver.log(), wanted, "the support log's new lines")
         elif key == "answer":
             test.assertEqual(driver.answer, wanted, "the bridge's answer")
         elif key == "sound without a click":

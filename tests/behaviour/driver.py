@@ -93,6 +93,33 @@ class Driver:
         """The page's web process dies."""
         raise NotImplementedError
 
+    def hang(self):
+        """The page's script loops for ever from now on (this document only); nobody
+        touches the window."""
+        raise NotImplementedError
+
+    def site_answers(self):
+        """The game site, unreachable so far, starts answering."""
+        raise NotImplementedError
+
+    def wait(self, seconds):
+        """Nothing happens for `seconds`."""
+        raise NotImplementedError
+
+    def start_timer(self, every_ms):
+        """The page starts a repeating timer of that period, which records each tick."""
+        raise NotImplementedError
+
+    def minimize_for(self, seconds):
+        """The window minimized for `seconds` (after two in view), then maximized again."""
+        raise NotImplementedError
+
+    def context_menu(self, target):
+        """The player right-clicks on `target` ("empty page space", "a text field",
+        "selected words", "a link", "an image", "the page's own handler"); answers None when
+        no menu opened, else the menu: its items where the engine tells them, else True."""
+        raise NotImplementedError
+
     def page_fullscreen(self, on):
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
         raise NotImplementedError
@@ -161,8 +188,26 @@ class Driver:
         """Those of the media types the engine says it plays ("probably")."""
         raise NotImplementedError
 
+    def ticks_while_hidden(self):
+        """When (ms) the timer ticked while the page was hidden."""
+        raise NotImplementedError
+
+    def page_visible(self):
+        """Whether the page is visible to the player (not hidden with the window)."""
+        raise NotImplementedError
+
+    def page_handled_menus(self):
+        """How many right-clicks the page's own contextmenu handler took."""
+        raise NotImplementedError
+
+    def client_page(self):
+        """Which page the window shows: "game" (the game site's), "offline" or "gave up"
+        (the client's own pages)."""
+        raise NotImplementedError
+
     def log(self):
-        """Support-log lines written since the mark."""
+        """Support-log lines written since the mark, each "<event> <text>" (the time stamp
+        left out)."""
         raise NotImplementedError
 
     def saved(self):

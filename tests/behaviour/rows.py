@@ -13,7 +13,11 @@ Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side bu
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
 ("call", "page" | "game frame" | "other frame", command, args) (a call through the bridge),
-("crash",) (the page's process dies), ("second start",) (the player starts the client again),
+("crash",) (the page's process dies), ("hang",) (the page's script loops for ever, nobody touching
+the window), ("wait", seconds), ("site answers",) (the unreachable game site comes up),
+("second start",) (the player starts the client again), ("timer", ms) (the page starts a timer of that
+period), ("minimize for", seconds) (the window minimized that long, then back),
+("context menu", target) (the player right-clicks there),
 ("download", [(name, letter), ...]) (the page downloads those files at once).
 
 Outcomes (every key is checked; see checks.py):
@@ -32,6 +36,13 @@ Outcomes (every key is checked; see checks.py):
   plays      media types the engine plays ("probably")
   second start  "handed over": it ended with status 0, having made no window of its own, and
              the first window came to the front
+  client page  "game", or the client's own "offline" or "gave up" page
+  ticks while hidden  "every second": the page's timer fired at least once a second while minimized;
+             else "less often"
+  page visible  whether the page is visible (document.visibilityState; the web view shown)
+  menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
+  page handled  how many right-clicks the page's own handler took
+  log        the support log's new lines, "<event> <text>", in order
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
 """
@@ -53,6 +64,9 @@ class Row:
     differs: dict = field(default_factory=dict)
     changes: str = ""
     wayland: bool = False  # also in the Wayland subset
+    # The row uses up what its client had (the reload budget, the site being away): it
+    # starts a client of its own and hands none on.
+    fresh: bool = False
 
     def runs_on(self, engine):
         family = "x11" if engine == "wayland" else engine
@@ -296,12 +310,119 @@ def sound_rows():
 
 
 def crash_rows():
+    crashed = "crash the page's process crashed: " + GAME
+    reloaded = "reload automatic: " + GAME
+    back = {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [crashed, reloaded]}
     return [
         Row("crash", "the page's process dies: the game comes back in the same window, its bridge answering", GAME, [
-            (("crash",), {"loads": [GAME], "shows": GAME, "windows": 1}),
+            (("crash",), back),
             (("call", "page", "plugin:app|version", {}), {"answer": {"ok": "0.7.6"}}),
+        ], fresh=True),
+        Row("crash", "a page that keeps crashing ends on the gave-up page in the same window; F5 brings the game "
+                     "back", GAME, [
+            (("crash",), back), (("crash",), back), (("crash",), back),
+            (("crash",), {"loads": [], "windows": 1, "title": "Quillabront", "client page": "gave up",
+                          "log": [crashed, "gave-up crashed 4 times within a minute; showing the gave-up page: "
+                                  + GAME]}),
+            (("wait", 5), {"loads": [], "client page": "gave up", "log": []}),
+            (("press", "F5"), {"loads": [GAME], "client page": "game", "windows": 1,
+                               "log": ["reload by the player, from the gave-up page: " + GAME]}),
+        ], fresh=True),
+    ]
+
+
+def hang_rows():
+    hung = "hang the page did not answer for 10 s: " + GAME
+    # A hung page's process is ended where the engine lets the client end it (WebKitGTK);
+    # WebView2 gives the client no way to end a renderer, so the web view holding it goes.
+    ended = "reload automatic, the page's process ended first: " + GAME
+    dropped = "reload automatic, in a new web view: " + GAME
+    why = "WebKitGTK lets the client end the page's process; WebView2 does not, so the client drops the web view"
+    return [
+        Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait", GAME, [
+            (("hang",), {}),
+            (("wait", 15), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [hung, ended]}),
+        ], fresh=True, differs={"wine": [{}, {"loads": [], "log": []}]},
+            why="WebView2 reports a renderer that does not answer only while input waits for it, and the Windows "
+                "client acts on that report alone, so a hung game nobody touches stays hung", changes="wine"),
+        Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
+            (("hang",), {}),
+            (("press", "A"), {}),
+            (("wait", 15), {"loads": [GAME], "shows": GAME, "windows": 1, "log": [hung, ended]}),
+        ], fresh=True, differs={"wine": [{}, {}, {"log": [hung, dropped]}]}, why=why),
+        Row("hang", "F5 on a hung page reloads it at once, without the hang wait", GAME, [
+            (("hang",), {}),
+            (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1,
+                               "log": ["reload by the player, the page not answering: " + GAME]}),
+        ], fresh=True),
+    ]
+
+
+def offline_rows():
+    offline = {"offline": True}
+    return [
+        Row("offline", "the offline page stands in until the site answers, then the game loads by itself", GAME, [
+            (("look",), {"client page": "offline", "windows": 1, "title": "Quillabront"}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True),
+        Row("offline", "F11 on the offline page flips the window, and the retries go on", GAME, [
+            (("press", "F11"), {"window": "fullscreen", "client page": "offline"}),
+            (("press", "F11"), {"window": "maximized", "placement": 1, "client page": "offline"}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True),
+        Row("offline", "F5 on the offline page tries the site again, and the retries go on", GAME, [
+            (("press", "F5"), {"client page": "offline", "windows": 1}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True, differs={"wine": [{}, {"loads": [], "client page": "offline"}]},
+            why="on Windows F5 reloads the offline page itself, which ends its automatic retries", changes="wine"),
+    ]
+
+
+def hidden_rows():
+    return [
+        Row("hidden", "a one-second timer keeps firing every second while the game is minimized", GAME, [
+            (("timer", 1000), {}),
+            (("minimize for", 20), {"ticks while hidden": "every second", "window": "maximized", "loads": []}),
+        ], differs={"wine": [{}, {"ticks while hidden": "less often"}]}, changes="wine",
+            why="WebView2 runs a hidden page's timers on wake-ups aligned to whole seconds, so a one-second timer "
+                "set just after a wake-up waits for the one after the next; the Windows client sets no floor under it"),
+        Row("hidden", "a quarter-second timer still fires at least every second while the game is minimized", GAME, [
+            (("timer", 250), {}),
+            (("minimize for", 20), {"ticks while hidden": "every second", "window": "maximized", "loads": []}),
+        ]),
+        Row("hidden", "minimized, the page is hidden; restored or maximized, it is shown again", GAME, [
+            (("window", "minimize"), {"page visible": False, "window": "minimized"}),
+            (("window", "restore"), {"page visible": True, "loads": []}),
+            (("window", "minimize"), {"page visible": False, "window": "minimized"}),
+            (("window", "maximize"), {"page visible": True, "window": "maximized", "loads": []}),
         ]),
     ]
+
+
+def context_menu_rows():
+    # The items themselves are read on Windows only: GTK's menu is a popover, whose items
+    # only the accessibility bus (which the X11 tests do not run) would tell.
+    why = "GTK's menu items can be read only through the accessibility bus, which the X11 driver does not run"
+    cases = [
+        ("empty page space", "none", None),
+        ("a text field", "opens", ["emoji", "separator", "undo", "redo", "separator", "cut", "copy", "paste",
+                                   "pasteAndMatchStyle", "selectAll"]),
+        ("selected words", "opens", ["copy"]),
+        ("a link", "opens", ["copyLinkLocation"]),
+        ("an image", "opens", ["copyImage", "copyImageLocation"]),
+    ]
+    rows = []
+    for target, menu, items in cases:
+        differs = {"wine": [{"menu items": items}]} if items else {}
+        rows.append(one("context_menu", "right-click on %s: %s" % (target, "no menu" if menu == "none" else
+                                                                     "a menu of editing and copying items"),
+                        GAME, ("context menu", target), dict(STAYS, menu=menu, shows=GAME),
+                        differs=differs, why=why if items else ""))
+    rows.append(one("context_menu", "a page's own contextmenu handler runs, and no menu opens", GAME,
+                    ("context menu", "the page's own handler"), dict(STAYS, menu="none", **{"page handled": 1}),
+                    only=("x11",), why="the stand-in web view runs no page script, so no handler of the page's "
+                                       "can take the right-click"))
+    return rows
 
 
 def single_instance_rows():
@@ -336,7 +457,8 @@ def download_rows():
 
 
 ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + bridge_rows()
-        + sound_rows() + download_rows() + crash_rows() + single_instance_rows())
+        + sound_rows() + download_rows() + crash_rows() + hang_rows() + offline_rows() + hidden_rows()
+        + context_menu_rows() + single_instance_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

@@ -45,7 +45,7 @@ def play_area(test, driver, area):
             if not row.runs_on(ENGINE):
                 print("  skipped on %s: %s (%s)" % (ENGINE, row.name, row.why), file=sys.stderr)
                 continue
-            if running != row.situation:
+            if running != row.situation or row.fresh:
                 driver.stop()
                 running = None
                 driver.start(row.situation)
@@ -56,7 +56,7 @@ def play_area(test, driver, area):
                 print("  played on %s: %s" % (ENGINE, row.name), file=sys.stderr)
                 # A row that leaves the window other than maximized hands the next a new client.
                 state = driver.window()
-                if state["fullscreen"] or state["minimized"] or not state["maximized"]:
+                if row.fresh or state["fullscreen"] or state["minimized"] or not state["maximized"]:
                     running = None
             except BaseException:
                 running = None  # the next row starts afresh

@@ -46,10 +46,13 @@ class WineDriver(Driver):
         self.last_click = 0.0
         self.calls = 0
         self.frame_name = FRAME_NAME
+        self.hung_at = None  # the log position a hang began at
 
     # -- the client
     def start(self, situation):
         switches = {name: value for name, value in situation.items() if name != "compositing"}
+        if switches.get("offline"):
+            switches["offline"] = 1  # the stand-in's network is down from the start
         self.client, self.hwnd = self.test.start_shown(**switches)
         self.pid = self.client.pid()
         self.mark()
@@ -79,6 +82,8 @@ class WineDriver(Driver):
         return set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
 
     def go_to(self, uri):
+        if self.client_page() != "game":  # the client's own page, offline
+            return
         if self.shows() == uri:
             return
         after = self.client.last_n()
@@ -92,7 +97,11 @@ class WineDriver(Driver):
         self.log_at = os.path.getsize(path) if path else 0
 
     def settle(self):
-        self.test.settle(self.client, self.hwnd)
+        if self.client_page() == "game" and not self.hung:
+            self.test.settle(self.client, self.hwnd)
+        else:
+            # The client's own pages take no message as the game's; a hung page answers none.
+            time.sleep(1.5)
 
     def _new(self, what=None):
         return [e for e in self.client.log() if e["n"] > self.after and (what is None or e["what"] == what)]
@@ -174,6 +183,46 @@ class WineDriver(Driver):
     def crash(self):
         self.test.probe.send(self.hwnd, op="process_failed", kind="renderer")
 
+    def hang(self):
+        # The stand-in's renderer stops answering; WebView2 reports it through ProcessFailed
+        # (unresponsive) while input waits (ICoreWebView2ProcessFailedEventArgs).
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="page_hangs", report_every_ms=1000)
+        self.client.wait_entry("page hangs", after=after)
+        self.hung_at = after
+
+    @property
+    def hung(self):
+        # Until a document commits after the hang.
+        at = self.hung_at
+        return at is not None and not [e for e in self.client.entries("document") if e["n"] > at]
+
+    def start_timer(self, every_ms):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="page_timer", every_ms=every_ms)
+        self.client.wait_entry("timer tick", after=after)
+
+    def minimize_for(self, seconds):
+        time.sleep(2)
+        self.test.probe.ask(op="show", hwnd=self.hwnd, how="minimize")
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["minimized"], "the window to be minimized")
+        time.sleep(seconds + 1)
+        self.test.probe.ask(op="show", hwnd=self.hwnd, how="maximize")
+
+    def context_menu(self, target):
+        # The stand-in's ContextMenuRequested, with the target's kind and its engine items.
+        kinds = {"empty page space": "page", "a text field": "editable", "selected words": "selection",
+                 "a link": "link", "an image": "image"}
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="context_menu", target=kinds[target])
+        return self.client.wait_entry("context menu", after=after)["shown"]
+
+    def site_answers(self):
+        self.test.probe.send(self.hwnd, op="offline", on=False)
+
+    def wait(self, seconds):
+        time.sleep(seconds)
+
     def second_start(self):
         second = self.test.start()
         status, lines = second.wait_exit()
@@ -215,7 +264,9 @@ class WineDriver(Driver):
         return documents[-1]["uri"] if documents else None
 
     def loads(self):
-        return [e["uri"] for e in self._new("document")]
+        # The client's own pages are strings, not documents loaded from anywhere: they are
+        # read as client_page().
+        return [e["uri"] for e in self._new("document") if not e["uri"].startswith("data:")]
 
     def opened(self):
         opened = []
@@ -279,10 +330,28 @@ class WineDriver(Driver):
         created = self.client.entries("CreateCoreWebView2EnvironmentWithOptions")[-1]
         return "--autoplay-policy=no-user-gesture-required" in created["browser_arguments"].split()
 
+    def ticks_while_hidden(self):
+        return [e["at_ms"] for e in self._new("timer tick") if e["hidden"]]
+
+    def page_visible(self):
+        told = self.client.entries("put_IsVisible")
+        return told[-1]["visible"] if told else True
+
+    def client_page(self):
+        documents = self.client.entries("document")
+        if documents and not documents[-1]["uri"].startswith("data:"):
+            return "game"
+        # The client's own pages are strings it hands the web view (NavigateToString).
+        shown = [e for e in self.client.entries("NavigateToString") if not documents or e["n"] < documents[-1]["n"]]
+        html = shown[-1]["html"] if shown else ""
+        if "Retry" in html:
+            return "offline"
+        return "gave up" if "Reload" in html else "a page of its own"
+
     def log(self):
         path = support_log_path()
         if not path:
             return []
         with open(path, encoding="utf-8") as f:
             f.seek(self.log_at)
-            return f.read().splitlines()
+            return [line.split(" ", 1)[1] for line in f.read().splitlines()]

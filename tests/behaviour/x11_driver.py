@@ -6,6 +6,7 @@ import io
 import json
 import math
 import os
+import shutil
 import signal
 import struct
 import time
@@ -146,6 +147,48 @@ ADD_FRAME = """new Promise(function (resolve) {
 })"""
 
 
+# Loops for ever from a moment after it answered, in this document only: the driver runs
+# its latest command again in each new document, and the cookie (on disk as soon as it is
+# set) keeps the reloaded one from looping.
+HANG = ("if (document.cookie.indexOf('hangDone=1') < 0) {"
+        " document.cookie = 'hangDone=1; path=/; max-age=600; SameSite=Lax';"
+        " setTimeout(function () { for (;;) {} }, 10); }"
+        " true")
+IDENTIFIER = "com.quillabront.desktop"
+
+# A timer that records when it ticks and whether the page was hidden then.
+TIMER = """(function (every) {
+  window.__ticks = [];
+  setInterval(function () { window.__ticks.push([performance.now(), document.visibilityState]); }, every);
+  return true;
+})(%d)"""
+# What the player can right-click, each where the driver clicks it; the page counts the
+# right-clicks it sees and those its own handler takes.
+MENU_PAGE = """(function () {
+  if (document.getElementById("menu-targets")) return true;
+  var holder = document.createElement("div");
+  holder.id = "menu-targets";
+  holder.innerHTML = '<input id="field" value="some text the player typed"'
+    + ' style="position:fixed;left:100px;top:100px;width:400px;height:40px">'
+    + '<p id="words" style="position:fixed;left:100px;top:300px;margin:0;font:40px sans-serif">'
+    + 'Selectable words of the game</p>'
+    + '<div id="own" style="position:fixed;left:100px;top:500px;width:300px;height:100px;background:#ddd"></div>'
+    + '<a href="https://example.org/" style="position:fixed;left:700px;top:100px;font:40px sans-serif">a link</a>'
+    + '<img src="/picture.png" style="position:fixed;left:700px;top:300px;width:200px;height:100px">';
+  document.body.appendChild(holder);
+  window.__menus = 0;
+  window.__ownMenus = 0;
+  addEventListener("contextmenu", function () { window.__menus++; }, true);
+  document.getElementById("own").addEventListener("contextmenu", function (event) {
+    event.preventDefault();
+    window.__ownMenus++;
+  });
+  return true;
+})()"""
+MENU_SPOTS = {"a text field": (300, 120), "selected words": (200, 325), "empty page space": (1200, 700),
+              "a link": (760, 125), "an image": (800, 350), "the page's own handler": (250, 550)}
+
+
 # A context's clock and an <audio> element's play(), each a while after it started.
 AUDIO_CONTEXT = """new Promise(function (resolve) {
   var context = new AudioContext();
@@ -195,16 +238,30 @@ class X11Driver(Driver):
         self.test = test
         self.session = None
         self.other = None
+        self.away = False
+        self.log_path = None
 
     # -- the client
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
+        self.log_path = os.path.join(session.home, ".local", "state", IDENTIFIER, "support.log")
+        self.log_at = 0
+        # Set while the window may show something other than a page of the site's (a page
+        # that does not answer, the client's own pages): the driver's own calls into the
+        # page are then tried briefly and may go unanswered.
+        self.away = False
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
-        self.site, self.window_id = session.open_game()
-        self._write_site_files()
+        if situation.get("offline"):
+            # No site at all: the game's host refuses every connection.
+            self.site, self.away = None, True
+            session.start_client()
+            self.window_id = session.main_window(timeout=60)
+        else:
+            self.site, self.window_id = session.open_game()
+            self._write_site_files()
         self.mark()
 
     def _write_site_files(self):
@@ -212,6 +269,7 @@ class X11Driver(Driver):
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         with open(os.path.join(self.site.root, "tone.wav"), "wb") as f:
             f.write(tone_wav())
+        shutil.copy(os.path.join(harness.ROOT, "icons", "128x128.png"), os.path.join(self.site.root, "picture.png"))
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called
@@ -238,6 +296,8 @@ class X11Driver(Driver):
             self.other = None
 
     def go_to(self, uri):
+        if self.site is None:  # offline: the client shows its own page
+            return
         if self.shows() == uri:
             return
         count = len(self.site.reports("load"))
@@ -255,15 +315,27 @@ class X11Driver(Driver):
 
     def mark(self):
         self.downloaded_at = self._downloaded()
-        self.records_at = len(self.site.records())
+        self.records_at = len(self.site.records()) if self.site else 0
         self.opened_at = len(self._opened())
         self.windows_at = self._windows_now()
-        self.site.run_js(LISTEN)
+        self.log_at = os.path.getsize(self.log_path) if self.log_path and os.path.exists(self.log_path) else 0
+        self._in_page(LISTEN)
+
+    def _in_page(self, code):
+        if self.site is None:
+            return
+        if not self.away:
+            self.site.run_js(code, timeout=15)
+            return
+        try:
+            self.site.run_js(code, timeout=3)
+        except AssertionError:
+            pass  # the page does not answer, or the window shows none of the site's
 
     def settle(self):
         # A navigation or window that a step started would show within this time.
         time.sleep(1.5)
-        self.site.run_js("true", timeout=15)
+        self._in_page("true")
 
     # -- what the player does
     def press(self, key):
@@ -286,6 +358,8 @@ class X11Driver(Driver):
         if how == "minimize":
             x(["xdotool", "windowminimize", "--sync", w])
         elif how == "restore":
+            if "HIDDEN" in self.session.wm_state(self.window_id):  # back from the taskbar first
+                x(["xdotool", "windowactivate", "--sync", w], check=False)
             x(["wmctrl", "-i", "-r", hex(self.window_id), "-b", "remove,maximized_vert,maximized_horz"])
         else:
             x(["xdotool", "windowactivate", "--sync", w], check=False)
@@ -395,10 +469,74 @@ class X11Driver(Driver):
 
     def crash(self):
         import test_resilience  # the e2e tests' reading of the engine's process tree
+        self.away = True
         killed = test_resilience.web_processes(self.session.client.pid)
         self.test.assertTrue(killed, "the client runs a web process")
         for pid in killed:
             os.kill(pid, signal.SIGKILL)
+
+    def hang(self):
+        self.away = True
+        self.site.run_js(HANG)
+        time.sleep(1)  # well into the loop
+
+    def start_timer(self, every_ms):
+        self.test.assertEqual(self.site.run_js(TIMER % every_ms).get("result"), True)
+
+    def minimize_for(self, seconds):
+        session, w = self.session, str(self.window_id)
+        time.sleep(2)
+        session.x(["xdotool", "windowminimize", "--sync", w])
+        session.wait_until(lambda: "HIDDEN" in session.wm_state(self.window_id), what="the window to be minimized")
+        time.sleep(seconds + 1)
+        session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+        session.wait_until(lambda: "HIDDEN" not in session.wm_state(self.window_id), what="the window to come back")
+
+    def _shown_windows(self):
+        """The X server's viewable top-level windows (GTK's menu is a window of its own)."""
+        out = self.session.x(["xwininfo", "-root", "-children"])
+        ids = [line.split()[0] for line in out.splitlines() if line.strip().startswith("0x")]
+        return {w for w in ids if "IsViewable" in self.session.x(["xwininfo", "-id", w], check=False)}
+
+    def context_menu(self, target):
+        session, w = self.session, str(self.window_id)
+        self.test.assertEqual(self.site.run_js(MENU_PAGE).get("result"), True)
+        self.site.run_js("getSelection().removeAllRanges(); document.activeElement.blur(); true")
+        x, y = MENU_SPOTS[target]
+        if target == "selected words":
+            session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+            session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "--repeat", "3",
+                       "--delay", "80", "1"])
+            session.wait_until(lambda: self.site.run_js("getSelection().toString()").get("result", "").strip() ==
+                               "Selectable words of the game", what="the words to be selected")
+        # A right-click can go astray on a fresh window: it is tried three times, and a menu
+        # that opens on any of them counts (so a menu that must not open gets three chances).
+        seen = self.site.run_js("window.__menus").get("result")
+        for _ in range(3):
+            session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+            before = self._shown_windows()
+            session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "3"])
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                if self._shown_windows() - before:
+                    session.x(["xdotool", "key", "Escape"])
+                    session.wait_until(lambda: not (self._shown_windows() - before), what="the menu to close")
+                    return True
+                time.sleep(0.2)
+        self.test.assertGreater(self.site.run_js("window.__menus").get("result"), seen,
+                                "the page saw the right-click on %s" % target)
+        return None
+
+    def page_handled_menus(self):
+        return self.site.run_js("window.__ownMenus").get("result")
+
+    def site_answers(self):
+        self.site = self.session.site()
+        self._write_site_files()
+        self.records_at = 0
+
+    def wait(self, seconds):
+        time.sleep(seconds)
 
     def second_start(self):
         session = self.session
@@ -451,10 +589,10 @@ class X11Driver(Driver):
 
     # -- readings
     def _new_records(self):
-        return self.site.records()[self.records_at:]
+        return self.site.records()[self.records_at:] if self.site else []
 
     def shows(self):
-        return self.site.run_js("location.href", timeout=15).get("result")
+        return self.site.run_js("location.href", timeout=15).get("result") if self.site else None
 
     def loads(self):
         return [r["body"]["href"] for r in self._new_records()
@@ -541,5 +679,30 @@ class X11Driver(Driver):
         return [t for t in types if self.site.run_js("new Audio().canPlayType(%s)" % json.dumps(t)).get("result")
                 == "probably"]
 
+    def ticks_while_hidden(self):
+        ticks = self.site.run_js("window.__ticks || []").get("result")
+        return [at for at, state in ticks if state == "hidden"]
+
+    def page_visible(self):
+        return self.site.run_js("document.visibilityState").get("result") == "visible"
+
+    def client_page(self):
+        import test_offline  # the e2e tests' finding of the client pages' artwork on screen
+        if test_offline.artwork_shown(self.session, self.window_id) is None:
+            if self.site and self.loads():
+                self.away = False  # a new document of the site's: it answers again
+            return "game"
+        # Both of the client's pages show the artwork; the log says which one it loaded last.
+        events = [line.split(" ")[1] for line in self._log_lines(0)]
+        shown = [e for e in events if e in ("load-error", "gave-up")]
+        return {"load-error": "offline", "gave-up": "gave up"}.get(shown[-1] if shown else None, "a page of its own")
+
+    def _log_lines(self, at):
+        if not self.log_path or not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as f:
+            f.seek(at)
+            return f.read().splitlines()
+
     def log(self):
-        return []
+        return [line.split(" ", 1)[1] for line in self._log_lines(self.log_at)]
