@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk_offline_page.hpp"
 #include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
@@ -343,6 +344,8 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
 }
 
 void reload_for_the_player(WebKitWebView* webview, reload_kind kind) {
+    // The offline page has nothing of its own to reload: the site is tried again.
+    if (retry_from_offline_page(webview)) return;
     if (auto* recovery = recovery_of(webview)) recovery->player_reload(kind);
     else if (kind == reload_kind::without_cache) webkit_web_view_reload_bypass_cache(webview);
     else webkit_web_view_reload(webview);

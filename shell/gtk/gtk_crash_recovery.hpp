@@ -16,7 +16,8 @@ void recover_from_web_process_failures(WebKitWebView* webview);
 
 // The player's reload (the key table's reload keys): a new budget, and a page that does
 // not answer has its process ended and is reloaded at once rather than after the hang
-// wait. On the gave-up page it loads the game again. Without the cache, a page that
+// wait. On the gave-up page it loads the game again; on the offline page the site is
+// tried at once. Without the cache, a page that
 // answers is fetched again past the engine's cache (webkit_web_view_reload_bypass_cache).
 void reload_for_the_player(WebKitWebView* webview, reload_kind kind);
 

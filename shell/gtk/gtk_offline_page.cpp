@@ -44,6 +44,15 @@ public:
         cancel_retry();
     }
 
+    // The player's reload: while the offline page shows, the site is tried at once.
+    bool player_reload() {
+        if (!state_.player_reload_tries_the_site()) return false;
+        log_event(log_line::reload(reload_cause::player, start_address_));
+        cancel_retry();
+        webkit_web_view_load_uri(webview_, start_address_.c_str());
+        return true;
+    }
+
     // Drops the planned attempt, if any (also when the web view goes away).
     void cancel_retry() {
         if (retry_source_) g_source_remove(retry_source_);
@@ -89,6 +98,11 @@ void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); });
 }
 } // namespace
+
+bool retry_from_offline_page(WebKitWebView* webview) {
+    auto* watch = watch_of(webview);
+    return watch && watch->player_reload();
+}
 
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address) {
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),

@@ -16,4 +16,8 @@ namespace shell::gtk {
 // Watches the web view's loads for as long as it lives; retries go to `start_address`.
 void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address);
 
+// The player's reload (F5, Ctrl+R): while the offline page shows, it tries the site at
+// once, as Retry does, and says true; otherwise false, and the reload is the page's.
+bool retry_from_offline_page(WebKitWebView* webview);
+
 } // namespace shell::gtk

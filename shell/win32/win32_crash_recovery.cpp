@@ -18,6 +18,7 @@
 #include "shell/fatal.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_offline_page.hpp"
 #include "win32_page_reload.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
@@ -299,6 +300,8 @@ void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend&
 }
 
 void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind) {
+    // The offline page has nothing of its own to reload: the site is tried again.
+    if (retry_from_offline_page(window)) return;
     if (const auto recovery = window_state<process_recovery>::of(window)) recovery->player_reload(kind);
     else reload_page(webview, kind);
 }

@@ -44,7 +44,7 @@ void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend&
 
 // The player's reload of the page in `window` (showing `webview`): a new budget; a page
 // that does not answer within the player's patience gets a new web view; on the gave-up
-// page the game comes back.
+// page the game comes back; on the offline page the site is tried at once.
 void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind);
 
 } // namespace shell::win32

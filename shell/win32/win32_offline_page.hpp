@@ -15,8 +15,12 @@
 
 namespace shell::win32 {
 
-// Watches the web view's navigations for as long as it raises events; retries go to
-// `start_address`.
-void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address);
+// Watches the window's web view (its first, or one built after a crash) for as long as it
+// raises events; retries go to `start_address`. The state and its timer stay with the window.
+void show_offline_page_on_failure(HWND window, ICoreWebView2* webview, std::string start_address);
+
+// The player's reload (F5, Ctrl+R): while the offline page shows, it tries the site at
+// once, as Retry does, and says true; otherwise false, and the reload is the page's.
+bool retry_from_offline_page(HWND window);
 
 } // namespace shell::win32

@@ -162,7 +162,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
                                   [this, label](const std::string& come_back_to, bool environment_died) {
                                       return replace_webview(label, come_back_to, environment_died);
                                   });
-    show_offline_page_on_failure(webview.get(), request.description.start_url.href());
+    show_offline_page_on_failure(entry->hwnd, webview.get(), request.description.start_url.href());
     const HWND window = entry->hwnd;
     send_new_windows_to_browser(webview.get(), *this, window);
     keep_navigations_on_the_game(webview.get(), *this, window, request.description.start_url);

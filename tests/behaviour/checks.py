@@ -59,6 +59,10 @@ def act(driver, action):
         driver.flood(*args)
     elif kind == "page fullscreen":
         driver.page_fullscreen(*args)
+    elif kind == "ask permission":
+        driver.ask_permission(*args)
+    elif kind == "answer question":
+        driver.answer_question(*args)
     elif kind == "download":
         driver.download(*args)
     else:
@@ -103,6 +107,10 @@ def check_outcome(test, driver, outcome, before):
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
+    if outcome.get("questions"):
+        wait_for(driver.questions, lambda n: n >= outcome["questions"], "the client's question")
+    if outcome.get("page has", "waiting") != "waiting":
+        wait_for(driver.page_has, lambda got: got != "waiting", "the page's answer")
     driver.settle()
     for key, wanted in outcome.items():
         if key == "loads":
@@ -168,6 +176,16 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
             test.assertEqual(driver.page_is_fullscreen(), wanted)
+        elif key == "questions":
+            test.assertEqual(driver.questions(), wanted, "the client's open questions")
+        elif key == "page has":
+            test.assertEqual(driver.page_has(), wanted, "what the asking document got")
+        elif key == "page reads":
+            test.assertEqual(driver.page_reads(), wanted, "Notification.permission in the game's page")
+        elif key == "page queries":
+            test.assertEqual(driver.page_queries(), wanted, "permissions.query() in the game's page")
+        elif key == "buttons":
+            test.assertEqual(driver.question_buttons(), wanted, "the question's buttons, left to right")
         elif key == "saved":
             test.assertEqual(sorted(driver.saved()), wanted, "the files in the Downloads folder")
         elif key == "saved letters":
@@ -184,6 +202,8 @@ def play(test, driver, row, engine):
             driver.add_frame()
         elif action[:2] == ("call", "other frame"):
             driver.add_frame(other_site=True)
+        elif action[0] == "ask permission" and action[1] != "page":
+            driver.add_frame(allow="microphone" if action[1] == "microphone frame" else "")
         driver.mark()
         act(driver, action)
         try:

@@ -75,9 +75,9 @@ class Driver:
         script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
         raise NotImplementedError
 
-    def add_frame(self, other_site=False):
-        """Adds a frame of the game site (or of another site) to the page; frame_start is
-        then its address."""
+    def add_frame(self, other_site=False, allow=""):
+        """Adds a frame of the game site (or of another site) to the page, with `allow` as
+        its allow attribute; frame_start is then its address."""
         raise NotImplementedError
 
     def frame_open_window(self, uri, how):
@@ -127,6 +127,18 @@ class Driver:
     def call(self, where, command, args):
         """A call through the bridge from the page, a frame of the game site or a frame of
         another site; answers {"ok": result} or {"error": text}."""
+        raise NotImplementedError
+
+    def ask_permission(self, who, kind="notifications"):
+        """The page ("page") or the frame added last ("game frame", "microphone frame": one
+        given allow="microphone") asks for `kind` ("notifications" or "microphone"), in the
+        player's click, and keeps what it gets."""
+        raise NotImplementedError
+
+    def answer_question(self, reply):
+        """The player answers the client's open permission question: "Allow", "Don't allow"
+        (by its access key where the engine has one), "close" (Escape or the close box), or
+        "left button" / "right button" (a click on the button at that end of the row)."""
         raise NotImplementedError
 
     def download(self, files):
@@ -203,6 +215,27 @@ class Driver:
     def client_page(self):
         """Which page the window shows: "game" (the game site's), "offline" or "gave up"
         (the client's own pages)."""
+        raise NotImplementedError
+
+    def questions(self):
+        """How many of the client's permission questions are open."""
+        raise NotImplementedError
+
+    def page_has(self):
+        """What the document that asked last got: "granted", "denied" or "waiting"."""
+        raise NotImplementedError
+
+    def page_reads(self):
+        """Notification.permission in the game's page: "granted", "denied" or "default"."""
+        raise NotImplementedError
+
+    def page_queries(self):
+        """What permissions.query({name: "notifications"}) resolves to in the game's page:
+        "granted", "denied" or "prompt"."""
+        raise NotImplementedError
+
+    def question_buttons(self):
+        """The open question's buttons, left to right."""
         raise NotImplementedError
 
     def log(self):

@@ -43,6 +43,11 @@ Outcomes (every key is checked; see checks.py):
   menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
   page handled  how many right-clicks the page's own handler took
   log        the support log's new lines, "<event> <text>", in order
+  questions  how many of the client's permission questions are open
+  page has   what the asking document got: "granted" | "denied" | "waiting"
+  page reads what the game's page reads in Notification.permission
+  buttons    the open question's buttons, left to right
+  page queries  what permissions.query({name: "notifications"}) resolves to in the game's page
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
 """
@@ -436,6 +441,59 @@ def single_instance_rows():
     ]
 
 
+def permission_rows():
+    rows = []
+    # Each row on a client of its own, with the answers file it names ("none": no answer
+    # kept from an earlier one). The page asks for notifications unless the action names
+    # another kind.
+    unasked = {"page reads": "default", "page queries": "prompt"}
+    for reply, got in (("Allow", "granted"), ("Don't allow", "denied")):
+        rows.append(Row("permissions", "the game's page asks for notifications and %s is kept" % reply, GAME, [
+            (("look",), unasked),
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", reply), {"questions": 0, "page has": got, "page reads": got, "page queries": got}),
+        ]))
+    rows.append(Row("permissions", "a closed question refuses this time", GAME, [
+        (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+        (("answer question", "close"), {"questions": 0, "page has": "denied"}),
+    ]))
+    rows.append(one("permissions", "a frame of the game site is refused without a question", GAME,
+                    ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", 'a frame given allow="microphone" is refused the microphone without a question',
+                    GAME, ("ask permission", "microphone frame", "microphone"),
+                    {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", "the question's buttons are Allow, then Don't allow", GAME,
+                    ("ask permission", "page"), {"questions": 1, "buttons": ["Allow", "Don't allow"]},
+                    only=("wine",), why="the X11 driver cannot read a GTK dialog's labels (no accessibility bus); "
+                                        "the two rows below click by place on both engines"))
+    # The order by where the buttons are: a click on the one at each end.
+    for end, got in (("left", "granted"), ("right", "denied")):
+        rows.append(Row("permissions", "the question's %s button answers %s" % (end, got), GAME, [
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", end + " button"), {"questions": 0, "page has": got, "page reads": got}),
+        ]))
+    for number, row in enumerate(rows):
+        row.situation = {"answers": "none", "row": number}
+    # Answers kept from an earlier run: what the page reads at start, before it asks, and
+    # the answer it then gets without a question.
+    rows.append(Row("permissions", "notifications granted in an earlier run read granted at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "granted", "page queries": "granted"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "granted", "page reads": "granted"}),
+                    ], situation={"answers": {"notifications": "granted"}}))
+    rows.append(Row("permissions", "notifications refused in an earlier run read denied at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "denied", "page queries": "denied"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
+                                                      "page queries": "denied"}),
+                    ], situation={"answers": {"notifications": "denied"}},
+                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
+                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
+                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
+                        "first request then gets denied at once, with no question"))
+    return rows
+
+
 def download_rows():
     # Each row's files have names of their own: the rows of an area share one client and
     # one Downloads folder.
@@ -456,9 +514,9 @@ def download_rows():
     ]
 
 
-ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + bridge_rows()
-        + sound_rows() + download_rows() + crash_rows() + hang_rows() + offline_rows() + hidden_rows()
-        + context_menu_rows() + single_instance_rows())
+ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
+        + permission_rows() + bridge_rows() + sound_rows() + download_rows() + crash_rows() + hang_rows()
+        + offline_rows() + hidden_rows() + context_menu_rows() + single_instance_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

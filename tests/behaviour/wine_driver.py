@@ -50,7 +50,19 @@ class WineDriver(Driver):
 
     # -- the client
     def start(self, situation):
-        switches = {name: value for name, value in situation.items() if name != "compositing"}
+        answers = situation.get("answers")
+        if answers == "none":
+            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                               "com.quillabront.desktop", "permission-answers.json")):
+                os.remove(path)
+        elif answers:
+            # Kept by an earlier run: the file in the data folder of each Wine user.
+            for local in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local")):
+                folder = os.path.join(local, "com.quillabront.desktop")
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                    json.dump(answers, f)
+        switches = {name: value for name, value in situation.items() if name not in ("compositing", "answers", "row")}
         if switches.get("offline"):
             switches["offline"] = 1  # the stand-in's network is down from the start
         self.client, self.hwnd = self.test.start_shown(**switches)
@@ -133,7 +145,30 @@ class WineDriver(Driver):
         else:
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, **NAVIGATION[by])
 
-    def add_frame(self, other_site=False):
+    def ask_permission(self, who, kind="notifications"):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="permission", kind=kind, **({} if who == "page" else {"frame": FRAME_NAME}))
+        self.client.wait_entry("permission request", after=after)
+
+    def _questions(self):
+        return [w["hwnd"] for w in self.test.probe.ask(op="windows")["windows"]
+                if w["class"] == "#32770" and w["pid"] == self.pid]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            # The button at that end, whatever it says.
+            reply = self.question_buttons()[0 if reply == "left button" else -1]
+        if reply == "close":
+            self.test.assertTrue(self.test.probe.ask(op="close", hwnd=dialog)["ok"])
+        else:
+            self.test.assertTrue(self.test.probe.ask(op="click", hwnd=dialog, text=reply)["ok"])
+
+    def add_frame(self, other_site=False, allow=""):
+        # A frame of the game's own site: by the Permissions Policy's default allowlist
+        # ('self') it may ask for the microphone with or without allow="microphone", and the
+        # engine raises its request either way (ICoreWebView2Frame3::PermissionRequested),
+        # so the stand-in's frame has no attribute to model.
         self.frame_name, source = ("other", OTHER_FRAME) if other_site else (FRAME_NAME, FRAME)
         after = self.client.last_n()
         self.test.probe.send(self.hwnd, op="frame", name=self.frame_name, source=source)
@@ -347,6 +382,28 @@ class WineDriver(Driver):
         if "Retry" in html:
             return "offline"
         return "gave up" if "Reload" in html else "a page of its own"
+
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        answered = self._new("permission answered")
+        if not answered:
+            return "waiting"
+        return {"allow": "granted", "deny": "denied"}.get(answered[-1]["state"], answered[-1]["state"])
+
+    def page_reads(self, query=False):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="read_permission", kind="notifications", query=query)
+        return self.client.wait_entry("permission read", after=after)["state"]
+
+    def page_queries(self):
+        return self.page_reads(query=True)
+
+    def question_buttons(self):
+        controls = [c for c in self.test.probe.ask(op="texts", hwnd=self._questions()[0])["controls"]
+                    if c["class"] == "Button" and c["visible"] and c["text"]]
+        return [c["text"].replace("&", "") for c in sorted(controls, key=lambda c: (c["top"], c["left"]))]
 
     def log(self):
         path = support_log_path()

@@ -70,6 +70,18 @@ OVERLAY = """(function (kind, href, target) {
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
+  } else if (kind === "permission") {
+    // href: the kind asked for. What the document gets is kept where the driver reads it;
+    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
+    control.onclick = function () {
+      control.remove();
+      var asked = href === "microphone"
+        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
+            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
+            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
+        : Notification.requestPermission();
+      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
+    };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
       control.remove();
@@ -139,6 +151,7 @@ ADD_FRAME = """new Promise(function (resolve) {
   if (old) old.remove();
   var frame = document.createElement("iframe");
   frame.id = "game-frame";
+  if (%s) frame.allow = %s;
   frame.src = %s;
   // Over the whole page, so that a click anywhere on the window is a click in the frame.
   frame.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:2147483647";
@@ -251,6 +264,13 @@ class X11Driver(Driver):
         # that does not answer, the client's own pages): the driver's own calls into the
         # page are then tried briefly and may go unanswered.
         self.away = False
+        answers = situation.get("answers")
+        if answers and answers != "none":
+            # Kept by an earlier run: the file in the client's data folder.
+            folder = os.path.join(session.env["XDG_DATA_HOME"], "com.quillabront.desktop")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                json.dump(answers, f)
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
@@ -422,13 +442,14 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self, other_site=False):
+    def add_frame(self, other_site=False, allow=""):
         source = FRAME
         if other_site:
             if not self.other:
                 self.other = self.session.site(port=8443, name="other")
             source = OTHER_FRAME
-        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(source)).get("result"), True)
+        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(source))
+        self.test.assertEqual(self.site.run_js(code).get("result"), True)
         self.frame_start = source
 
     def call(self, where, command, args):
@@ -587,7 +608,78 @@ class X11Driver(Driver):
         else:
             self.site.run_js("document.exitFullscreen(); true")
 
+    def ask_permission(self, who, kind="notifications"):
+        in_frame = who != "page"
+        self.asking = "document.getElementById('game-frame').contentWindow" if in_frame else "window"
+        self.site.run_js("%s.__permission = null; true" % self.asking)
+        self._click("permission", kind, in_frame=in_frame)
+
+    def _questions(self):
+        return [w for w in self.session.client_windows() if w != self.window_id]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            spots = self._button_spots(dialog)
+            x, y = spots[0 if reply == "left button" else -1]
+            self.session.x(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"])
+            return
+        # The dialog's access keys; Escape closes it.
+        self.session.key(dialog, {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+
+    def _button_spots(self, dialog):
+        """The middle of each button in the dialog's lowest row of them, left to right,
+        found in its pixels: a button's face differs from the window's background, and
+        buttons stand apart by a gap of background."""
+        width, height, line, pixels, (r, g, b) = harness.screenshot(self.session, dialog)
+
+        def colour(x, y):
+            at = y * line + x * 4
+            return pixels[at + r], pixels[at + g], pixels[at + b]
+
+        def faces_on(y):
+            background = colour(2, y)
+            runs, start = [], None
+            for x in range(width):
+                differs = max(abs(p - q) for p, q in zip(colour(x, y), background)) > 8
+                if differs and start is None:
+                    start = x
+                elif not differs and start is not None:
+                    runs.append((start, x))
+                    start = None
+            # Glyphs and borders close up into faces: gaps under 4 pixels join.
+            faces = []
+            for run in runs:
+                if faces and run[0] - faces[-1][1] < 4:
+                    faces[-1] = (faces[-1][0], run[1])
+                else:
+                    faces.append(run)
+            return [f for f in faces if f[1] - f[0] >= 30]
+
+        for bottom in range(height - 8, height // 2, -1):
+            faces = faces_on(bottom)
+            if len(faces) >= 2:
+                top = bottom
+                while top > height // 2 and len(faces_on(top - 1)) == len(faces):
+                    top -= 1
+                return [((a + z) // 2, (top + bottom) // 2) for a, z in faces]
+        self.test.fail("no row of buttons in the question's pixels")
+
     # -- readings
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        return self.site.run_js("%s.__permission || null" % self.asking).get("result") or "waiting"
+
+    def page_reads(self):
+        return self.site.run_js("Notification.permission").get("result")
+
+    def page_queries(self):
+        return self.site.run_js("navigator.permissions.query({name: 'notifications'}).then(function (s) {"
+                                " return s.state; })").get("result")
+
     def _new_records(self):
         return self.site.records()[self.records_at:] if self.site else []
 

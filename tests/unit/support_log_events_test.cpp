@@ -64,6 +64,8 @@ TEST(SupportLogEvents, EachEventHasOneLine) {
          "load-error", "https://play.quillabront.com:4321/: connection refused; trying again in 4 s"},
         {log_line::load_error(game, unreachable_reason::offline, 30s), "load-error",
          "https://play.quillabront.com/world/: offline; trying again in 30 s"},
+        {log_line::load_error(game, unreachable_reason::server_unreachable, 8s), "load-error",
+         "https://play.quillabront.com/world/: server unreachable; trying again in 8 s"},
         {log_line::load_error(game, unreachable_reason::other, 2s), "load-error",
          "https://play.quillabront.com/world/: connection failed; trying again in 2 s"},
         {log_line::download_saved("https://play.quillabront.com/map.png?v=2", "map (2).png", "/home/ann/Downloads"),

@@ -147,9 +147,11 @@ const command_kind command_kinds[] = {
          target.view().request_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
                                           c.value("user", true));
      }},
-    {"read_permission", [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame"); },
+    {"read_permission",
+     [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame") && optional_flag(c, "query"); },
      [](controller& target, const json& c) {
-         target.view().read_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"));
+         target.view().read_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
+                                       c.value("query", false));
      }},
     {"download",
      [](const json& c) {
