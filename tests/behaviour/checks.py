@@ -42,6 +42,7 @@ def act(driver, action):
         driver.wait(*args)
     elif kind == "timer":
         driver.start_timer(*args)
+        driver.timer_every = args[0]
     elif kind == "minimize for":
         driver.minimize_for(*args)
         driver.minimized_for = args[0]
@@ -149,10 +150,16 @@ def check_outcome(test, driver, outcome, before):
         elif key == "ticks while hidden":
             ticks = driver.ticks_while_hidden()
             gaps = [b - a for a, b in zip(ticks, ticks[1:])]
-            # A second and a little: a tick is never early, and the loop may be a few ms late.
-            verdict = "every second" if len(ticks) >= driver.minimized_for and max(gaps) <= 1100 else "less often"
-            test.assertEqual(verdict, wanted, "the page's timer while minimized: %d ticks in %d s, gaps up to %s ms"
-                             % (len(ticks), driver.minimized_for, max(gaps or [0])))
+            seconds, period = driver.minimized_for, driver.timer_every
+            met = {
+                # A second and a little: a tick is never early, and the loop may be a few ms late.
+                "every second": len(ticks) >= seconds and max(gaps or [seconds * 1000]) <= 1100,
+                # Seven in eight of its ticks, none more than a period late.
+                "at its own pace": len(ticks) >= 0.875 * seconds * 1000 / period
+                and max(gaps or [seconds * 1000]) <= 2 * period,
+            }[wanted]
+            test.assertTrue(met, "the page's timer (every %d ms) while minimized, %s: %d ticks in %d s, gaps up to "
+                            "%s ms" % (period, wanted, len(ticks), seconds, max(gaps or [0])))
         elif key == "page visible":
             wait_for(driver.page_visible, lambda visible: visible == wanted, "the page to be %s"
                      % ("visible" if wanted else "hidden"))

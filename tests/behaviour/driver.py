@@ -209,7 +209,8 @@ class Driver:
         raise NotImplementedError
 
     def page_handled_menus(self):
-        """How many right-clicks the page's own contextmenu handler took."""
+        """Which of the last step's right-clicks the page's own contextmenu handler took:
+        "every right-click", or how many of how many."""
         raise NotImplementedError
 
     def client_page(self):

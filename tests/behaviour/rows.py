@@ -37,11 +37,11 @@ Outcomes (every key is checked; see checks.py):
   second start  "handed over": it ended with status 0, having made no window of its own, and
              the first window came to the front
   client page  "game", or the client's own "offline" or "gave up" page
-  ticks while hidden  "every second": the page's timer fired at least once a second while minimized;
-             else "less often"
+  ticks while hidden  "every second" (at least once a second) or "at its own pace" (as often as
+             its period, near enough), while minimized
   page visible  whether the page is visible (document.visibilityState; the web view shown)
   menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
-  page handled  how many right-clicks the page's own handler took
+  page handled  "every right-click" when the page's own handler took each one
   log        the support log's new lines, "<event> <text>", in order
   questions  how many of the client's permission questions are open
   page has   what the asking document got: "granted" | "denied" | "waiting"
@@ -332,7 +332,9 @@ def crash_rows():
             (("wait", 5), {"loads": [], "client page": "gave up", "log": []}),
             (("press", "F5"), {"loads": [GAME], "client page": "game", "windows": 1,
                                "log": ["reload by the player, from the gave-up page: " + GAME]}),
-        ], fresh=True),
+        ], fresh=True, differs={"x11": [{}, {}, {}, {}, {}, {"log": ["reload by the player: " + GAME]}]},
+            why="on Linux F5 on the gave-up page is the key table's plain reload, logged without the page it came "
+                "from; only the page's own Reload link says so", changes="x11"),
     ]
 
 
@@ -344,22 +346,24 @@ def hang_rows():
     dropped = "reload automatic, in a new web view: " + GAME
     why = "WebKitGTK lets the client end the page's process; WebView2 does not, so the client drops the web view"
     return [
-        Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait", GAME, [
-            (("hang",), {}),
-            (("wait", 15), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [hung, ended]}),
-        ], fresh=True, differs={"wine": [{}, {"loads": [], "log": []}]},
+        Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait, once", GAME, [
+            (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [hung, ended]}),
+            (("wait", 15), {"loads": [], "log": []}),
+        ], fresh=True, differs={"wine": [{"loads": [], "log": []}, {"loads": [], "log": []}]},
             why="WebView2 reports a renderer that does not answer only while input waits for it, and the Windows "
                 "client acts on that report alone, so a hung game nobody touches stays hung", changes="wine"),
         Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
             (("hang",), {}),
-            (("press", "A"), {}),
-            (("wait", 15), {"loads": [GAME], "shows": GAME, "windows": 1, "log": [hung, ended]}),
-        ], fresh=True, differs={"wine": [{}, {}, {"log": [hung, dropped]}]}, why=why),
+            (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log": [hung, ended]}),
+        ], fresh=True, differs={"wine": [{}, {"log": [hung, dropped]}]}, why=why),
         Row("hang", "F5 on a hung page reloads it at once, without the hang wait", GAME, [
             (("hang",), {}),
             (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1,
                                "log": ["reload by the player, the page not answering: " + GAME]}),
-        ], fresh=True),
+        ], fresh=True, differs={"wine": [{}, {"log": ["reload by the player: " + GAME,
+                                                       "reload by the player, the page not answering: " + GAME]}]},
+            why="the Windows client logs the key's plain reload before it finds the page not answering: two lines "
+                "for the one reload", changes="wine"),
     ]
 
 
@@ -370,16 +374,17 @@ def offline_rows():
             (("look",), {"client page": "offline", "windows": 1, "title": "Quillabront"}),
             (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
         ], situation=offline, fresh=True),
-        Row("offline", "F11 on the offline page flips the window, and the retries go on", GAME, [
-            (("press", "F11"), {"window": "fullscreen", "client page": "offline"}),
-            (("press", "F11"), {"window": "maximized", "placement": 1, "client page": "offline"}),
+    ] + [
+        Row("offline", "%s on the offline page flips the window, and the retries go on" % key, GAME, [
+            (("press", key), {"window": "fullscreen", "client page": "offline"}),
+            (("press", key), {"window": "maximized", "placement": 1, "client page": "offline"}),
             (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
-        ], situation=offline, fresh=True),
+        ], situation=offline, fresh=True) for key in ("F11", "Alt+Enter")
+    ] + [
         Row("offline", "F5 on the offline page tries the site again, and the retries go on", GAME, [
             (("press", "F5"), {"client page": "offline", "windows": 1}),
             (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
-        ], situation=offline, fresh=True, differs={"wine": [{}, {"loads": [], "client page": "offline"}]},
-            why="on Windows F5 reloads the offline page itself, which ends its automatic retries", changes="wine"),
+        ], situation=offline, fresh=True),
     ]
 
 
@@ -388,12 +393,10 @@ def hidden_rows():
         Row("hidden", "a one-second timer keeps firing every second while the game is minimized", GAME, [
             (("timer", 1000), {}),
             (("minimize for", 20), {"ticks while hidden": "every second", "window": "maximized", "loads": []}),
-        ], differs={"wine": [{}, {"ticks while hidden": "less often"}]}, changes="wine",
-            why="WebView2 runs a hidden page's timers on wake-ups aligned to whole seconds, so a one-second timer "
-                "set just after a wake-up waits for the one after the next; the Windows client sets no floor under it"),
-        Row("hidden", "a quarter-second timer still fires at least every second while the game is minimized", GAME, [
+        ]),
+        Row("hidden", "a quarter-second timer keeps its own pace while the game is minimized", GAME, [
             (("timer", 250), {}),
-            (("minimize for", 20), {"ticks while hidden": "every second", "window": "maximized", "loads": []}),
+            (("minimize for", 8), {"ticks while hidden": "at its own pace", "window": "maximized", "loads": []}),
         ]),
         Row("hidden", "minimized, the page is hidden; restored or maximized, it is shown again", GAME, [
             (("window", "minimize"), {"page visible": False, "window": "minimized"}),
@@ -415,6 +418,7 @@ def context_menu_rows():
         ("selected words", "opens", ["copy"]),
         ("a link", "opens", ["copyLinkLocation"]),
         ("an image", "opens", ["copyImage", "copyImageLocation"]),
+        ("a video", "none", None),
     ]
     rows = []
     for target, menu, items in cases:
@@ -424,7 +428,7 @@ def context_menu_rows():
                         GAME, ("context menu", target), dict(STAYS, menu=menu, shows=GAME),
                         differs=differs, why=why if items else ""))
     rows.append(one("context_menu", "a page's own contextmenu handler runs, and no menu opens", GAME,
-                    ("context menu", "the page's own handler"), dict(STAYS, menu="none", **{"page handled": 1}),
+                    ("context menu", "the page's own handler"), dict(STAYS, menu="none", **{"page handled": "every right-click"}),
                     only=("x11",), why="the stand-in web view runs no page script, so no handler of the page's "
                                        "can take the right-click"))
     return rows

@@ -4,6 +4,7 @@
     tests/behaviour/run.py x11|wayland|wine AREA [AREA...]
     tests/behaviour/run.py ENGINE all (every area with rows for ENGINE)
     tests/behaviour/run.py areas      (lists the areas)
+    tests/behaviour/run.py counts     (rows per area and engine, as FOLDED.md gives them)
 
 One test per area; each row is a subtest. Rows of an area share one client while they can:
 a row that needs other surroundings, and every row after a failure, starts a new one.
@@ -22,8 +23,25 @@ if ENGINE == "areas":  # for the build: the areas, one a line
     import rows
     print("\n".join(rows.AREAS))
     sys.exit(0)
+if ENGINE == "counts":  # for FOLDED.md: rows per area and per engine, and where they differ
+    sys.path.insert(0, HERE)
+    import rows
+
+    def differs(row):
+        # An outcome one engine gets otherwise; an outcome only one engine checks is no difference.
+        return any(key in outcome and outcome[key] != value for changed in row.differs.values()
+                   for (_, outcome), other in zip(row.steps, changed) for key, value in other.items())
+    engines = ("x11", "wine", "wayland")
+    print("| area | rows | " + " | ".join(engines) + " | one engine only | engines differ |")
+    print("| --- |" + " --- |" * (len(engines) + 3))
+    for area in rows.AREAS + [None]:
+        mine = [r for r in rows.ROWS if area is None or r.area == area]
+        print("| %s | %d | " % (area or "all", len(mine)) + " | ".join(str(sum(r.runs_on(e) for r in mine))
+                                                                       for e in engines)
+              + " | %d | %d |" % (sum(bool(r.only) for r in mine), sum(differs(r) for r in mine)))
+    sys.exit(0)
 if ENGINE not in ("x11", "wayland", "wine"):
-    sys.exit("usage: run.py x11|wayland|wine AREA [AREA...] | run.py areas")
+    sys.exit("usage: run.py x11|wayland|wine AREA [AREA...] | run.py areas | run.py counts")
 sys.path[:0] = [HERE, os.path.join(TESTS, "windows" if ENGINE == "wine" else "e2e")]
 
 import harness  # noqa: E402  (the engine's own harness, found through the path above)

@@ -247,7 +247,7 @@ class WineDriver(Driver):
     def context_menu(self, target):
         # The stand-in's ContextMenuRequested, with the target's kind and its engine items.
         kinds = {"empty page space": "page", "a text field": "editable", "selected words": "selection",
-                 "a link": "link", "an image": "image"}
+                 "a link": "link", "an image": "image", "a video": "video"}
         after = self.client.last_n()
         self.test.probe.send(self.hwnd, op="context_menu", target=kinds[target])
         return self.client.wait_entry("context menu", after=after)["shown"]

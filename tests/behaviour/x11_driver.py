@@ -179,27 +179,47 @@ TIMER = """(function (every) {
 # right-clicks it sees and those its own handler takes.
 MENU_PAGE = """(function () {
   if (document.getElementById("menu-targets")) return true;
+  // Placed through the style object: the site's policy refuses style attributes in markup.
+  function add(tag, style, set) {
+    var element = document.createElement(tag);
+    element.style.cssText = "position:fixed;" + style;
+    set(element);
+    holder.appendChild(element);
+    return element;
+  }
   var holder = document.createElement("div");
   holder.id = "menu-targets";
-  holder.innerHTML = '<input id="field" value="some text the player typed"'
-    + ' style="position:fixed;left:100px;top:100px;width:400px;height:40px">'
-    + '<p id="words" style="position:fixed;left:100px;top:300px;margin:0;font:40px sans-serif">'
-    + 'Selectable words of the game</p>'
-    + '<div id="own" style="position:fixed;left:100px;top:500px;width:300px;height:100px;background:#ddd"></div>'
-    + '<a href="https://example.org/" style="position:fixed;left:700px;top:100px;font:40px sans-serif">a link</a>'
-    + '<img src="/picture.png" style="position:fixed;left:700px;top:300px;width:200px;height:100px">';
+  add("input", "left:100px;top:100px;width:400px;height:40px", function (e) {
+    e.id = "field";
+    e.value = "some text the player typed";
+  });
+  add("p", "left:100px;top:300px;margin:0;font:40px sans-serif", function (e) {
+    e.id = "words";
+    e.textContent = "Selectable words of the game";
+  });
+  var own = add("div", "left:100px;top:500px;width:300px;height:100px;background:#ddd", function (e) { e.id = "own"; });
+  add("a", "left:700px;top:100px;font:40px sans-serif", function (e) {
+    e.href = "https://example.org/";
+    e.textContent = "a link";
+  });
+  add("img", "left:700px;top:300px;width:200px;height:100px", function (e) { e.src = "/picture.png"; });
+  add("video", "left:1100px;top:100px;width:300px;height:150px;background:#333", function (e) {
+    e.id = "video";
+    e.src = "/tone.wav";
+  });
   document.body.appendChild(holder);
   window.__menus = 0;
   window.__ownMenus = 0;
   addEventListener("contextmenu", function () { window.__menus++; }, true);
-  document.getElementById("own").addEventListener("contextmenu", function (event) {
+  own.addEventListener("contextmenu", function (event) {
     event.preventDefault();
     window.__ownMenus++;
   });
   return true;
 })()"""
 MENU_SPOTS = {"a text field": (300, 120), "selected words": (200, 325), "empty page space": (1200, 700),
-              "a link": (760, 125), "an image": (800, 350), "the page's own handler": (250, 550)}
+              "a link": (760, 125), "an image": (800, 350), "the page's own handler": (250, 550),
+              "a video": (1250, 175)}
 
 
 # A context's clock and an <audio> element's play(), each a while after it started.
@@ -524,6 +544,9 @@ class X11Driver(Driver):
         self.test.assertEqual(self.site.run_js(MENU_PAGE).get("result"), True)
         self.site.run_js("getSelection().removeAllRanges(); document.activeElement.blur(); true")
         x, y = MENU_SPOTS[target]
+        if target == "a video":
+            session.wait_until(lambda: (self.site.run_js("document.getElementById('video').readyState")
+                                        .get("result") or 0) >= 1, what="the game's video to load")
         if target == "selected words":
             session.x(["xdotool", "windowactivate", "--sync", w], check=False)
             session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "--repeat", "3",
@@ -533,7 +556,10 @@ class X11Driver(Driver):
         # A right-click can go astray on a fresh window: it is tried three times, and a menu
         # that opens on any of them counts (so a menu that must not open gets three chances).
         seen = self.site.run_js("window.__menus").get("result")
+        self.own_menus_at = self.site.run_js("window.__ownMenus").get("result")
+        self.right_clicks = 0
         for _ in range(3):
+            self.right_clicks += 1
             session.x(["xdotool", "windowactivate", "--sync", w], check=False)
             before = self._shown_windows()
             session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "3"])
@@ -549,7 +575,8 @@ class X11Driver(Driver):
         return None
 
     def page_handled_menus(self):
-        return self.site.run_js("window.__ownMenus").get("result")
+        took = self.site.run_js("window.__ownMenus").get("result") - self.own_menus_at
+        return "every right-click" if took == self.right_clicks else "%d of %d" % (took, self.right_clicks)
 
     def site_answers(self):
         self.site = self.session.site()
