@@ -99,10 +99,14 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
     // TRUE shows nothing: over empty page space only navigation items were there.
     return guarded_answer(TRUE, [&]() -> gboolean { return trim(menu) ? FALSE : TRUE; });
 }
-} // namespace
 
-void trim_context_menus(WebKitWebView* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
     g_signal_connect(webview, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::trim_context_menus(const setup& on) { gtk::install(on); }

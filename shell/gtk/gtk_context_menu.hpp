@@ -3,11 +3,7 @@
 // it: editing and copying stay; browser items and the page's media controls go. A page
 // that handles "contextmenu" itself never reaches this menu.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-// Trims every context menu the web view shows for as long as it lives.
-void trim_context_menus(WebKitWebView* webview);
-
-} // namespace shell::gtk
+// feature::trim_context_menus (features.hpp): trims every context menu the web view shows
+// for as long as it lives.

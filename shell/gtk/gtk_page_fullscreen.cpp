@@ -47,9 +47,11 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
     return FALSE;
 }
 
-} // namespace
 
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    GtkWindow* window = on.window;
     g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
     g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
     // The web view is the window's child and goes with it, so it outlives these handlers.
@@ -59,5 +61,8 @@ void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) 
     g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), webview);
     gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { gtk::install(on); }

@@ -6,13 +6,8 @@
 // fullscreen page in a window that is not, which then refuses to enter again. The page is
 // therefore also asked to leave from a script world of the shell's own.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-// Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen or the player
-// presses Escape, for as long as both live.
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window);
-
-} // namespace shell::gtk
+// feature::keep_page_and_window_fullscreen_together (features.hpp): ends the page's
+// fullscreen in the web view whenever the window leaves fullscreen or the player presses Escape,
+// for as long as both live.

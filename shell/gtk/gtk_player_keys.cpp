@@ -142,7 +142,12 @@ void keep_browser_keys_off(WebKitWebView* webview) {
     g_signal_connect(webview, "print", G_CALLBACK(on_print), nullptr);
 }
 
-void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    keep_browser_keys_off(webview);
     g_signal_connect(window, "enable-debugging", G_CALLBACK(on_enable_debugging), nullptr);
     // The web view is the window's child and goes with it, so it outlives these controllers.
     auto* keys = gtk_event_controller_key_new();
@@ -157,5 +162,8 @@ void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
     g_signal_connect(wheel, "scroll", G_CALLBACK(on_scroll), webview);
     gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::handle_player_keys(const setup& on) { gtk::install(on); }

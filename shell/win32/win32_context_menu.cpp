@@ -88,9 +88,10 @@ bool trim(ICoreWebView2ContextMenuItemCollection* items) {
     items->get_Count(&count);
     return count > 0;
 }
-} // namespace
 
-void trim_context_menus(ICoreWebView2* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
     const auto newer = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_11>(IID_ICoreWebView2_11);
     if (!newer) return;
     auto on_menu = make_callback<context_menu_requested_callback>(
@@ -104,5 +105,8 @@ void trim_context_menus(ICoreWebView2* webview) {
     EventRegistrationToken token{};
     newer->add_ContextMenuRequested(on_menu.get(), &token);
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::trim_context_menus(const setup& on) { win32::install(on); }

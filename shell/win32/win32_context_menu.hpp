@@ -5,14 +5,8 @@
 // controls go, and a menu left with nothing in it is not shown. A page that handles
 // "contextmenu" itself never reaches this menu.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-namespace shell::win32 {
-
-// Trims every context menu the web view shows for as long as it raises events. Runtimes
-// too old for ContextMenuRequested keep their full menu.
-void trim_context_menus(ICoreWebView2* webview);
-
-} // namespace shell::win32
+// feature::trim_context_menus (features.hpp): trims every context menu the web view shows
+// for as long as it raises events. Runtimes too old for ContextMenuRequested keep their
+// full menu.

@@ -287,10 +287,14 @@ private:
     bool gave_up_page_coming_ = false;   // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
 };
-} // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    const std::string start_address = on.game_site.href();
+    webview_rebuild rebuild = on.rebuild;
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
@@ -298,6 +302,7 @@ void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend&
     }
     recovery->watch(webview);
 }
+} // namespace
 
 void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind) {
     // The offline page has nothing of its own to reload: the site is tried again.
@@ -307,3 +312,5 @@ void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind
 }
 
 } // namespace shell::win32
+
+void shell::feature::recover_from_process_failures(const setup& on) { win32::install(on); }

@@ -30,17 +30,13 @@
 
 #include "loop/backend.hpp"
 #include "page_policy/player_keys.hpp"
+#include "win32_features.hpp"
 
 namespace shell::win32 {
 
-// Builds a new web view in the window, showing `address`, in a new environment when the
-// old one died with its browser process. Done at once when the window was closed meanwhile.
-using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
-
-// Watches `webview`, the window's first or one built after a failure. The budget and the
-// address to come back to stay with the window across its web views.
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild);
+// feature::recover_from_process_failures (features.hpp): watches the web view, the window's
+// first or one built after a failure. The budget and the address to come back to stay with
+// the window across its web views.
 
 // The player's reload of the page in `window` (showing `webview`): a new budget; a page
 // that does not answer within the player's patience gets a new web view; on the gave-up

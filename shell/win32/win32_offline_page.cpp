@@ -1,13 +1,16 @@
 #include "win32_offline_page.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "page_policy/navigation_policy.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_load_error.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
 
@@ -129,9 +132,12 @@ private:
     std::string target_;      // where the navigation under way goes
     bool web_target_ = true;  // the navigation under way is to a web address
 };
-} // namespace
 
-void show_offline_page_on_failure(HWND window, ICoreWebView2* webview, std::string start_address) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2* webview = on.webview;
+    std::string start_address = on.game_site.href();
     auto watch = window_state<offline_watch>::of(window);
     if (!watch) {
         watch = std::make_shared<offline_watch>(window, std::move(start_address));
@@ -143,17 +149,18 @@ void show_offline_page_on_failure(HWND window, ICoreWebView2* webview, std::stri
     EventRegistrationToken token{};
     auto on_starting = make_callback<navigation_starting_callback>(
         [weak](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
-            if (const auto watch = weak.lock(); watch && watch->is_current(sender)) watch->navigation_starting(args);
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_starting(args);
             return S_OK;
         });
     webview->add_NavigationStarting(on_starting.get(), &token);
     auto on_completed = make_callback<navigation_completed_callback>(
         [weak](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
-            if (const auto watch = weak.lock(); watch && watch->is_current(sender)) watch->navigation_completed(args);
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_completed(args);
             return S_OK;
         });
     webview->add_NavigationCompleted(on_completed.get(), &token);
 }
+} // namespace
 
 bool retry_from_offline_page(HWND window) {
     const auto watch = window_state<offline_watch>::of(window);
@@ -161,3 +168,5 @@ bool retry_from_offline_page(HWND window) {
 }
 
 } // namespace shell::win32
+
+void shell::feature::show_offline_page_on_failure(const setup& on) { win32::install(on); }

@@ -16,9 +16,7 @@
 
 #include <WebView2.h>
 
-namespace shell::win32 {
+#include "win32_features.hpp"
 
-// Handles every key the web view of `controller`, in `window`, takes from now on.
-void handle_player_keys(HWND window, ICoreWebView2Controller* controller);
-
-} // namespace shell::win32
+// feature::handle_player_keys (features.hpp): handles every key the web view
+// takes from now on.

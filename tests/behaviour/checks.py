@@ -66,6 +66,8 @@ def act(driver, action):
         driver.answer_question(*args)
     elif kind == "download":
         driver.download(*args)
+    elif kind == "download cut short":
+        driver.download_cut_short(*args)
     else:
         raise ValueError("no such action: %r" % (action,))
 
@@ -80,6 +82,16 @@ def window_word(state):
     if state["fullscreen"]:
         return "fullscreen"
     return "maximized" if state["maximized"] else "restored"
+
+
+def logged(driver):
+    """The support log's lines since the mark, without their stamps."""
+    return [line.split(" ", 1)[1] if " " in line else line for line in driver.log()]
+
+
+def missing_lines(lines, starts):
+    """The wanted line starts that none of `lines` has."""
+    return [start for start in starts if not any(line.startswith(start) for line in lines)]
 
 
 def check_outcome(test, driver, outcome, before):
@@ -103,11 +115,17 @@ def check_outcome(test, driver, outcome, before):
     if "client page" in outcome:
         wait_for(driver.client_page, lambda page: page == outcome["client page"],
                  "the window to show the %s page" % outcome["client page"], timeout=WAIT + 30)
-    if "log" in outcome and outcome["log"]:
-        wait_for(driver.log, lambda lines: len(lines) >= len(outcome["log"]), "the support log to get %s" % outcome["log"])
+    if "log lines" in outcome and outcome["log lines"]:
+        wait_for(lambda: logged(driver), lambda lines: len(lines) >= len(outcome["log lines"]),
+                 "the support log to get %s" % outcome["log lines"])
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
+    if "log" in outcome:
+        wait_for(lambda: logged(driver), lambda lines: not missing_lines(lines, outcome["log"]),
+                 "the support log to get %s" % outcome["log"])
+    if "bar" in outcome:
+        wait_for(driver.bar, lambda words: words == outcome["bar"], "the bar to say %r" % outcome["bar"])
     if outcome.get("questions"):
         wait_for(driver.questions, lambda n: n >= outcome["questions"], "the client's question")
     if outcome.get("page has", "waiting") != "waiting":
@@ -171,8 +189,8 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_handled_menus(), wanted, "right-clicks the page's handler took")
         elif key == "client page":
             test.assertEqual(driver.client_page(), wanted, "the page the window shows")
-        elif key == "log":
-            test.assertEqual(driver.log(), wanted, "the support log's new lines")
+        elif key == "log lines":
+            test.assertEqual(logged(driver), wanted, "the support log's new lines, in order")
         elif key == "answer":
             test.assertEqual(driver.answer, wanted, "the bridge's answer")
         elif key == "sound without a click":
@@ -197,6 +215,11 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(sorted(driver.saved()), wanted, "the files in the Downloads folder")
         elif key == "saved letters":
             test.assertEqual(sorted(driver.saved().values()), wanted, "each download's own content")
+        elif key == "log":
+            lines = logged(driver)
+            test.assertEqual(missing_lines(lines, wanted), [], "support-log lines: %r" % lines)
+        elif key == "bar":
+            test.assertEqual(driver.bar(), wanted, "the bar's words")
         else:
             raise ValueError("no such outcome: %r" % key)
 

@@ -147,6 +147,11 @@ class Driver:
         before any is written, so that every one is named while the others still come."""
         raise NotImplementedError
 
+    def download_cut_short(self, name):
+        """The game's page downloads a file of the game site that the server names `name`
+        and whose connection ends part-way (the site's /__cut_short)."""
+        raise NotImplementedError
+
     # -- readings
     def shows(self):
         """The address of the document the window shows."""
@@ -240,8 +245,12 @@ class Driver:
         raise NotImplementedError
 
     def log(self):
-        """Support-log lines written since the mark, each "<event> <text>" (the time stamp
-        left out)."""
+        """Support-log lines written since the mark, each "<stamp> <event> <text>"."""
+        raise NotImplementedError
+
+    def bar(self):
+        """The words of the bar at the foot of the window (its label, then its buttons,
+        joined by " | "), or "" when none shows."""
         raise NotImplementedError
 
     def saved(self):

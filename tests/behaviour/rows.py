@@ -18,7 +18,8 @@ the window), ("wait", seconds), ("site answers",) (the unreachable game site com
 ("second start",) (the player starts the client again), ("timer", ms) (the page starts a timer of that
 period), ("minimize for", seconds) (the window minimized that long, then back),
 ("context menu", target) (the player right-clicks there),
-("download", [(name, letter), ...]) (the page downloads those files at once).
+("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
+page downloads a file whose connection ends part-way).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -42,7 +43,7 @@ Outcomes (every key is checked; see checks.py):
   page visible  whether the page is visible (document.visibilityState; the web view shown)
   menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
   page handled  "every right-click" when the page's own handler took each one
-  log        the support log's new lines, "<event> <text>", in order
+  log lines  the support log's new lines, "<event> <text>", exactly and in order
   questions  how many of the client's permission questions are open
   page has   what the asking document got: "granted" | "denied" | "waiting"
   page reads what the game's page reads in Notification.permission
@@ -50,6 +51,8 @@ Outcomes (every key is checked; see checks.py):
   page queries  what permissions.query({name: "notifications"}) resolves to in the game's page
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
+  log        support-log lines since the step began, each given by its start after the stamp
+  bar        the words of the bar at the foot of the window
 """
 
 from dataclasses import dataclass, field
@@ -317,7 +320,7 @@ def sound_rows():
 def crash_rows():
     crashed = "crash the page's process crashed: " + GAME
     reloaded = "reload automatic: " + GAME
-    back = {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [crashed, reloaded]}
+    back = {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [crashed, reloaded]}
     return [
         Row("crash", "the page's process dies: the game comes back in the same window, its bridge answering", GAME, [
             (("crash",), back),
@@ -327,12 +330,12 @@ def crash_rows():
                      "back", GAME, [
             (("crash",), back), (("crash",), back), (("crash",), back),
             (("crash",), {"loads": [], "windows": 1, "title": "Quillabront", "client page": "gave up",
-                          "log": [crashed, "gave-up crashed 4 times within a minute; showing the gave-up page: "
+                          "log lines": [crashed, "gave-up crashed 4 times within a minute; showing the gave-up page: "
                                   + GAME]}),
-            (("wait", 5), {"loads": [], "client page": "gave up", "log": []}),
+            (("wait", 5), {"loads": [], "client page": "gave up", "log lines": []}),
             (("press", "F5"), {"loads": [GAME], "client page": "game", "windows": 1,
-                               "log": ["reload by the player, from the gave-up page: " + GAME]}),
-        ], fresh=True, differs={"x11": [{}, {}, {}, {}, {}, {"log": ["reload by the player: " + GAME]}]},
+                               "log lines": ["reload by the player, from the gave-up page: " + GAME]}),
+        ], fresh=True, differs={"x11": [{}, {}, {}, {}, {}, {"log lines": ["reload by the player: " + GAME]}]},
             why="on Linux F5 on the gave-up page is the key table's plain reload, logged without the page it came "
                 "from; only the page's own Reload link says so", changes="x11"),
     ]
@@ -347,20 +350,20 @@ def hang_rows():
     why = "WebKitGTK lets the client end the page's process; WebView2 does not, so the client drops the web view"
     return [
         Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait, once", GAME, [
-            (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log": [hung, ended]}),
-            (("wait", 15), {"loads": [], "log": []}),
-        ], fresh=True, differs={"wine": [{"loads": [], "log": []}, {"loads": [], "log": []}]},
+            (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [hung, ended]}),
+            (("wait", 15), {"loads": [], "log lines": []}),
+        ], fresh=True, differs={"wine": [{"loads": [], "log lines": []}, {"loads": [], "log lines": []}]},
             why="WebView2 reports a renderer that does not answer only while input waits for it, and the Windows "
                 "client acts on that report alone, so a hung game nobody touches stays hung", changes="wine"),
         Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
             (("hang",), {}),
-            (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log": [hung, ended]}),
-        ], fresh=True, differs={"wine": [{}, {"log": [hung, dropped]}]}, why=why),
+            (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log lines": [hung, ended]}),
+        ], fresh=True, differs={"wine": [{}, {"log lines": [hung, dropped]}]}, why=why),
         Row("hang", "F5 on a hung page reloads it at once, without the hang wait", GAME, [
             (("hang",), {}),
             (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1,
-                               "log": ["reload by the player, the page not answering: " + GAME]}),
-        ], fresh=True, differs={"wine": [{}, {"log": ["reload by the player: " + GAME,
+                               "log lines": ["reload by the player, the page not answering: " + GAME]}),
+        ], fresh=True, differs={"wine": [{}, {"log lines": ["reload by the player: " + GAME,
                                                        "reload by the player, the page not answering: " + GAME]}]},
             why="the Windows client logs the key's plain reload before it finds the page not answering: two lines "
                 "for the one reload", changes="wine"),
@@ -490,12 +493,13 @@ def permission_rows():
                         (("look",), {"page reads": "denied", "page queries": "denied"}),
                         (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
                                                       "page queries": "denied"}),
-                    ], situation={"answers": {"notifications": "denied"}},
-                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
-                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
-                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
-                        "first request then gets denied at once, with no question"))
+                    ], situation={"answers": {"notifications": "denied"}}))
     return rows
+
+
+# Why the bar is read under Wine only.
+BAR_UNREAD = ("the bar is a GTK widget in the window, which the X11 driver could read only through the "
+              "accessibility bus that the test machines do not run")
 
 
 def download_rows():
@@ -515,6 +519,29 @@ def download_rows():
             dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
             differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
             why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
+        # The bar's words are core's on both engines (download_notice_test); the rows read
+        # what became of the file and the support log on both, the bar where it can be read.
+        Row("downloads", "a download that does not finish leaves no file, is logged with why, and frees its name",
+            GAME, [
+                (("download cut short", "chart.dat"),
+                 dict(stays, saved=[], log=["download failed %s__cut_short: the network failed (" % GAME])),
+                (("download", [("chart.dat", "A")]), dict(stays, saved=["chart.dat"], **{"saved letters": ["A"]})),
+            ]),
+        one("downloads", "the bar says a download did not finish, and why", GAME, ("download cut short", "atlas.dat"),
+            dict(stays, bar="The download of atlas.dat did not finish: the network failed"),
+            only=("wine",), why=BAR_UNREAD),
+        one("downloads", "a download whose Downloads folder cannot be used saves nothing and is logged with why",
+            GAME, ("download", [("world.dat", "A")]),
+            dict(stays, saved=[], log=["download refused %s__slow: no Downloads folder" % GAME]),
+            situation={"downloads folder": "unusable"},
+            differs={"x11": [{"log": ["download refused %s__slow: the folder " % GAME]}]},
+            why="Windows gives no path for a known folder it cannot reach; Linux names the one user-dirs gives"),
+        one("downloads", "the bar says why a download cannot be saved", GAME, ("download", [("world.dat", "A")]),
+            dict(stays, bar="world.dat cannot be saved: the Downloads folder is not available"),
+            situation={"downloads folder": "unusable"}, only=("wine",), why=BAR_UNREAD),
+        one("downloads", "the bar names a saved file and offers its folder", GAME, ("download", [("note.dat", "A")]),
+            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder"),
+            only=("wine",), why=BAR_UNREAD),
     ]
 
 

@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import tempfile
 import time
-from urllib.parse import urlsplit
+from urllib.parse import urlencode, urlsplit
 
 import harness
 from driver import GAME, Driver
@@ -27,6 +27,8 @@ FRAME_NAME = "game"
 # FOLDERID_Downloads, as "User Shell Folders" names it: the player's Downloads folder.
 DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+# A Downloads folder on a share that is offline: the known folder cannot be made.
+UNREACHABLE_DOWNLOADS = r"\\offline-share.invalid\downloads"
 FRAME = GAME + "plain-frame.html"
 OTHER_FRAME = "https://other.example:8443/frame.html"
 
@@ -47,6 +49,7 @@ class WineDriver(Driver):
         self.calls = 0
         self.frame_name = FRAME_NAME
         self.hung_at = None  # the log position a hang began at
+        self.folder_unusable = False
 
     # -- the client
     def start(self, situation):
@@ -62,7 +65,11 @@ class WineDriver(Driver):
                 os.makedirs(folder, exist_ok=True)
                 with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
                     json.dump(answers, f)
-        switches = {name: value for name, value in situation.items() if name not in ("compositing", "answers", "row")}
+        switches = {name: value for name, value in situation.items()
+                    if name not in ("compositing", "answers", "row", "downloads folder")}
+        self.folder_unusable = situation.get("downloads folder") == "unusable"
+        if self.folder_unusable:
+            self._set_downloads_folder(UNREACHABLE_DOWNLOADS)
         if switches.get("offline"):
             switches["offline"] = 1  # the stand-in's network is down from the start
         self.client, self.hwnd = self.test.start_shown(**switches)
@@ -73,20 +80,29 @@ class WineDriver(Driver):
         if self.client:
             self.test.stop_now(self.client)
             self.client = None
-        if getattr(self, "downloads", None):
+        if getattr(self, "folder_set", False):
             subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-            shutil.rmtree(self.downloads, ignore_errors=True)
+            self.folder_set = False
+        if getattr(self, "downloads", None):
+            shutil.rmtree(os.path.dirname(self.downloads), ignore_errors=True)
             self.downloads = None
 
+    def _set_downloads_folder(self, path):
+        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
+                        "REG_EXPAND_SZ", "/d", path, "/f"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.folder_set = True
+
     def _downloads_folder(self):
-        # One of this run's own, not the machine's; the client and the stand-in read the
-        # known folder at each download.
+        # One of this run's own, not the machine's, named as the player's is; the client and
+        # the stand-in read the known folder at each download.
+        if self.folder_unusable:
+            return None
         if not getattr(self, "downloads", None):
-            self.downloads = tempfile.mkdtemp(prefix="quillabront-behaviour-downloads-")
-            subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
-                            "REG_EXPAND_SZ", "/d", harness.wine_path(self.downloads), "/f"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            self.downloads = os.path.join(tempfile.mkdtemp(prefix="quillabront-behaviour-"), "Downloads")
+            os.makedirs(self.downloads)
+            self._set_downloads_folder(harness.wine_path(self.downloads))
         return self.downloads
 
     def _downloaded(self):
@@ -275,14 +291,22 @@ class WineDriver(Driver):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
 
     def download(self, files):
-        # Held in flight by the stand-in until every one has been named, then written.
+        # Held in flight by the stand-in until every one has been named, then written. The
+        # addresses are the X11 driver's (the stand-in fetches nothing), so the log reads alike.
         self._downloads_folder()
-        for number, (name, letter) in enumerate(files):
-            self.test.probe.send(self.hwnd, op="download", uri=GAME + "files/%d-%d" % (self.after, number),
+        for name, letter in files:
+            self.test.probe.send(self.hwnd, op="download", uri=GAME + "__slow?" + urlencode({"name": name, "fill": letter}),
                                  name=name, content=letter * 64, hold=True)
         harness.wait_until(lambda: len(self._new("download held")) + len(self._new("download cancelled")) == len(files),
                            "every download to be named")
         self.test.probe.send(self.hwnd, op="finish_downloads")
+
+    def download_cut_short(self, name):
+        self._downloads_folder()
+        self.test.probe.send(self.hwnd, op="download", uri=GAME + "__cut_short?" + urlencode({"name": name}), name=name,
+                             content="x" * 64, network_fails=True)
+        harness.wait_until(lambda: self._new("download interrupted") or self._new("download cancelled"),
+                           "the download to end")
 
     def saved(self):
         found = {}
@@ -383,6 +407,11 @@ class WineDriver(Driver):
             return "offline"
         return "gave up" if "Reload" in html else "a page of its own"
 
+    def bar(self):
+        controls = self.test.probe.ask(op="texts", hwnd=self.hwnd)["controls"]
+        return " | ".join(c["text"] for c in controls
+                          if c["visible"] and c["text"] and c["class"].lower() in ("static", "button"))
+
     def questions(self):
         return len(self._questions())
 
@@ -411,4 +440,4 @@ class WineDriver(Driver):
             return []
         with open(path, encoding="utf-8") as f:
             f.seek(self.log_at)
-            return [line.split(" ", 1)[1] for line in f.read().splitlines()]
+            return f.read().splitlines()

@@ -167,7 +167,6 @@ HANG = ("if (document.cookie.indexOf('hangDone=1') < 0) {"
         " document.cookie = 'hangDone=1; path=/; max-age=600; SameSite=Lax';"
         " setTimeout(function () { for (;;) {} }, 10); }"
         " true")
-IDENTIFIER = "com.quillabront.desktop"
 
 # A timer that records when it ticks and whether the page was hidden then.
 TIMER = """(function (every) {
@@ -272,14 +271,11 @@ class X11Driver(Driver):
         self.session = None
         self.other = None
         self.away = False
-        self.log_path = None
 
     # -- the client
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
-        self.log_path = os.path.join(session.home, ".local", "state", IDENTIFIER, "support.log")
-        self.log_at = 0
         # Set while the window may show something other than a page of the site's (a page
         # that does not answer, the client's own pages): the driver's own calls into the
         # page are then tried briefly and may go unanswered.
@@ -294,6 +290,9 @@ class X11Driver(Driver):
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
+        if situation.get("downloads folder") == "unusable":
+            self._unusable_downloads_folder()
         if situation.get("offline"):
             # No site at all: the game's host refuses every connection.
             self.site, self.away = None, True
@@ -310,6 +309,17 @@ class X11Driver(Driver):
         with open(os.path.join(self.site.root, "tone.wav"), "wb") as f:
             f.write(tone_wav())
         shutil.copy(os.path.join(harness.ROOT, "icons", "128x128.png"), os.path.join(self.site.root, "picture.png"))
+
+    def _unusable_downloads_folder(self):
+        # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
+        home = self.session.home
+        with open(os.path.join(home, "not-a-folder"), "w") as f:
+            f.write("x")
+        config = self.session.env["XDG_CONFIG_HOME"]
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        self.downloads = os.path.join(home, "not-a-folder", "Downloads")
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called
@@ -346,8 +356,10 @@ class X11Driver(Driver):
         self.site.run_js("true")
 
     def _downloads_folder(self):
-        # No user-dirs.dirs in the session: the client's fallback, ~/Downloads.
-        return os.path.join(self.session.home, "Downloads")
+        return self.downloads
+
+    def _support_log(self):
+        return os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
 
     def _downloaded(self):
         folder = self._downloads_folder()
@@ -355,10 +367,11 @@ class X11Driver(Driver):
 
     def mark(self):
         self.downloaded_at = self._downloaded()
+        log = self._support_log()
+        self.log_at = os.path.getsize(log) if os.path.exists(log) else 0
         self.records_at = len(self.site.records()) if self.site else 0
         self.opened_at = len(self._opened())
         self.windows_at = self._windows_now()
-        self.log_at = os.path.getsize(self.log_path) if self.log_path and os.path.exists(self.log_path) else 0
         self._in_page(LISTEN)
 
     def _in_page(self, code):
@@ -606,16 +619,21 @@ class X11Driver(Driver):
         return "handed over"
 
     def download(self, files):
+        # The site's /__slow takes two seconds over each file.
+        self._download_links([("/__slow?" + urlencode({"name": name, "fill": letter}), name) for name, letter in files])
+
+    def download_cut_short(self, name):
+        self._download_links([("/__cut_short?" + urlencode({"name": name}), name)])
+
+    def _download_links(self, links):
         # One frame of the game site for each (one document's links would replace each
-        # other's navigation), then every link clicked in one task; the site's /__slow takes
-        # two seconds over each file.
+        # other's navigation), then every link, [(href, name)], clicked in one task.
         self.downloads_made = getattr(self, "downloads_made", 0) + 1
         prefix = "download-%d-" % self.downloads_made
-        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(files), json.dumps(FRAME)), timeout=30)
+        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(links), json.dumps(FRAME)), timeout=30)
         self.test.assertEqual(made.get("result"), True, made)
-        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps("/__slow?" + urlencode({"name": name, "fill": letter})),
-                                            json.dumps(name), json.dumps(prefix + str(number)))
-                          for number, (name, letter) in enumerate(files))
+        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps(href), json.dumps(name), json.dumps(prefix + str(number)))
+                          for number, (href, name) in enumerate(links))
         self.site.run_js(clicks + "; true")
 
     def saved(self):
@@ -812,16 +830,19 @@ class X11Driver(Driver):
                 self.away = False  # a new document of the site's: it answers again
             return "game"
         # Both of the client's pages show the artwork; the log says which one it loaded last.
-        events = [line.split(" ")[1] for line in self._log_lines(0)]
+        path = self._support_log()
+        with open(path, encoding="utf-8") as f:
+            events = [line.split(" ")[1] for line in f.read().splitlines()]
         shown = [e for e in events if e in ("load-error", "gave-up")]
         return {"load-error": "offline", "gave-up": "gave up"}.get(shown[-1] if shown else None, "a page of its own")
 
-    def _log_lines(self, at):
-        if not self.log_path or not os.path.exists(self.log_path):
+    def log(self):
+        path = self._support_log()
+        if not os.path.exists(path):
             return []
-        with open(self.log_path, encoding="utf-8") as f:
-            f.seek(at)
+        with open(path, encoding="utf-8") as f:
+            f.seek(self.log_at)
             return f.read().splitlines()
 
-    def log(self):
-        return [line.split(" ", 1)[1] for line in self._log_lines(self.log_at)]
+    def bar(self):
+        raise NotImplementedError("the download bar cannot be read on X11 (no accessibility bus)")

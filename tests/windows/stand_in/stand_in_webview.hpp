@@ -105,9 +105,9 @@ public:
     // The top document or the frame `frame_name` downloads `uri`, which the server names
     // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
     // download stays in progress, its file not yet written, until finish_held_downloads:
-    // so that several are in flight at once.
+    // so that several are in flight at once. One whose network fails ends interrupted.
     void start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
-                        const std::string& frame_name, bool hold = false);
+                        const std::string& frame_name, bool hold = false, bool network_fails = false);
     void finish_held_downloads();
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);
