@@ -46,6 +46,8 @@ def act(driver, action):
     elif kind == "minimize for":
         driver.minimize_for(*args)
         driver.minimized_for = args[0]
+    elif kind == "drop":
+        driver.drop(*args)
     elif kind == "context menu":
         driver.menu = driver.context_menu(*args)
     elif kind == "second start":
@@ -181,6 +183,10 @@ def check_outcome(test, driver, outcome, before):
         elif key == "page visible":
             wait_for(driver.page_visible, lambda visible: visible == wanted, "the page to be %s"
                      % ("visible" if wanted else "hidden"))
+        elif key == "page dropped":
+            if wanted != "nothing":
+                wait_for(driver.page_dropped, lambda got: got != "nothing", "the page's drop handler to get it")
+            test.assertEqual(driver.page_dropped(), wanted, "what the page's drop handler got")
         elif key == "menu":
             test.assertEqual("none" if driver.menu is None else "opens", wanted, "the context menu")
         elif key == "menu items":
@@ -189,6 +195,11 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_handled_menus(), wanted, "right-clicks the page's handler took")
         elif key == "client page":
             test.assertEqual(driver.client_page(), wanted, "the page the window shows")
+        elif key == "started as":
+            starts = [line for line in driver.whole_log() if line.split(" ")[1:2] == ["start"]]
+            test.assertTrue(starts, "a start line")
+            latest = starts[-1].split(" ", 1)[1]
+            test.assertTrue(latest.startswith(wanted), "the start line %r begins %r" % (latest, wanted))
         elif key == "log lines":
             test.assertEqual(logged(driver), wanted, "the support log's new lines, in order")
         elif key == "answer":

@@ -205,6 +205,17 @@ class Driver:
         """Those of the media types the engine says it plays ("probably")."""
         raise NotImplementedError
 
+    def drop(self, what, where):
+        """The player drags `what` ("a file", "a link") from another program and drops it on
+        `where` ("the game's drop zone": a part of the page with drop handlers; "empty page
+        space": none)."""
+        raise NotImplementedError
+
+    def page_dropped(self):
+        """What the page's drop zone got from the last drop: "nothing", "a drop" (a file)
+        or the link's address."""
+        raise NotImplementedError
+
     def ticks_while_hidden(self):
         """When (ms) the timer ticked while the page was hidden."""
         raise NotImplementedError
@@ -246,6 +257,10 @@ class Driver:
 
     def log(self):
         """Support-log lines written since the mark, each "<stamp> <event> <text>"."""
+        raise NotImplementedError
+
+    def whole_log(self):
+        """Every line of the support log, each "<stamp> <event> <text>"."""
         raise NotImplementedError
 
     def bar(self):

@@ -17,7 +17,8 @@ Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side bu
 the window), ("wait", seconds), ("site answers",) (the unreachable game site comes up),
 ("second start",) (the player starts the client again), ("timer", ms) (the page starts a timer of that
 period), ("minimize for", seconds) (the window minimized that long, then back),
-("context menu", target) (the player right-clicks there),
+("context menu", target) (the player right-clicks there), ("drop", "a file" | "a link", where) (the
+player drags it from another program onto the window),
 ("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
 page downloads a file whose connection ends part-way).
 
@@ -43,6 +44,9 @@ Outcomes (every key is checked; see checks.py):
   page visible  whether the page is visible (document.visibilityState; the web view shown)
   menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
   page handled  "every right-click" when the page's own handler took each one
+  page dropped  what the page's own drop handler got: "nothing", "a drop" (a file, whose data
+             is the engine's matter) or the dropped link
+  started as  how the support log's latest start line begins ("start client …")
   log lines  the support log's new lines, "<event> <text>", exactly and in order
   questions  how many of the client's permission questions are open
   page has   what the asking document got: "granted" | "denied" | "waiting"
@@ -437,6 +441,29 @@ def context_menu_rows():
     return rows
 
 
+def drop_rows():
+    # The drop guard is a script of the page's on both engines (shell/pages/drop_guard.js),
+    # and a drop comes from another program through the desktop's own drag and drop.
+    why = "the stand-in web view runs no page script (the drop guard is one) and Wine's probe has no drag source"
+    cases = [("a file", "the game's drop zone", "a drop"), ("a file", "empty page space", "nothing"),
+             ("a link", "the game's drop zone", "https://other.example/dropped"),
+             ("a link", "empty page space", "nothing")]
+    return [one("drops", "%s dropped on %s: the game stays, and the page's handler gets %s" % (what, where, got),
+                GAME, ("drop", what, where), dict(STAYS, shows=GAME, **{"page dropped": got}),
+                only=("x11",), why=why)
+            for what, where, got in cases]
+
+
+def support_log_rows():
+    started = "start client 0.7.6, engine "
+    return [
+        one("support_log", "the client's start writes one line naming the client and its engine", GAME, ("look",),
+            {"started as": started},
+            differs={"x11": [{"started as": started + "WebKitGTK 2."}], "wine": [{"started as": started + "WebView2 "}]},
+            why="each line names its own engine and that engine's version"),
+    ]
+
+
 def single_instance_rows():
     return [
         Row("single_instance", "a second start hands over to the first, which comes forward", GAME, [
@@ -547,7 +574,8 @@ def download_rows():
 
 ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
         + permission_rows() + bridge_rows() + sound_rows() + download_rows() + crash_rows() + hang_rows()
-        + offline_rows() + hidden_rows() + context_menu_rows() + single_instance_rows())
+        + offline_rows() + hidden_rows() + context_menu_rows() + drop_rows() + support_log_rows()
+        + single_instance_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

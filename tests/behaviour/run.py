@@ -3,7 +3,7 @@
 
     tests/behaviour/run.py x11|wayland|wine AREA [AREA...]
     tests/behaviour/run.py ENGINE all (every area with rows for ENGINE)
-    tests/behaviour/run.py areas      (lists the areas)
+    tests/behaviour/run.py areas [ENGINE]  (lists the areas, or those with rows for ENGINE)
     tests/behaviour/run.py counts     (rows per area and engine, as FOLDED.md gives them)
 
 One test per area; each row is a subtest. Rows of an area share one client while they can:
@@ -18,10 +18,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 ENGINE = sys.argv[1] if len(sys.argv) > 1 else ""
-if ENGINE == "areas":  # for the build: the areas, one a line
+if ENGINE == "areas":  # for the build: the areas (with a row for the engine named), one a line
     sys.path.insert(0, HERE)
     import rows
-    print("\n".join(rows.AREAS))
+    engine = sys.argv[2] if len(sys.argv) > 2 else None
+    print("\n".join(a for a in rows.AREAS if not engine or any(r.area == a and r.runs_on(engine) for r in rows.ROWS)))
     sys.exit(0)
 if ENGINE == "counts":  # for FOLDED.md: rows per area and per engine, and where they differ
     sys.path.insert(0, HERE)

@@ -3,6 +3,7 @@ sway, the client as a throwaway user, keys through wtype, the window read from s
 It plays the rows marked for the Wayland subset, which need no pointer: sway's headless
 output has no seat pointer the tests could click with."""
 
+import os
 import subprocess
 import time
 
@@ -38,6 +39,7 @@ class WaylandDriver(X11Driver):
                 subprocess.run(["umount", "/etc/" + name], check=True)
         WaylandDriver.sessions += 1
         self.session = session = wayland.Session(self.test)
+        self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
         self._desktop_openers()
         self.site = session.site()
         session.start_client()

@@ -407,6 +407,10 @@ class WineDriver(Driver):
             return "offline"
         return "gave up" if "Reload" in html else "a page of its own"
 
+    def whole_log(self):
+        with open(support_log_path(), encoding="utf-8") as f:
+            return f.read().splitlines()
+
     def bar(self):
         controls = self.test.probe.ask(op="texts", hwnd=self.hwnd)["controls"]
         return " | ".join(c["text"] for c in controls

@@ -216,6 +216,25 @@ MENU_PAGE = """(function () {
   });
   return true;
 })()"""
+# The right half of the page is the game's drop zone: it accepts drags and records what is
+# dropped on it. The left half has no handlers at all.
+DROP_ZONE = """(function () {
+  if (!document.getElementById("zone")) {
+    var zone = document.createElement("div");
+    zone.id = "zone";
+    zone.style.cssText = "position:fixed;left:50vw;top:0;width:50vw;height:100vh;background:#cde";
+    window.__drops = [];
+    zone.addEventListener("dragover", function (event) { event.preventDefault(); });
+    zone.addEventListener("drop", function (event) {
+      event.preventDefault();
+      var files = Array.prototype.map.call(event.dataTransfer.files, function (f) { return f.name; });
+      window.__drops.push({files: files, uris: event.dataTransfer.getData("text/uri-list").trim()});
+    });
+    document.body.appendChild(zone);
+  }
+  return window.__drops.length;
+})()"""
+DROP_SPOTS = {"the game's drop zone": (1500, 600), "empty page space": (400, 900)}
 MENU_SPOTS = {"a text field": (300, 120), "selected words": (200, 325), "empty page space": (1200, 700),
               "a link": (760, 125), "an image": (800, 350), "the page's own handler": (250, 550),
               "a video": (1250, 175)}
@@ -587,6 +606,55 @@ class X11Driver(Driver):
                                 "the page saw the right-click on %s" % target)
         return None
 
+    def drop(self, what, where):
+        import subprocess
+        import sys
+        self.drops_at = self.site.run_js(DROP_ZONE).get("result")
+        value = "https://other.example/dropped"
+        if what == "a file":
+            value = os.path.join(self.session.dir, "notes.txt")
+            with open(value, "w") as f:
+                f.write("not a game\n")
+        # A real X drag source (the e2e tests' own), started for this one drop.
+        source = harness.Process(["/usr/bin/python3", os.path.join(harness.HERE, "drag_source.py"),
+                                  what.split()[-1], value], env=self.session.env, stdout=subprocess.PIPE,
+                                 stderr=sys.stderr)
+        self.session.processes.append(source)
+        try:
+            self.test.assertEqual(source.popen.stdout.readline().decode().strip(), "READY")
+            found = self.session.wait_until(lambda: self.session.x(["xdotool", "search", "--onlyvisible", "--pid",
+                                                                    str(source.pid)], check=False).split(),
+                                            what="the drag source's window")
+            info = self.session.x(["xwininfo", "-id", found[0]])
+            fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+            start = (int(fields["Absolute upper-left X"]) + int(fields["Width"]) // 2,
+                     int(fields["Absolute upper-left Y"]) + int(fields["Height"]) // 2)
+            end = DROP_SPOTS[where]
+            # Pressed on the source, moved there in steps (past the drag threshold), let go.
+            self.session.x(["xdotool", "mousemove", str(start[0]), str(start[1])])
+            self.session.x(["xdotool", "mousedown", "1"])
+            for i in range(1, 13):
+                self.session.x(["xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * i // 12 + 1),
+                                str(start[1] + (end[1] - start[1]) * i // 12 + 1)])
+                time.sleep(0.1)
+            time.sleep(0.5)
+            self.session.x(["xdotool", "mouseup", "1"])
+            # Long enough for a navigation the drop started to commit and report its load.
+            time.sleep(3)
+        finally:
+            source.stop()
+
+    def page_dropped(self):
+        drops = self.site.run_js("window.__drops").get("result")[self.drops_at:]
+        if not drops:
+            return "nothing"
+        # What a file drop carries is the engine's matter (WebKitGTK hands the page no data
+        # for a file from this source); that the page's handler gets the drop is ours.
+        last = drops[-1]
+        if last["uris"].startswith("https:"):
+            return last["uris"] if last["files"] == [] else "%s with files %s" % (last["uris"], last["files"])
+        return "a drop"
+
     def page_handled_menus(self):
         took = self.site.run_js("window.__ownMenus").get("result") - self.own_menus_at
         return "every right-click" if took == self.right_clicks else "%d of %d" % (took, self.right_clicks)
@@ -842,6 +910,10 @@ class X11Driver(Driver):
             return []
         with open(path, encoding="utf-8") as f:
             f.seek(self.log_at)
+            return f.read().splitlines()
+
+    def whole_log(self):
+        with open(self._support_log(), encoding="utf-8") as f:
             return f.read().splitlines()
 
     def bar(self):
