@@ -15,7 +15,7 @@ OTHER = "https://other.example/?sign-in"
 
 class Driver:
     """The engine-neutral verbs. Keys are named as the player reads them: "F5", "Ctrl+R",
-    "Alt+Left", "Ctrl+Shift+I", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
+    "Alt+Left", "Ctrl+Shift+I", "Win+F5", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
 
     engine = None  # "x11", "wayland" or "wine"
 
@@ -118,6 +118,11 @@ class Driver:
         """The player right-clicks on `target` ("empty page space", "a text field",
         "selected words", "a link", "an image", "the page's own handler"); answers None when
         no menu opened, else the menu: its items where the engine tells them, else True."""
+        raise NotImplementedError
+
+    def page_back(self, by):
+        """The page's own Back button: history.back(), by "clicked script" (in the player's
+        click) or "script" (no click)."""
         raise NotImplementedError
 
     def page_fullscreen(self, on):
@@ -232,6 +237,10 @@ class Driver:
     def client_page(self):
         """Which page the window shows: "game" (the game site's), "offline" or "gave up"
         (the client's own pages)."""
+        raise NotImplementedError
+
+    def past_cache(self):
+        """Whether a document loaded since the mark was fetched past the engine's cache."""
         raise NotImplementedError
 
     def questions(self):

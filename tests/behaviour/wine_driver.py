@@ -139,8 +139,16 @@ class WineDriver(Driver):
         if key in ("F11", "Alt+Enter"):
             # The page start-up script's keys: it sends the call, and the host answers null.
             self.test.toggle(self.client, self.hwnd, key)
-        else:
+            return
+        if "Wheel" not in key:
             self.test.press(self.hwnd, key)
+            return
+        # The mouse's wheel through Windows' own input (SendInput), to the window with the focus.
+        self.test.probe.ask(op="foreground", hwnd=self.hwnd)
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["view"]["focused"], "the web view to have the focus")
+        modifiers, _, turn = key.rpartition("+")
+        self.test.assertTrue(self.test.probe.ask(op="wheel", hwnd=self.hwnd, steps=1 if turn == "WheelUp" else -1,
+                                                 ctrl="Ctrl" in modifiers.split("+"))["ok"])
 
     def side_button(self, button):
         self.test.probe.ask(op="foreground", hwnd=self.hwnd)
@@ -287,6 +295,13 @@ class WineDriver(Driver):
             return "the first window stayed behind"
         return "handed over" if self.test.probe.client_windows() == [self.hwnd] else "another window"
 
+    def page_back(self, by):
+        # What the client's own document script posts before the page's step in history.
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="message", source=self.shows(), json=json.dumps({"history": "back"}))
+        self.client.wait_entry("page message", after=after)
+        self.test.probe.send(self.hwnd, op="page_history", delta=-1, user=by == "clicked script")
+
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
 
@@ -410,6 +425,9 @@ class WineDriver(Driver):
     def whole_log(self):
         with open(support_log_path(), encoding="utf-8") as f:
             return f.read().splitlines()
+
+    def past_cache(self):
+        return any(e["past_cache"] for e in self._new("document"))
 
     def bar(self):
         controls = self.test.probe.ask(op="texts", hwnd=self.hwnd)["controls"]
