@@ -299,6 +299,18 @@ void install(const feature::setup& on) {
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webview), script);
     webkit_user_script_unref(script);
+    // A refusal kept from an earlier run reads as one in the game site's page from the
+    // start (WebKit would read it as unanswered until the page asks). Decided when the web
+    // view is made: an answer given later in the run is the engine's to report.
+    if (page_reads_kept_refusal(permission_answers::load(answers_file.native()))) {
+        const std::string refusal(kept_refusal_script);
+        const std::string game_pages = game_site.origin() + "/*";
+        const char* allowed[] = {game_pages.c_str(), nullptr};
+        auto* kept = webkit_user_script_new(refusal.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webview), kept);
+        webkit_user_script_unref(kept);
+    }
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
 } // namespace

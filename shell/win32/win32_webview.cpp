@@ -95,6 +95,7 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
     // folder keeps the access LocalAppData passes on: the player's own (and the system's).
     if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready)
         return std::move(ready).error_value();
+    if (auto cookies = prepare_cookie_database(*folder); !cookies) return cookies;
 
     // Shared with the callback, which may come after this function has given up.
     auto wait = std::make_shared<creation_wait<ICoreWebView2Environment>>();

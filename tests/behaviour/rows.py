@@ -280,11 +280,14 @@ def permission_rows():
                         (("look",), {"page reads": "denied", "page queries": "denied"}),
                         (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
                                                       "page queries": "denied"}),
-                    ], situation={"answers": {"notifications": "denied"}},
-                    differs={"x11": [{"page reads": "default", "page queries": "prompt"}, {}]},
-                    why="WebKit reads a kept refusal as default (prompt) until the page has asked in that web "
-                        "process, against fingerprinting (WebNotificationClient::checkPermission); the page's "
-                        "first request then gets denied at once, with no question"))
+                    ], situation={"answers": {"notifications": "denied"}}))
+    rows.append(one("permissions", "notifications allowed in an earlier run: a frame of the game site is still refused",
+                    GAME, ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "granted"},
+                    situation={"answers": {"notifications": "granted"}},
+                    differs={"wine": [{"page has": "granted"}]},
+                    why="WebView2 keeps the allowed state for the game site's origin, its frames included "
+                        "(ICoreWebView2Profile4::SetPermissionState), and may answer a frame from it without "
+                        "raising PermissionRequested; WebKit's frames are refused in the frame by the frame guard"))
     return rows
 
 

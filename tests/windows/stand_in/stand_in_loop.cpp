@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 
 namespace stand_in {
@@ -31,11 +32,30 @@ HWND task_window() {
     }();
     return window;
 }
+
+// Thread timers carry no data; each finds its task by id.
+std::map<UINT_PTR, std::function<void()>>& waiting() {
+    static std::map<UINT_PTR, std::function<void()>> tasks;
+    return tasks;
+}
+
+void CALLBACK run_waiting(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const auto found = waiting().find(id);
+    if (found == waiting().end()) return;
+    auto task = std::move(found->second);
+    waiting().erase(found);
+    task();
+}
 } // namespace
 
 void post(std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     if (!PostMessageW(task_window(), run_task, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
+}
+
+void post_after(unsigned ms, std::function<void()> task) {
+    if (const UINT_PTR id = SetTimer(nullptr, 0, ms, run_waiting)) waiting()[id] = std::move(task);
 }
 
 } // namespace stand_in

@@ -9,4 +9,8 @@ namespace stand_in {
 // Queues `task` for the calling thread's message loop (the host's UI thread).
 void post(std::function<void()> task);
 
+// Queues `task` for the calling thread's message loop once `ms` milliseconds have passed;
+// the loop goes on dispatching meanwhile.
+void post_after(unsigned ms, std::function<void()> task);
+
 } // namespace stand_in

@@ -28,6 +28,8 @@ switches read_switches() {
     s.no_accelerator_args2 = variable("QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2") == "1";
     const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
     if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
+    const std::string slow_start = variable("QUILLABRONT_STANDIN_SLOW_START");
+    if (!slow_start.empty()) s.slow_start_ms = static_cast<unsigned>(std::strtoul(slow_start.c_str(), nullptr, 10));
     return s;
 }
 } // namespace

@@ -4,6 +4,8 @@
 //   QUILLABRONT_STANDIN_FAIL       comma-separated: environment, controller, navigate
 //   QUILLABRONT_STANDIN_OFFLINE    1: navigations find no server until told otherwise
 //   QUILLABRONT_STANDIN_SLOW_EXIT  milliseconds the process lingers after its last window
+//   QUILLABRONT_STANDIN_SLOW_START milliseconds before a new environment is ready: a browser
+//                                  process that starts cold (the reference gives no bound)
 //   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
 //   QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2  1: a runtime older than
 //                                  ICoreWebView2AcceleratorKeyPressedEventArgs2
@@ -19,6 +21,7 @@ struct switches {
     bool fail_navigate = false;
     bool offline = false;
     unsigned slow_exit_ms = 0;
+    unsigned slow_start_ms = 0;
     bool no_frame7 = false;
     bool no_accelerator_args2 = false;
 };
