@@ -9,5 +9,15 @@
 #include "gtk_features.hpp"
 
 // feature::keep_page_and_window_fullscreen_together (features.hpp): ends the page's
-// fullscreen in the web view whenever the window leaves fullscreen or the player presses Escape,
-// for as long as both live.
+// fullscreen in the web view whenever the window leaves fullscreen, for as long as both
+// live. Escape is the key table's (gtk_player_keys), which asks the two below.
+
+namespace shell::gtk {
+
+// Whether the page of `webview` holds a fullscreen element.
+bool page_is_fullscreen(WebKitWebView* webview);
+
+// Asks the page to leave its fullscreen, if it holds one.
+void ask_page_to_leave(WebKitWebView* webview);
+
+} // namespace shell::gtk

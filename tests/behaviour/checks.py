@@ -40,6 +40,8 @@ def act(driver, action):
         driver.flood(*args)
     elif kind == "page fullscreen":
         driver.page_fullscreen(*args)
+    elif kind == "page back":
+        driver.page_back(*args)
     elif kind == "ask permission":
         driver.ask_permission(*args)
     elif kind == "answer question":
@@ -139,6 +141,8 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
             test.assertEqual(driver.page_is_fullscreen(), wanted)
+        elif key == "past cache":
+            test.assertEqual(driver.past_cache(), wanted, "the page fetched again past the cache")
         elif key == "questions":
             test.assertEqual(driver.questions(), wanted, "the client's open questions")
         elif key == "page has":

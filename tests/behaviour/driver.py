@@ -15,7 +15,7 @@ OTHER = "https://other.example/?sign-in"
 
 class Driver:
     """The engine-neutral verbs. Keys are named as the player reads them: "F5", "Ctrl+R",
-    "Alt+Left", "Ctrl+Shift+I", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
+    "Alt+Left", "Ctrl+Shift+I", "Win+F5", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
 
     engine = None  # "x11", "wayland" or "wine"
 
@@ -81,6 +81,11 @@ class Driver:
     def flood(self, count):
         """The player clicks a control whose handler asks for `count` new windows at once,
         https://flood.example/N (N counting from 0), as a page in a loop would."""
+        raise NotImplementedError
+
+    def page_back(self, by):
+        """The page's own Back button: history.back(), by "clicked script" (in the player's
+        click) or "script" (no click)."""
         raise NotImplementedError
 
     def page_fullscreen(self, on):
@@ -153,6 +158,10 @@ class Driver:
 
     def zoom(self):
         """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
+        raise NotImplementedError
+
+    def past_cache(self):
+        """Whether a document loaded since the mark was fetched past the engine's cache."""
         raise NotImplementedError
 
     def questions(self):

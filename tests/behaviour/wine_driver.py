@@ -124,7 +124,15 @@ class WineDriver(Driver):
 
     # -- what the player does
     def press(self, key):
-        self.test.press(self.hwnd, key)
+        if "Wheel" not in key:
+            self.test.press(self.hwnd, key)
+            return
+        # The mouse's wheel through Windows' own input (SendInput), to the window with the focus.
+        self.test.probe.ask(op="foreground", hwnd=self.hwnd)
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["view"]["focused"], "the web view to have the focus")
+        modifiers, _, turn = key.rpartition("+")
+        self.test.assertTrue(self.test.probe.ask(op="wheel", hwnd=self.hwnd, steps=1 if turn == "WheelUp" else -1,
+                                                 ctrl="Ctrl" in modifiers.split("+"))["ok"])
 
     def side_button(self, button):
         self.test.probe.ask(op="foreground", hwnd=self.hwnd)
@@ -200,6 +208,13 @@ class WineDriver(Driver):
         for number in range(count):
             self.test.probe.send(self.hwnd, op="new_window", uri="https://flood.example/%d" % number, user=True)
         harness.wait_until(lambda: len(self._new("window.open returned")) == count, "every request to be answered")
+
+    def page_back(self, by):
+        # What the client's own document script posts before the page's step in history.
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="message", source=self.shows(), json=json.dumps({"history": "back"}))
+        self.client.wait_entry("page message", after=after)
+        self.test.probe.send(self.hwnd, op="page_history", delta=-1, user=by == "clicked script")
 
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
@@ -295,6 +310,9 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def past_cache(self):
+        return any(e["past_cache"] for e in self._new("document"))
 
     def bar(self):
         controls = self.test.probe.ask(op="texts", hwnd=self.hwnd)["controls"]

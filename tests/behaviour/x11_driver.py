@@ -4,21 +4,25 @@ window read from the X server and the window manager."""
 
 import json
 import os
+import subprocess
 import time
-from urllib.parse import urlencode
+from urllib.parse import urlencode, urlsplit
 
 import harness
 from driver import GAME, Driver
 
 # Records the keys and mouse buttons the page gets, in the page's own world (installed once
-# a document, emptied at each mark).
+# a document, emptied at each mark). Each key is also told to the site, so that one the
+# page got just before a reload took it away is still counted.
 LISTEN = """(function () {
   if (!window.__input) {
     ["keydown", "mousedown", "mouseup", "auxclick", "pointerdown", "pointerup"].forEach(function (type) {
       window.addEventListener(type, function (e) {
-        window.__input.push(type.indexOf("key") === 0
-          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey}
-          : {type: type, button: e.button, buttons: e.buttons});
+        var seen = type.indexOf("key") === 0
+          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey, meta: e.metaKey}
+          : {type: type, button: e.button, buttons: e.buttons};
+        window.__input.push(seen);
+        if (type === "keydown") navigator.sendBeacon("/__report", JSON.stringify(Object.assign({event: "key"}, seen)));
       }, true);
     });
     if (!window.__fullscreenChanges) {
@@ -36,7 +40,8 @@ LISTEN = """(function () {
 # player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
 # with the given target), "open" (a button calling window.open), "click" (a button that
 # clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
-# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen).
+# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen),
+# "back" (the game's own Back button: history.back()).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
@@ -61,6 +66,8 @@ OVERLAY = """(function (kind, href, target) {
     control.onclick = function () { location.href = href; };
   } else if (kind === "submit") {
     control.type = "submit";
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
@@ -108,7 +115,7 @@ SCRIPTED = {
 }
 
 # Keys as the player reads them -> xdotool's key names.
-XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Enter": "Return", "Backspace": "BackSpace",
+XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Win": "super", "Enter": "Return", "Backspace": "BackSpace",
                 "Plus": "plus", "Minus": "minus", "Equal": "equal", "KeypadPlus": "KP_Add",
                 "KeypadMinus": "KP_Subtract", "BrowserBack": "XF86Back", "BrowserForward": "XF86Forward"}
 # KeyboardEvent.key -> the same names.
@@ -119,6 +126,7 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+BAR_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_bar_reader.py")
 # Frames of the game site for downloads, each named PREFIX + its number; answers once all
 # have loaded.
 DOWNLOAD_FRAMES = """new Promise(function (resolve) {
@@ -159,7 +167,8 @@ def xdotool_keys(key):
 
 def page_key_name(event):
     name = PAGE_KEYS.get(event["key"], event["key"].upper() if len(event["key"]) == 1 else event["key"])
-    modifiers = [m for m, on in (("Ctrl", event["ctrl"]), ("Alt", event["alt"]), ("Shift", event["shift"])) if on]
+    modifiers = [m for m, on in (("Win", event.get("meta")), ("Ctrl", event["ctrl"]), ("Alt", event["alt"]),
+                                 ("Shift", event["shift"])) if on]
     return "+".join(modifiers + [name])
 
 
@@ -184,6 +193,7 @@ class X11Driver(Driver):
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self._accessibility_bus()
         self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
         if situation.get("downloads folder") == "unusable":
             self._unusable_downloads_folder()
@@ -191,6 +201,24 @@ class X11Driver(Driver):
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         self.mark()
+
+    def _accessibility_bus(self):
+        # A session bus of the session's own, through which the client's GTK starts the
+        # accessibility bus and reports its widgets there, as on a player's desktop: the
+        # bar is read from it (gtk_bar_reader.py).
+        session = self.session
+        socket = os.path.join(session.dir, "session-bus")
+        bus = harness.Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket],
+                              env=session.env)
+        session.processes.append(bus)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(socket):
+            if bus.popen.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the session bus did not start")
+            time.sleep(0.05)
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
+        session.env.pop("NO_AT_BRIDGE", None)
+        session.env.pop("GTK_A11Y", None)
 
     def _unusable_downloads_folder(self):
         # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
@@ -370,6 +398,12 @@ class X11Driver(Driver):
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
 
+    def page_back(self, by):
+        if by == "clicked script":
+            self._click("back", "", arrived=self._left_or_clicked())
+        else:
+            self._from_this_page("history.back()")
+
     def download(self, files):
         # The site's /__slow takes two seconds over each file.
         self._download_links([("/__slow?" + urlencode({"name": name, "fill": letter}), name) for name, letter in files])
@@ -501,12 +535,22 @@ class X11Driver(Driver):
         with open(self.umask_file) as f:
             return f.read()
 
+    def past_cache(self):
+        # A document loaded past the cache is asked for with "no-cache"; a reload that respects
+        # the cache asks with "max-age=0". (The page's own polling asks with "no-cache" too,
+        # so only the documents' requests count.)
+        documents = {urlsplit(href).path + ("?" + urlsplit(href).query if urlsplit(href).query else "")
+                     for href in self.loads()}
+        return any("no-cache" in (r.get("cache_control") or "") + (r.get("pragma") or "")
+                   for r in self._new_records() if r["type"] == "request" and r["path"] in documents)
+
     def page_title(self):
         return self.site.run_js("document.title").get("result")
 
     def keys(self):
         events = self.site.run_js("window.__input || []").get("result") or []
-        names = [page_key_name(e) for e in events if e["type"] == "keydown"]
+        names = [page_key_name(r["body"]) for r in self._new_records()
+                 if r["type"] == "report" and r["body"].get("event") == "key"]
         buttons = [e for e in events if e["type"] != "keydown"]
         for dom_button in sorted({e["button"] for e in buttons}):
             mine = [e for e in buttons if e["button"] == dom_button]
@@ -563,4 +607,8 @@ class X11Driver(Driver):
             return f.read().splitlines()
 
     def bar(self):
-        raise NotImplementedError("the download bar cannot be read on X11 (no accessibility bus)")
+        done = subprocess.run(["/usr/bin/python3", BAR_READER], env=self.session.env, capture_output=True, text=True,
+                              timeout=20)
+        if done.returncode != 0:
+            raise AssertionError("the bar could not be read: %s" % done.stderr[-2000:])
+        return done.stdout.strip()

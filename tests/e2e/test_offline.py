@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """An unreachable game site: the window shows the client's own page with the artwork instead
-of the engine's error page, and loads the game by itself once the site answers; a
-certificate from an unknown authority counts as unreachable; a document with an opaque
-origin, as the offline page has, gets no built-in command; F5 there tries the site at once."""
+of the engine's error page, which takes F11 and Alt+Enter, and loads the game by itself once
+the site answers; a certificate from an unknown authority counts as unreachable; a document
+with an opaque origin, as the offline page has, gets no built-in command; F5 there tries the
+site at once."""
 
 import os
 import re
@@ -124,6 +125,23 @@ class OfflinePage(unittest.TestCase):
         session.wait_until(lambda: artwork_shown(session, window) is None, timeout=30,
                            what="the game to replace the offline page at %s" % (place,))
         self.assertEqual(session.client_windows(), [window])
+
+    def test_f11_and_alt_enter_work_on_the_offline_page(self):
+        session = harness.Session(self)
+        session.start_client()
+        window = session.main_window(timeout=60)
+        session.wait_until(lambda: artwork_shown(session, window), timeout=60, what="the offline page with the artwork")
+        self.assertIn("MAXIMIZED_VERT", session.wm_state(window))
+        for keys in ("F11", "alt+Return"):
+            with self.subTest(keys=keys):
+                session.key(window, keys)
+                session.wait_until(lambda: "FULLSCREEN" in session.wm_state(window), timeout=10,
+                                   what="%s to take the offline page's window to fullscreen" % keys)
+                session.key(window, keys)
+                session.wait_until(lambda: "FULLSCREEN" not in session.wm_state(window), timeout=10,
+                                   what="%s to bring the window back" % keys)
+                self.assertIn("MAXIMIZED_VERT", session.wm_state(window), "maximized again, as before")
+        self.assertTrue(artwork_shown(session, window), "the offline page is still shown")
 
     def test_f5_on_the_offline_page_tries_the_site_at_once(self):
         session = harness.Session(self)
