@@ -370,9 +370,7 @@ def crash_rows():
             (("wait", 5), {"loads": [], "client page": "gave up", "log lines": []}),
             (("press", "F5"), {"loads": [GAME], "client page": "game", "windows": 1,
                                "log lines": ["reload by the player, from the gave-up page: " + GAME]}),
-        ], fresh=True, differs={"x11": [{}, {}, {}, {}, {}, {"log lines": ["reload by the player: " + GAME]}]},
-            why="on Linux F5 on the gave-up page is the key table's plain reload, logged without the page it came "
-                "from; only the page's own Reload link says so", changes="x11"),
+        ], fresh=True),
     ]
 
 
@@ -554,11 +552,7 @@ def permission_rows():
                     ], situation={"answers": {"notifications": "denied"}}))
     rows.append(one("permissions", "notifications allowed in an earlier run: a frame of the game site is still refused",
                     GAME, ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "granted"},
-                    situation={"answers": {"notifications": "granted"}},
-                    differs={"wine": [{"page has": "granted"}]},
-                    why="WebView2 keeps the allowed state for the game site's origin, its frames included "
-                        "(ICoreWebView2Profile4::SetPermissionState), and may answer a frame from it without "
-                        "raising PermissionRequested; WebKit's frames are refused in the frame by the frame guard"))
+                    situation={"answers": {"notifications": "granted"}}))
     return rows
 
 
