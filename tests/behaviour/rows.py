@@ -445,8 +445,9 @@ def hidden_rows():
 
 def context_menu_rows():
     # The items themselves are read on Windows only: GTK's menu is a popover, whose items
-    # only the accessibility bus (which the X11 tests do not run) would tell.
-    why = "GTK's menu items can be read only through the accessibility bus, which the X11 driver does not run"
+    # only the accessibility bus would tell, and the X11 driver's reader there knows the
+    # download bar alone.
+    why = "the X11 driver does not read a GTK menu's items (its accessibility reader knows only the download bar)"
     cases = [
         ("empty page space", "none", None),
         ("a text field", "opens", ["emoji", "separator", "undo", "redo", "separator", "cut", "copy", "paste",
