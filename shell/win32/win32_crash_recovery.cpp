@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,18 +36,11 @@ std::optional<std::string> web_address(ICoreWebView2* webview) {
     return address->href();
 }
 
-class process_recovery;
-// Thread timers carry no data; each finds its window's recovery by timer id.
-std::map<UINT_PTR, std::weak_ptr<process_recovery>>& hang_timers() {
-    static std::map<UINT_PTR, std::weak_ptr<process_recovery>> timers;
-    return timers;
-}
-
 // One window's recovery, kept with the window.
 class process_recovery : public std::enable_shared_from_this<process_recovery> {
 public:
-    process_recovery(backend& platform, std::string start_address, webview_rebuild rebuild)
-        : platform_(platform), start_address_(std::move(start_address)), rebuild_(std::move(rebuild)) {}
+    process_recovery(HWND window, backend& platform, std::string start_address, webview_rebuild rebuild)
+        : window_(window), platform_(platform), start_address_(std::move(start_address)), rebuild_(std::move(rebuild)) {}
     ~process_recovery() { stop_timer(); }
     process_recovery(const process_recovery&) = delete;
     process_recovery& operator=(const process_recovery&) = delete;
@@ -172,25 +164,28 @@ private:
         const auto deadline = policy_.hang_deadline();
         if (!deadline) return;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock::now());
-        timer_ = SetTimer(nullptr, 0, static_cast<UINT>(std::max<long long>(wait.count(), USER_TIMER_MINIMUM)), on_timer);
-        if (timer_) hang_timers()[timer_] = weak_from_this();
+        // A timer of the window's: it finds the window's recovery, and goes with the window.
+        timer_ = SetTimer(window_, hang_timer_id(), static_cast<UINT>(std::max<long long>(wait.count(), USER_TIMER_MINIMUM)),
+                          on_timer) != 0;
     }
 
     void stop_timer() {
         if (!timer_) return;
-        KillTimer(nullptr, timer_);
-        hang_timers().erase(timer_);
-        timer_ = 0;
+        KillTimer(window_, hang_timer_id());
+        timer_ = false;
     }
 
-    static void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        const auto found = hang_timers().find(id);
-        if (found == hang_timers().end()) return;
-        const auto self = found->second.lock();
-        hang_timers().erase(found);
+    // One id per process names this feature's timer among the window's.
+    static UINT_PTR hang_timer_id() {
+        static const char tag = 0;
+        return reinterpret_cast<UINT_PTR>(&tag);
+    }
+
+    static void CALLBACK on_timer(HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        const auto self = window_state<process_recovery>::of(window);
         if (!self) return;
-        self->timer_ = 0;
+        self->timer_ = false;
         run_guarded([&] {
             if (self->policy_.hang_due(clock::now())) self->failed(page_failure::hung);
             else self->arm_timer();
@@ -275,6 +270,7 @@ private:
         return webview_ != nullptr;
     }
 
+    HWND window_;
     backend& platform_;
     std::string start_address_;
     webview_rebuild rebuild_;
@@ -282,7 +278,7 @@ private:
     unsigned generation_ = 0;           // counts web views, for answers from an older one
     std::string last_address_;          // the last web address shown
     recovery_policy policy_;
-    UINT_PTR timer_ = 0;
+    bool timer_ = false;
     std::optional<reload_kind> reload_when_answered_;  // the player's reload waits for the page's answer
     bool gave_up_page_coming_ = false;   // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
@@ -297,7 +293,7 @@ void install(const feature::setup& on) {
     webview_rebuild rebuild = on.rebuild;
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
-        recovery = std::make_shared<process_recovery>(platform, start_address, std::move(rebuild));
+        recovery = std::make_shared<process_recovery>(window, platform, start_address, std::move(rebuild));
         if (!window_state<process_recovery>::keep(window, recovery)) return;
     }
     recovery->watch(webview);
