@@ -97,6 +97,8 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
 
 result<void> win32_backend::create_window_impl(const window_spec& request) {
     const auto& description = request.description;
+    // Before the first WebView2 call: a start that fails is what the log is for.
+    if (auto folder = data_folder(request.identifier)) start_support_log(*folder, request.client_version);
     if (auto ready = ensure_environment(request.identifier); !ready) return ready;
 
     auto created = create_native_window(request);
@@ -172,7 +174,6 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);
     if (auto folder = data_folder(request.identifier)) {
-        start_support_log(*folder, request.client_version, environment_.get());
         answer_permission_requests(webview.get(), window, *this, request.description.start_url,
                                    path_in(*folder, permission_answers_file_name));
     }

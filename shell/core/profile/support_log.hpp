@@ -63,6 +63,8 @@ private:
 // that cannot be used leaves the log closed and says why, and the client goes on.
 result<void> open_support_log(const native_path& folder);
 void close_support_log();
+// Whether the process's log is open: a backend opens it once, before its first engine call.
+bool support_log_is_open();
 void log_event(std::string_view event, std::string_view text);
 
 } // namespace shell
