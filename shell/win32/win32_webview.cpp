@@ -159,7 +159,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
-    recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), *this,
+    recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), environment_.get(), *this,
                                   request.description.start_url.href(),
                                   [this, label](const std::string& come_back_to, bool environment_died) {
                                       return replace_webview(label, come_back_to, environment_died);
@@ -222,29 +222,28 @@ result<void> win32_backend::replace_webview(const std::string& label, const std:
     if (!entry) return {};
     // A dead web view's environment is dead too; every web view of it is rebuilt in a new one.
     if (environment_died && environment_.get() == entry->environment) environment_.reset();
-    if (entry->controller) entry->controller->Close();
-    entry->controller.reset();
-    entry->webview.reset();
-    entry->environment = nullptr;
+    const auto drop_webview = [this, &label] {
+        auto* dropped = find(label);
+        if (!dropped) return;
+        if (dropped->controller) dropped->controller->Close();
+        dropped->controller.reset();
+        dropped->webview.reset();
+        dropped->environment = nullptr;
+    };
+    drop_webview();
     const std::string identifier = entry->request.identifier;
 
-    // A browser process that is still going away can fail the first new environment: one
-    // more try, in another new environment, before giving up.
+    // One try; the window's recovery waits and tries again (rebuild_attempts).
     auto rebuilt = ensure_environment(identifier);
     if (rebuilt) rebuilt = attach_webview(label, address);
-    if (!rebuilt && (entry = find(label))) {
-        if (entry->controller) entry->controller->Close();
-        entry->controller.reset();
-        entry->webview.reset();
-        entry->environment = nullptr;
-        environment_.reset();
-        rebuilt = ensure_environment(identifier);
-        if (rebuilt) rebuilt = attach_webview(label, address);
-    }
-    entry = find(label);
     // Closed by the player meanwhile: the application is ending anyway.
-    if (!entry) return {};
-    if (!rebuilt) return rebuilt;
+    if (!(entry = find(label))) return {};
+    if (!rebuilt) {
+        // Nothing half-made stays: the next try starts from a new environment.
+        drop_webview();
+        environment_.reset();
+        return rebuilt;
+    }
     resize_webview(*entry);
     if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};

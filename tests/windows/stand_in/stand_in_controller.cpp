@@ -1,5 +1,7 @@
 #include "stand_in_controller.hpp"
 
+#include "stand_in_browser_process.hpp"
+
 #include "stand_in_commands.hpp"
 #include "stand_in_keys.hpp"
 #include "stand_in_log.hpp"
@@ -190,7 +192,10 @@ HRESULT controller::close(self_type* self) {
 }
 
 void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) drop_window();
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        drop_window();
+        browser_process_failed();
+    }
     webview_->fail_process(kind);
 }
 

@@ -15,6 +15,13 @@ LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         (*task)();
         return 0;
     }
+    if (message == WM_TIMER) {
+        // A delayed task: its timer's id is the task.
+        KillTimer(hwnd, wparam);
+        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(wparam));
+        (*task)();
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -36,6 +43,11 @@ HWND task_window() {
 void post(std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     if (!PostMessageW(task_window(), run_task, 0, reinterpret_cast<LPARAM>(heap))) delete heap;
+}
+
+void post_after(unsigned ms, std::function<void()> task) {
+    auto* heap = new std::function<void()>(std::move(task));
+    if (!SetTimer(task_window(), reinterpret_cast<UINT_PTR>(heap), ms, nullptr)) delete heap;
 }
 
 } // namespace stand_in

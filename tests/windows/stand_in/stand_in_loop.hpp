@@ -8,5 +8,7 @@ namespace stand_in {
 
 // Queues `task` for the calling thread's message loop (the host's UI thread).
 void post(std::function<void()> task);
+// Queues `task` to run `ms` milliseconds from now, from the same loop.
+void post_after(unsigned ms, std::function<void()> task);
 
 } // namespace stand_in

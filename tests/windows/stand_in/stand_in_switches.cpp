@@ -28,12 +28,20 @@ switches read_switches() {
     s.no_accelerator_args2 = variable("QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2") == "1";
     const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
     if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
+    const std::string exit_ms = variable("QUILLABRONT_STANDIN_BROWSER_EXIT_MS");
+    if (!exit_ms.empty()) s.browser_exit_ms = static_cast<unsigned>(std::strtoul(exit_ms.c_str(), nullptr, 10));
+    const std::string server = variable("QUILLABRONT_STANDIN_SLOW_SERVER");
+    if (!server.empty()) s.slow_server_ms = static_cast<unsigned>(std::strtoul(server.c_str(), nullptr, 10));
     return s;
 }
 } // namespace
 
 switches& current_switches() {
     static switches s = read_switches();
+    const std::string exit_ms = variable("QUILLABRONT_STANDIN_BROWSER_EXIT_MS");
+    if (!exit_ms.empty()) s.browser_exit_ms = static_cast<unsigned>(std::strtoul(exit_ms.c_str(), nullptr, 10));
+    const std::string server = variable("QUILLABRONT_STANDIN_SLOW_SERVER");
+    if (!server.empty()) s.slow_server_ms = static_cast<unsigned>(std::strtoul(server.c_str(), nullptr, 10));
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "stand_in_webview.hpp"
 
+#include <utility>
+
 #include "stand_in_answers.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_schemes.hpp"
@@ -196,6 +198,14 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
         return S_OK;
     }
     held<executed_script> done(handler);
+    // ICoreWebView2::ExecuteScript: "If the method is run after the NavigationStarting
+    // event during a navigation, the script runs in the new document when loading it,
+    // around the time ContentLoading is run": no answer before the server's.
+    if (w->navigating_) {
+        log("script waits for the next document");
+        w->scripts_for_next_document_.push_back(done);
+        return S_OK;
+    }
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
     });
@@ -253,7 +263,16 @@ void webview::start_navigation(const std::string& target, navigation_facts facts
             raise(webview_event::navigation_completed, completed->get());
             return;
         }
-        post([this, keep, id, target, facts] { commit_document(id, target, facts); });
+        navigating_ = true;
+        // The server answers when it answers; only then does the document start.
+        const unsigned server_ms = is_network_address(target) ? current_switches().slow_server_ms : 0;
+        auto commit = [this, keep, id, target, facts] { commit_document(id, target, facts); };
+        if (server_ms) {
+            log("server answers later", {{"uri", target}, {"ms", server_ms}});
+            post_after(server_ms, commit);
+        } else {
+            post(commit);
+        }
     });
 }
 
@@ -296,8 +315,12 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     log("document", {{"uri", target}, {"scripts", ran}});
     if (view_) InvalidateRect(view_, nullptr, TRUE);
     raise(webview_event::source_changed, nullptr);
+    navigating_ = false;
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
     raise(webview_event::content_loading, loading->get());
+    // The scripts sent during the navigation run in this document, around ContentLoading.
+    for (auto& done : std::exchange(scripts_for_next_document_, {}))
+        post([done] { done->lpVtbl->Invoke(done.get(), S_OK, L"null"); });
     if (on_document_) on_document_();
     if (closed_) return;
     auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(
