@@ -13,7 +13,8 @@ and a POST to /__report whose body is JSON adds
 ("time" is seconds since the epoch; absent headers are null). /__report
 answers 204 and allows any origin, so pages of other origins can report too.
 GET or POST /__redirect?to=URL answers 302 (303 for POST) with Location: URL, for
-redirects through another host.
+redirects through another host. A GET with delay_ms=N in its query (N up to 10000)
+answers N milliseconds late, as a slow server does.
 
 A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 "Header: value" per line; such files are never served themselves.
@@ -237,6 +238,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self._record_request()
+        delay = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("delay_ms", [""])[0]
+        if delay.isdigit():
+            time.sleep(min(int(delay), 10000) / 1000)
         if not self._redirect(HTTPStatus.FOUND):
             self._serve_file(head_only=False)
 
