@@ -8,6 +8,7 @@
 #include "page_policy/offline_page.hpp"
 #include "page_policy/recovery_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -25,8 +26,6 @@ using clock = recovery_policy::clock;
 // page shows a started document: a page waiting for its server is not judged.
 // The engine reports a process unresponsive after about three seconds of silence.
 constexpr std::chrono::seconds engine_report_delay{3};
-
-std::string shown_address(const std::string& address) { return address_for_log(address); }
 
 const char* what_happened(page_failure failure) {
     return failure == page_failure::hung ? "stopped answering" : "crashed";
@@ -69,7 +68,7 @@ public:
             if (showing_gave_up_ && !gave_up_page_pending_) {
                 showing_gave_up_ = false;
                 policy_.player_reload(clock::now());
-                log_event("reload", "by the player, from the gave-up page: " + shown_address(last_uri_));
+                log_event(log_line::reload(reload_cause::player_from_gave_up_page, last_uri_));
             }
         } else if (event == WEBKIT_LOAD_COMMITTED) {
             probe_sent_.reset();
@@ -90,8 +89,8 @@ public:
     }
 
     // The process crashed or went over its memory limit.
-    void process_ended(const char* what) {
-        log_event("crash", std::string("the page's web process ") + what + ": " + shown_address(last_uri_));
+    void process_ended(process_end end) {
+        log_event(log_line::crash(end, last_uri_));
         act(page_failure::crashed, policy_.failed(page_failure::crashed, clock::now()));
     }
 
@@ -101,9 +100,9 @@ public:
         // loading is not judged, and its reload is a reload.
         if (!probe_sent_ && policy_.judges_the_page()) send_probe(now);
         const auto action = policy_.player_reload(now);
-        log_event("reload", std::string("by the player") +
-                                (action == recovery_action::end_and_reload ? ", the page not answering" : "") + ": " +
-                                shown_address(last_uri_));
+        log_event(log_line::reload(
+            action == recovery_action::end_and_reload ? reload_cause::player_page_not_answering : reload_cause::player,
+            last_uri_));
         const bool from_gave_up = showing_gave_up_;
         showing_gave_up_ = false;  // the load that follows is this reload, not a second one
         if (action == recovery_action::end_and_reload) {
@@ -190,31 +189,28 @@ private:
         // hang wait did not run out.
         const bool player_asked = policy_.hang_ends_player_reload(now);
         const auto action = policy_.failed(page_failure::hung, now);
-        if (player_asked)
-            log_event("reload", "by the player, the page not answering: " + shown_address(last_uri_));
-        else
-            log_event("hang", "the page did not answer: " + shown_address(last_uri_));
-        act(page_failure::hung, action);
+        // The player's reload, which the page did not take, goes on: it is no automatic one.
+        if (player_asked) log_event(log_line::reload(reload_cause::player_page_not_answering, last_uri_));
+        else log_event(log_line::hang(last_uri_));
+        act(page_failure::hung, action, !player_asked);
     }
 
-    void act(page_failure failure, recovery_action action) {
+    void act(page_failure failure, recovery_action action, bool automatic = true) {
         switch (action) {
             case recovery_action::reload:
             case recovery_action::rebuild:  // no browser process of its own on this engine
                 g_printerr("The page's web process %s; reloading the page.\n", what_happened(failure));
-                log_event("reload", "automatic: " + shown_address(last_uri_));
+                if (automatic) log_event(log_line::reload(reload_cause::automatic, last_uri_));
                 reload_soon(false);
                 break;
             case recovery_action::end_and_reload:
                 g_printerr("The page's web process %s; reloading the page.\n", what_happened(failure));
-                log_event("reload", "automatic, the page's process ended first: " + shown_address(last_uri_));
+                if (automatic) log_event(log_line::reload(reload_cause::automatic_process_ended, last_uri_));
                 end_and_reload();
                 break;
             case recovery_action::give_up:
                 if (!policy_gave_up_logged_) {
-                    log_event("gave-up", std::string(page_failure_name(failure)) + " " +
-                                             std::to_string(recovery_policy::max_reloads + 1) +
-                                             " times within a minute; showing the gave-up page");
+                    log_event(log_line::gave_up(failure, last_uri_));
                     g_printerr("The page's web process %s again (%d reloads within a minute); showing the "
                                "gave-up page.\n",
                                what_happened(failure), recovery_policy::max_reloads);
@@ -313,13 +309,13 @@ page_recovery* recovery_of(gpointer webview) {
     return static_cast<page_recovery*>(g_object_get_data(G_OBJECT(webview), recovery_key));
 }
 
-const char* reason_text(WebKitWebProcessTerminationReason reason) {
-    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "crashed";
+process_end end_of(WebKitWebProcessTerminationReason reason) {
+    return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? process_end::out_of_memory : process_end::crashed;
 }
 
 void on_web_process_terminated(WebKitWebView* webview, WebKitWebProcessTerminationReason reason, gpointer) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    run_guarded([&] { recovery_of(webview)->process_ended(reason_text(reason)); });
+    run_guarded([&] { recovery_of(webview)->process_ended(end_of(reason)); });
 }
 
 void on_uri_changed(GObject* webview, GParamSpec*, gpointer) {

@@ -1,20 +1,29 @@
 #include "gtk_downloads.hpp"
 
+#include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "gtk_profile.hpp"
 #include "loop/callback_guard.hpp"
+#include "page_policy/download_notice.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
 namespace {
 constexpr const char* state_key = "shell-downloads";
 constexpr const char* guard_world = "shell-downloads";
-constexpr guint notice_seconds = 8;
+constexpr const char* name_key = "shell-download-name";
+constexpr const char* folder_key = "shell-download-folder";
+constexpr const char* settled_key = "shell-download-settled";
 
 std::string downloads_folder() {
     gchar* user_dirs_path = g_build_filename(g_get_user_config_dir(), "user-dirs.dirs", nullptr);
@@ -27,7 +36,8 @@ std::string downloads_folder() {
     return downloads_folder_from_user_dirs(user_dirs, g_get_home_dir());
 }
 
-// One window's downloads: its game site and the bar that tells where a file went.
+// One window's downloads: its game site and the bar that tells where a file went, or why
+// it did not.
 class window_downloads {
 public:
     window_downloads(url game_site, GtkWidget* overlay) : game_site_(std::move(game_site)) {
@@ -41,9 +51,9 @@ public:
         gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_MIDDLE);
         gtk_label_set_max_width_chars(GTK_LABEL(label_), 60);
         gtk_box_append(GTK_BOX(bar_), label_);
-        auto* open = gtk_button_new_with_label("Open folder");
-        g_signal_connect(open, "clicked", G_CALLBACK(on_open_folder), this);
-        gtk_box_append(GTK_BOX(bar_), open);
+        open_ = gtk_button_new_with_label(std::string(open_folder_label).c_str());
+        g_signal_connect(open_, "clicked", G_CALLBACK(on_open_folder), this);
+        gtk_box_append(GTK_BOX(bar_), open_);
         gtk_widget_set_visible(bar_, FALSE);
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar_);
     }
@@ -55,13 +65,14 @@ public:
 
     const url& game_site() const { return game_site_; }
 
-    void saved(const std::string& folder, const std::string& name) {
+    // A newer notice replaces an older one; `folder` is what "Open folder" opens.
+    void show(const download_notice& notice, const std::string& folder = {}) {
         folder_ = folder;
-        const std::string text = "Saved \u201c" + name + "\u201d in " + folder;
-        gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+        gtk_label_set_text(GTK_LABEL(label_), notice.text.c_str());
+        gtk_widget_set_visible(open_, notice.offers_folder && !folder.empty());
         gtk_widget_set_visible(bar_, TRUE);
         if (hide_source_) g_source_remove(hide_source_);
-        hide_source_ = g_timeout_add_seconds(notice_seconds, on_hide, this);
+        hide_source_ = g_timeout_add_seconds(download_notice_seconds, on_hide, this);
     }
 
 private:
@@ -90,6 +101,7 @@ private:
     url game_site_;
     GtkWidget* bar_ = nullptr;
     GtkWidget* label_ = nullptr;
+    GtkWidget* open_ = nullptr;
     std::string folder_;
     guint hide_source_ = 0;
 };
@@ -104,52 +116,89 @@ std::string address_of(WebKitDownload* download) {
     return uri ? uri : "";
 }
 
-// The file's name and place, chosen when the engine knows the suggested name. Created
-// there with O_EXCL first, so that nothing else takes the name before the engine writes.
+void tell(WebKitDownload* download, const download_notice& notice, const std::string& folder = {}) {
+    if (auto* state = downloads_of(webkit_download_get_web_view(download))) state->show(notice, folder);
+}
+
+// The download ends here, before the engine writes anything: the player is told why.
+gboolean not_saved(WebKitDownload* download, const std::string& name, download_refusal why, const std::string& folder) {
+    g_object_set_data(G_OBJECT(download), settled_key, GINT_TO_POINTER(1));
+    log_event(log_line::download_refused(address_of(download), why, folder));
+    tell(download, unsaved_notice(name, why));
+    webkit_download_cancel(download);
+    return TRUE;
+}
+
+// Creates `path` if no file has that name: the name is then this download's, and no other
+// download, started at the same time or later, can take it (O_EXCL). The engine later
+// replaces the empty file with the downloaded one. False when the name is taken; an
+// error other than that leaves `error` set.
+bool reserve(const std::string& path, int& error) {
+    int descriptor = -1;
+    with_player_umask([&] { descriptor = g_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666); });
+    if (descriptor < 0) {
+        error = errno;
+        return false;
+    }
+    close(descriptor);
+    return true;
+}
+
+// The file's name and place, chosen when the engine knows the suggested name, and held by
+// creating the file at once (reserve).
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     return guarded_answer(FALSE, [&]() -> gboolean {
+        const std::string wanted = safe_download_name(suggested ? suggested : "");
         const std::string folder = downloads_folder();
-        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-            log_event("download", "refused: the folder " + folder + " cannot be made");
-            webkit_download_cancel(download);
-            return TRUE;
-        }
-        const auto name = unused_download_name(safe_download_name(suggested ? suggested : ""), [&](std::string_view n) {
+        if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+            return not_saved(download, wanted, download_refusal::folder_unusable, folder);
+        int failure = 0;
+        const auto name = unused_download_name(wanted, [&](std::string_view n) {
+            if (failure != 0) return true;  // a folder that refuses files: no name is tried further
             gchar* path = g_build_filename(folder.c_str(), std::string(n).c_str(), nullptr);
-            const bool taken = g_file_test(path, G_FILE_TEST_EXISTS) || g_file_test(path, G_FILE_TEST_IS_SYMLINK);
+            int error = 0;
+            const bool reserved = reserve(path, error);
             g_free(path);
-            return taken;
+            if (!reserved && error != EEXIST) failure = error;
+            return !reserved;
         });
-        if (!name) {
-            log_event("download", "refused: no free name in " + folder);
-            webkit_download_cancel(download);
-            return TRUE;
-        }
+        if (failure != 0) return not_saved(download, wanted, download_refusal::folder_unusable, folder);
+        if (!name) return not_saved(download, wanted, download_refusal::no_free_name, folder);
         gchar* path = g_build_filename(folder.c_str(), name->c_str(), nullptr);
-        webkit_download_set_allow_overwrite(download, FALSE);
+        // The file there is the one reserve made for this download.
+        webkit_download_set_allow_overwrite(download, TRUE);
         webkit_download_set_destination(download, path);
         g_free(path);
-        g_object_set_data_full(G_OBJECT(download), "shell-download-name", g_strdup(name->c_str()), g_free);
-        g_object_set_data_full(G_OBJECT(download), "shell-download-folder", g_strdup(folder.c_str()), g_free);
+        g_object_set_data_full(G_OBJECT(download), name_key, g_strdup(name->c_str()), g_free);
+        g_object_set_data_full(G_OBJECT(download), folder_key, g_strdup(folder.c_str()), g_free);
         return TRUE;
     });
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
     run_guarded([&] {
-        const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "shell-download-name"));
-        const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "shell-download-folder"));
-        if (!name || !folder || g_object_get_data(G_OBJECT(download), "shell-download-failed")) return;
-        log_event("download", "saved " + address_for_log(address_of(download)) + " as " + name + " in " + folder);
-        if (auto* state = downloads_of(webkit_download_get_web_view(download))) state->saved(folder, name);
+        const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), name_key));
+        const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(download), folder_key));
+        if (!name || !folder || g_object_get_data(G_OBJECT(download), settled_key)) return;
+        log_event(log_line::download_saved(address_of(download), name, folder));
+        tell(download, saved_notice(name, folder_display_name(folder)), folder);
     });
 }
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     run_guarded([&] {
-        g_object_set_data(G_OBJECT(download), "shell-download-failed", GINT_TO_POINTER(1));
-        log_event("download", "failed " + address_for_log(address_of(download)) + ": " +
-                                  (error ? error->message : "unknown error"));
+        if (g_object_get_data(G_OBJECT(download), settled_key)) return;
+        g_object_set_data(G_OBJECT(download), settled_key, GINT_TO_POINTER(1));
+        const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), name_key));
+        const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(download), folder_key));
+        if (!name || !folder) return;
+        // The empty file that held the name goes: nothing half-made stays in the folder.
+        gchar* path = g_build_filename(folder, name, nullptr);
+        GStatBuf file{};
+        if (g_lstat(path, &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0) g_unlink(path);
+        g_free(path);
+        log_event(log_line::download_failed(address_of(download), error ? error->message : "unknown error"));
+        tell(download, unfinished_notice(name));
     });
 }
 
@@ -158,7 +207,7 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
         const auto address = address_of(download);
         auto* state = downloads_of(webkit_download_get_web_view(download));
         if (state && made_by_another_site(address, state->game_site())) {
-            log_event("download", "refused " + address_for_log(address) + ": made by a frame of another site");
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             webkit_download_cancel(download);
             return;
         }
@@ -186,7 +235,7 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
         const std::string address = uri ? uri : "";
         auto* state = downloads_of(webview);
         if (!state || download_allowed({false, "", address}, state->game_site())) return FALSE;
-        log_event("download", "refused " + address_for_log(address) + ": a frame of another site");
+        log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     });

@@ -3,6 +3,7 @@
 #include "loop/callback_guard.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -21,8 +22,7 @@ public:
     // False when the page could not be made, so the engine's own page stays.
     bool failed(unreachable_reason reason, const char* failing_uri) {
         const auto delay = state_.load_failed();
-        log_event("load-error", address_for_log(failing_uri ? failing_uri : "") + ": " +
-                                    std::string(unreachable_reason_text(reason)));
+        log_event(log_line::load_error(failing_uri ? failing_uri : "", reason, delay));
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return false;

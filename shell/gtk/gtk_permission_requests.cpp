@@ -1,14 +1,17 @@
 #include "gtk_permission_requests.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loop/callback_guard.hpp"
-#include "page_policy/permission_request_policy.hpp"
+#include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -48,40 +51,27 @@ std::optional<permission_kind> kind_queried(std::string_view name) {
     return std::nullopt;
 }
 
-class permission_asker;
-
-// The client's own question for one kind: a small window over the game. Requests of the
-// same kind that come while it is open wait for the same answer.
-struct open_question {
-    GtkWindow* dialog = nullptr;
-    std::vector<WebKitPermissionRequest*> waiting;  // referenced
-};
-
+// The web view's questions (permission_questions decides), the engine's requests that
+// wait for them, and the one dialog open.
 class permission_asker {
 public:
     permission_asker(GtkWindow* window, WebKitWebView* webview, url game_site, std::filesystem::path answers_file)
-        : window_(window), webview_(webview), game_site_(std::move(game_site)),
-          answers_file_(std::move(answers_file)) {}
+        : window_(window), webview_(webview), game_site_(game_site), answers_file_(std::move(answers_file)),
+          questions_(std::move(game_site)) {}
     ~permission_asker() { drop_questions(); }
     permission_asker(const permission_asker&) = delete;
     permission_asker& operator=(const permission_asker&) = delete;
 
     void requested(WebKitPermissionRequest* request) {
-        g_object_ref(request);
-        settle(request);
+        const auto id = next_id_++;
+        waiting_.emplace(id, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+        carry_out(questions_.requested(id, kinds_of(request), {asking_origin()}, answers()));
     }
 
-    // The web view is going away: what still waits is refused and the questions close.
+    // The web view is going away: what still waits is refused and the dialog closes.
     void drop_questions() {
-        auto questions = std::move(questions_);
-        questions_.clear();
-        for (auto& [kind, question] : questions) {
-            for (auto* request : question.waiting) {
-                webkit_permission_request_deny(request);
-                g_object_unref(request);
-            }
-            if (question.dialog) gtk_window_destroy(question.dialog);
-        }
+        close_dialog();
+        carry_out(questions_.window_gone());
     }
 
     WebKitPermissionState state_for(std::string_view name, WebKitSecurityOrigin* origin) {
@@ -90,7 +80,7 @@ public:
         char* origin_text = webkit_security_origin_to_string(origin);
         const std::string origin_string = origin_text ? origin_text : "null";
         g_free(origin_text);
-        const auto decision = decide_permission({*kind, origin_string, true}, game_site_, answers());
+        const auto decision = decide_permission({*kind, origin_string}, game_site_, answers());
         switch (decision.outcome) {
             case permission_outcome::allow: return WEBKIT_PERMISSION_STATE_GRANTED;
             case permission_outcome::deny: return WEBKIT_PERMISSION_STATE_DENIED;
@@ -103,59 +93,55 @@ private:
     permission_answers answers() const { return permission_answers::load(answers_file_.native()); }
 
     // The engine names no origin or frame for a request: it comes from the document the
-    // web view shows, and WebKit itself keeps these calls from frames of other sites (its
-    // Permissions Policy refuses microphone, camera and the rest to a cross-origin frame
-    // the page did not delegate them to, and it refuses notifications there outright).
+    // web view shows. Frames do not get this far: the frame guard (frame_permission_guard.js)
+    // refuses their calls in the frame itself, and WebKit's Permissions Policy refuses
+    // another site's frame what the page did not delegate to it.
     std::string asking_origin() const {
         const char* uri = webkit_web_view_get_uri(webview_);
         const auto parsed = url::parse(uri ? uri : "");
         return parsed ? parsed->origin() : "null";
     }
 
-    // Answers `request` if every kind it stands for is decided; otherwise asks about the
-    // first undecided kind and comes back when the player answered.
-    void settle(WebKitPermissionRequest* request) {
-        const auto origin = asking_origin();
-        const auto stored = answers();
-        for (const auto kind : kinds_of(request)) {
-            const auto decision = decide_permission({kind, origin, true}, game_site_, stored);
-            if (decision.outcome == permission_outcome::deny) {
-                log_event("permission", std::string(permission_kind_name(kind)) + " refused for " + origin + ": " +
-                                            std::string(decision.why));
-                finish(request, false);
-                return;
-            }
-            if (decision.outcome == permission_outcome::ask) {
-                ask(kind, request);
-                return;
-            }
+    keep_permission_answer keeper() const {
+        return [file = answers_file_.native()](permission_kind kind, permission_answer answer) {
+            return permission_answers::store(file, permission_kind_name(kind), answer);
+        };
+    }
+
+    void carry_out(const permission_steps& steps) {
+        for (const auto& entry : steps.log) log_event(entry);
+        for (const auto& [id, allowed] : steps.settled) {
+            const auto found = waiting_.find(id);
+            if (found == waiting_.end()) continue;
+            auto* request = found->second;
+            waiting_.erase(found);
+            if (allowed)
+                webkit_permission_request_allow(request);
+            else
+                webkit_permission_request_deny(request);
+            g_object_unref(request);
         }
-        finish(request, true);
+        if (steps.ask) dialog_ = make_dialog(*steps.ask);
     }
 
-    static void finish(WebKitPermissionRequest* request, bool allowed) {
-        if (allowed)
-            webkit_permission_request_allow(request);
-        else
-            webkit_permission_request_deny(request);
-        g_object_unref(request);
+    void close_dialog() {
+        if (auto* dialog = std::exchange(dialog_, nullptr)) gtk_window_destroy(dialog);
     }
 
-    void ask(permission_kind kind, WebKitPermissionRequest* request) {
-        auto& question = questions_[kind];
-        question.waiting.push_back(request);
-        if (!question.dialog) question.dialog = make_dialog(kind);
-    }
-
-    struct button_data {
+    struct reply_data {
         permission_asker* asker;
-        permission_kind kind;
-        bool allow;
+        permission_reply reply;
     };
+    static void connect_reply(gpointer instance, const char* signal, GCallback callback, permission_asker* asker,
+                              permission_reply reply) {
+        g_signal_connect_data(instance, signal, callback, new reply_data{asker, reply},
+                              [](gpointer data, GClosure*) { delete static_cast<reply_data*>(data); },
+                              GConnectFlags{});
+    }
 
     GtkWindow* make_dialog(permission_kind kind) {
         auto* dialog = GTK_WINDOW(gtk_window_new());
-        gtk_window_set_title(dialog, "Quillabront: permission");
+        gtk_window_set_title(dialog, std::string(permission_dialog_title).c_str());
         gtk_window_set_transient_for(dialog, window_);
         gtk_window_set_modal(dialog, TRUE);
         gtk_window_set_resizable(dialog, FALSE);
@@ -170,8 +156,7 @@ private:
         gtk_label_set_wrap(GTK_LABEL(question), TRUE);
         gtk_widget_add_css_class(question, "title-4");
         gtk_box_append(GTK_BOX(box), question);
-        auto* note = gtk_label_new("The client keeps your answer. To be asked again, remove it from "
-                                   "permission-answers.json in the client's data folder.");
+        auto* note = gtk_label_new(std::string(permission_dialog_note).c_str());
         gtk_label_set_wrap(GTK_LABEL(note), TRUE);
         gtk_label_set_max_width_chars(GTK_LABEL(note), 48);
         gtk_widget_add_css_class(note, "dim-label");
@@ -179,21 +164,22 @@ private:
 
         auto* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
         gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-        auto* refuse = gtk_button_new_with_mnemonic("_Don't allow");
-        auto* allow = gtk_button_new_with_mnemonic("_Allow");
-        gtk_widget_add_css_class(allow, "suggested-action");
-        for (auto [button, allowed] : {std::pair{refuse, false}, std::pair{allow, true}}) {
-            g_signal_connect_data(button, "clicked", G_CALLBACK(on_answered), new button_data{this, kind, allowed},
-                                  [](gpointer data, GClosure*) { delete static_cast<button_data*>(data); },
-                                  GConnectFlags{});
-            gtk_box_append(GTK_BOX(buttons), button);
+        GtkWidget* default_button = nullptr;
+        for (const auto& button : permission_dialog_buttons) {
+            // The access key's letter, underlined: "_Allow", "_Don't allow".
+            const auto at = std::min(button.label.find(button.access_key), button.label.size());
+            const std::string label =
+                std::string(button.label.substr(0, at)) + "_" + std::string(button.label.substr(at));
+            auto* widget = gtk_button_new_with_mnemonic(label.c_str());
+            if (button.reply == permission_reply::allow) gtk_widget_add_css_class(widget, "suggested-action");
+            if (button.reply == permission_dialog_default) default_button = widget;
+            connect_reply(widget, "clicked", G_CALLBACK(on_answered), this, button.reply);
+            gtk_box_append(GTK_BOX(buttons), widget);
         }
         gtk_box_append(GTK_BOX(box), buttons);
         gtk_window_set_child(dialog, box);
         // Closed without an answer: refused this time, asked again next time.
-        g_signal_connect_data(dialog, "close-request", G_CALLBACK(on_closed), new button_data{this, kind, false},
-                              [](gpointer data, GClosure*) { delete static_cast<button_data*>(data); },
-                              GConnectFlags{});
+        connect_reply(dialog, "close-request", G_CALLBACK(on_closed), this, permission_reply::closed);
         // Escape closes it, as it does a dialog: no answer.
         auto* shortcuts = gtk_shortcut_controller_new();
         gtk_shortcut_controller_add_shortcut(
@@ -201,54 +187,36 @@ private:
             gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType{}),
                              gtk_named_action_new("window.close")));
         gtk_widget_add_controller(GTK_WIDGET(dialog), shortcuts);
-        gtk_window_set_default_widget(dialog, refuse);
+        gtk_window_set_default_widget(dialog, default_button);
         gtk_window_present(dialog);
-        gtk_widget_grab_focus(refuse);
+        gtk_widget_grab_focus(default_button);
         return dialog;
     }
 
     static void on_answered(GtkButton*, gpointer data) {
-        const auto* d = static_cast<button_data*>(data);
-        run_guarded([&] { d->asker->answered(d->kind, d->allow, true); });
+        const auto* d = static_cast<reply_data*>(data);
+        run_guarded([&] { d->asker->replied(d->reply); });
     }
 
     static gboolean on_closed(GtkWindow*, gpointer data) {
-        const auto* d = static_cast<button_data*>(data);
-        run_guarded([&] { d->asker->answered(d->kind, false, false); });
-        return TRUE;  // answered() destroyed it
+        const auto* d = static_cast<reply_data*>(data);
+        run_guarded([&] { d->asker->replied(d->reply); });
+        return TRUE;  // replied() destroyed it
     }
 
-    void answered(permission_kind kind, bool allow, bool keep) {
-        const auto found = questions_.find(kind);
-        if (found == questions_.end()) return;
-        auto question = std::move(found->second);
-        questions_.erase(found);
-        const auto name = std::string(permission_kind_name(kind));
-        const auto answer = allow ? permission_answer::granted : permission_answer::denied;
-        if (keep) {
-            if (auto stored = permission_answers::store(answers_file_.native(), name, answer); !stored)
-                g_printerr("The answer could not be kept: %s\n", stored.error_value().message.c_str());
-        }
-        log_event("permission", name + " " + (keep ? std::string(permission_answer_name(answer))
-                                                    : std::string("refused this time: the question was closed")) +
-                                    " by the player");
-        gtk_window_destroy(question.dialog);
-        // Each waiting request goes on: its other kinds may still need deciding. One closed
-        // without an answer is refused, as the player said nothing to keep.
-        for (auto* request : question.waiting) {
-            if (!keep) {
-                finish(request, false);
-                continue;
-            }
-            settle(request);
-        }
+    void replied(permission_reply reply) {
+        close_dialog();
+        carry_out(questions_.replied(reply, answers(), keeper()));
     }
 
     GtkWindow* window_;
     WebKitWebView* webview_;
     url game_site_;
     std::filesystem::path answers_file_;
-    std::map<permission_kind, open_question> questions_;
+    permission_questions questions_;
+    permission_request_id next_id_ = 1;
+    std::map<permission_request_id, WebKitPermissionRequest*> waiting_;  // referenced
+    GtkWindow* dialog_ = nullptr;
 };
 
 permission_asker* asker_of(gpointer webview) {
@@ -321,6 +289,11 @@ void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const
     g_signal_connect(webview, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     g_signal_connect(webview, "query-permission-state", G_CALLBACK(on_query_permission_state), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
+    const std::string guard(frame_permission_guard_script);
+    auto* script = webkit_user_script_new(guard.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webview), script);
+    webkit_user_script_unref(script);
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
 

@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell::gtk {
 
@@ -16,11 +17,12 @@ void start_support_log(const std::string& identifier, const std::string& client_
         g_printerr("No support log: %s\n", opened.error_value().message.c_str());
         return;
     }
-    log_event("start", "client " + client_version + ", engine WebKitGTK " + std::to_string(webkit_get_major_version()) +
-                           "." + std::to_string(webkit_get_minor_version()) + "." +
-                           std::to_string(webkit_get_micro_version()) + ", GTK " +
-                           std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) +
-                           "." + std::to_string(gtk_get_micro_version()));
+    log_event(log_line::start(client_version, "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                                                  std::to_string(webkit_get_minor_version()) + "." +
+                                                  std::to_string(webkit_get_micro_version()) + ", GTK " +
+                                                  std::to_string(gtk_get_major_version()) + "." +
+                                                  std::to_string(gtk_get_minor_version()) + "." +
+                                                  std::to_string(gtk_get_micro_version())));
 }
 
 } // namespace shell::gtk

@@ -14,6 +14,7 @@
 #include "page_policy/rebuild_attempts.hpp"
 #include "page_policy/recovery_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_no_webview_message.hpp"
@@ -46,16 +47,6 @@ bool is_player_reload_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
     if (key == VK_F5) return true;
     return key == 'R' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
-}
-
-// The support log's word for each failure.
-const char* failure_event(page_failure failure) {
-    switch (failure) {
-        case page_failure::crashed: return "crash";
-        case page_failure::hung: return "hang";
-        case page_failure::browser_lost: return "browser-lost";
-    }
-    return "failure";
 }
 
 UINT timer_wait(std::chrono::milliseconds wait) {
@@ -181,7 +172,7 @@ private:
         if (!awaiting_browser_exit_) return;
         awaiting_browser_exit_ = false;
         KillTimer(window_, rebuild_timer);
-        log_event("browser-exited", "the old browser process let go of the profile");
+        log_event(log_line::rebuild_waited(true));
         post_rebuild();
     }
 
@@ -198,12 +189,10 @@ private:
 
     // The engine says the page stopped answering input; it may only be busy. Its first
     // report starts the wait (during a navigation too: the engine judges the process);
-    // the reports after it, every few seconds, change nothing.
+    // the reports after it, every few seconds, change nothing (the earliest counts).
     void engine_reports_silence() {
         if (policy_.given_up()) return;
-        const bool first = !policy_.hang_deadline();
         policy_.silent_since(clock::now());
-        if (first) log_event("hang", "the engine reports the page not answering input; waiting for it");
     }
 
     void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -211,7 +200,7 @@ private:
         if (policy_.given_up() && showing_gave_up_page_) {
             showing_gave_up_page_ = false;
             policy_.player_reload(clock::now());
-            log_event("reload", "the player's Reload on the client's page");
+            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
         }
         UINT64 id = 0;
         if (SUCCEEDED(args->get_NavigationId(&id))) navigation_id_ = id;
@@ -253,7 +242,7 @@ private:
         const auto now = clock::now();
         if (probe_sent_ && policy_.judges_the_page()) policy_.silent_since(*probe_sent_);
         if (policy_.hang_due(now)) {
-            hung(now);
+            failed(page_failure::hung);
             return;
         }
         if (!probe_sent_) send_probe(now);
@@ -295,16 +284,10 @@ private:
         SetTimer(window_, deadline_timer, timer_wait(wait), nullptr);
     }
 
-    void hung(clock::time_point now) {
-        const bool player_asked = policy_.hang_ends_player_reload(now);
-        if (player_asked) log_event("reload", "the player's reload, the page not answering: a new web view");
-        failed(page_failure::hung);
-    }
-
     void player_reload() {
-        log_event("reload", "the player's reload (F5)");
         reload_when_answered_ = false;
         if (showing_gave_up_page_ || policy_.given_up()) {
+            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
             showing_gave_up_page_ = false;
             gave_up_page_coming_ = false;
             policy_.player_reload(clock::now());
@@ -315,15 +298,18 @@ private:
         const auto now = clock::now();
         // A page that is loading is not judged: the player's reload is a reload.
         if (!policy_.judges_the_page()) {
+            log_event(log_line::reload(reload_cause::player, come_back_to()));
             policy_.player_reload(now);
             if (webview_) webview_->Reload();
             return;
         }
         if (probe_sent_) policy_.silent_since(*probe_sent_);
         if (policy_.player_reload(now) == recovery_action::end_and_reload) {
+            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
             act(page_failure::hung, recovery_action::end_and_reload);
             return;
         }
+        log_event(log_line::reload(reload_cause::player, come_back_to()));
         // A page that answers takes the reload; one that does not gets a new web view
         // within the player's patience (the deadline).
         reload_when_answered_ = true;
@@ -333,13 +319,33 @@ private:
     }
 
     void failed(page_failure failure) {
-        const auto action = policy_.failed(failure, clock::now());
+        const auto now = clock::now();
+        const bool player_asked = failure == page_failure::hung && policy_.hang_ends_player_reload(now);
+        const bool gave_up_before = policy_.given_up();
+        const auto action = policy_.failed(failure, now);
         KillTimer(window_, deadline_timer);
         probe_sent_.reset();
         reload_when_answered_ = false;
-        log_event(failure_event(failure),
-                  std::string(recovery_action_name(action)) + ": " + address_for_log(come_back_to()));
+        log_failure(failure, action, player_asked, gave_up_before);
         act(failure, action);
+    }
+
+    void log_failure(page_failure failure, recovery_action action, bool player_asked, bool gave_up_before) {
+        const auto& address = come_back_to();
+        switch (failure) {
+            case page_failure::crashed: log_event(log_line::crash(process_end::crashed, address)); break;
+            case page_failure::browser_lost: log_event(log_line::crash(process_end::browser_lost, address)); break;
+            case page_failure::hung:
+                // The player's reload, which the page did not take, goes on: no automatic one.
+                if (player_asked) {
+                    log_event(log_line::reload(reload_cause::player_page_not_answering, address));
+                    return;
+                }
+                log_event(log_line::hang(address));
+                break;
+        }
+        if (const auto cause = log_line::automatic_reload_cause(action, false)) log_event(log_line::reload(*cause, address));
+        else if (!gave_up_before) log_event(log_line::gave_up(failure, address));
     }
 
     void act(page_failure failure, recovery_action action) {
@@ -383,7 +389,7 @@ private:
     void rebuild_due() {
         if (awaiting_browser_exit_) {
             awaiting_browser_exit_ = false;
-            log_event("browser-exit-late", "no word from the old browser process; a new environment anyway");
+            log_event(log_line::rebuild_waited(false));
         }
         try_rebuild();
     }
@@ -399,7 +405,6 @@ private:
             plan_.reset();
             attempts_.succeeded();
             message_.hide();
-            log_event("rebuild", "a new web view: " + address_for_log(plan.address));
             if (plan.gave_up) show_gave_up_page(*plan.gave_up);
             return;
         }
@@ -407,19 +412,18 @@ private:
         webview_ = nullptr;
         plan_->environment_died = true;
         const auto wait = attempts_.failed();
-        log_event("rebuild-failed", rebuilt.error_value().message);
+        log_event(log_line::rebuild_failed(rebuilt.error_value().message, wait));
         if (wait) {
             SetTimer(window_, rebuild_timer, timer_wait(*wait), nullptr);
             return;
         }
-        log_event("no-web-view", "showing the client's message with Retry");
         message_.show(window_);
     }
 
     // Retry on the client's message (its button, F5): the game, with a new budget.
     void player_retry() {
         if (!plan_ || rebuilding_) return;
-        log_event("retry", "the player's Retry");
+        log_event(log_line::reload(reload_cause::player_retry, come_back_to()));
         message_.hide();
         KillTimer(window_, rebuild_timer);
         attempts_.player_retry();

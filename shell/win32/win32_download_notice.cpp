@@ -13,7 +13,7 @@ namespace {
 constexpr const wchar_t* notice_class = L"QuillabrontDownloadNotice";
 constexpr const wchar_t* saved_path_property = L"QuillabrontSavedPath";
 constexpr UINT_PTR hide_timer = 1;
-constexpr UINT shown_for_ms = 10000;
+constexpr UINT shown_for_ms = download_notice_seconds * 1000;
 constexpr int show_button_id = 1;
 
 LRESULT CALLBACK notice_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
@@ -42,7 +42,7 @@ LRESULT CALLBACK notice_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 }
 } // namespace
 
-void show_download_notice(HWND window, const std::string& name, const std::wstring& saved_path) {
+void show_download_notice(HWND window, const download_notice& notice_words, const std::wstring& saved_path) {
     if (!IsWindow(window)) return;
     if (!register_window_class_once({.name = notice_class,
                                      .procedure = notice_proc,
@@ -61,9 +61,8 @@ void show_download_notice(HWND window, const std::string& name, const std::wstri
     const HWND notice = CreateWindowExW(0, notice_class, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, client.bottom - height,
                                         width, height, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!notice) return;
-    const bool saved = !saved_path.empty();
-    const std::wstring text = saved ? L"Saved " + widen(name) + L" in Downloads"
-                                    : L"The download of " + widen(name) + L" did not finish";
+    const bool saved = notice_words.offers_folder && !saved_path.empty();
+    const std::wstring text = widen(notice_words.text);
     const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     const HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_CENTERIMAGE,
                                        margin, 0, width - button_width - 3 * margin, height, notice, nullptr,
@@ -71,7 +70,7 @@ void show_download_notice(HWND window, const std::string& name, const std::wstri
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (saved) {
         SetPropW(notice, saved_path_property, new std::wstring(saved_path));
-        const HWND button = CreateWindowExW(0, L"BUTTON", L"Show in folder", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+        const HWND button = CreateWindowExW(0, L"BUTTON", widen(open_folder_label).c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
                                             width - button_width - margin, margin, button_width, height - 2 * margin,
                                             notice, reinterpret_cast<HMENU>(static_cast<INT_PTR>(show_button_id)),
                                             GetModuleHandleW(nullptr), nullptr);

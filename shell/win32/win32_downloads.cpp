@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "page_policy/download_notice.hpp"
 #include "page_policy/download_policy.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_download_notice.hpp"
 #include "win32_text.hpp"
@@ -21,28 +22,45 @@
 namespace shell::win32 {
 
 namespace {
+// The Downloads known folder, made when it is not there; empty when it cannot be found or
+// made (a share that is offline, a policy that forbids it).
 std::wstring downloads_folder() {
     wchar_t* path = nullptr;
     std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path))) folder = path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_CREATE, nullptr, &path)) && path) folder = path;
     CoTaskMemFree(path);
     return folder;
 }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The name the engine worked out from the response (its proposed path's last part).
-std::string suggested_name(ICoreWebView2DownloadStartingEventArgs* args) {
+// The path the engine proposes (get_ResultFilePath: its default folder and its name).
+std::wstring proposed_path(ICoreWebView2DownloadStartingEventArgs* args) {
     cotask_string proposed;
     if (FAILED(args->get_ResultFilePath(proposed.put())) || !proposed) return {};
-    const std::wstring path = proposed.get();
-    const auto slash = path.find_last_of(L"\\/");
-    return narrow((slash == std::wstring::npos ? path : path.substr(slash + 1)).c_str());
+    return proposed.get();
+}
+
+// The name the site gave: the proposed path's last part, less any copy number the engine
+// added to make it unique in its own folder.
+std::string suggested_name(const std::wstring& proposed) {
+    const auto slash = proposed.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : proposed.substr(0, slash);
+    const std::string name = narrow(slash == std::wstring::npos ? proposed : proposed.substr(slash + 1));
+    return name_before_engine_copy_number(name, [&](std::string_view original) {
+        return !folder.empty() && exists(folder + L"\\" + widen(original));
+    });
 }
 
 std::string address_of(ICoreWebView2DownloadOperation* operation) {
     cotask_string address;
     return SUCCEEDED(operation->get_Uri(address.put())) && address ? narrow(address.get()) : std::string();
+}
+
+std::string interrupt_text(ICoreWebView2DownloadOperation* operation) {
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+    if (FAILED(operation->get_InterruptReason(&reason))) return "no reason given";
+    return "interrupt reason " + std::to_string(static_cast<int>(reason));
 }
 
 class download_saver : public std::enable_shared_from_this<download_saver> {
@@ -65,39 +83,50 @@ public:
         const bool from_a_frame = std::any_of(frame_targets_.begin(), frame_targets_.end(),
                                               [&](const auto& seen) { return seen.first == address; });
         if (made_by_another_site(address, game_site_) || !download_allowed({!from_a_frame, "", address}, game_site_)) {
-            log_event("download", "refused: " + address_for_log(address) + " comes from another site's frame");
+            log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
             args->put_Cancel(TRUE);
             return;
         }
+        const std::string wanted = safe_download_name(suggested_name(proposed_path(args)));
         const std::wstring folder = downloads_folder();
-        const auto name = unused_download_name(safe_download_name(suggested_name(args)), [&](std::string_view candidate) {
-            const std::wstring path = folder + L"\\" + widen(std::string(candidate));
-            return reserved_.contains(path) || exists(path);
+        if (folder.empty()) return not_saved(args, address, wanted, download_refusal::folder_unusable, {});
+        const auto name = unused_download_name(wanted, [&](std::string_view candidate) {
+            const std::wstring path = folder + L"\\" + widen(candidate);
+            return in_flight_.holds(narrow(path)) || exists(path);
         });
-        if (folder.empty() || !name) {
-            log_event("download", "refused: no free name in the Downloads folder for " + address_for_log(address));
-            args->put_Cancel(TRUE);
-            return;
-        }
+        if (!name) return not_saved(args, address, wanted, download_refusal::no_free_name, narrow(folder));
         // The engine overwrites the file a path names; held until this download ends so
-        // that another one started meanwhile takes another name.
+        // that another one started meanwhile takes another name, whatever its case.
         const std::wstring path = folder + L"\\" + widen(*name);
-        reserved_.insert(path);
-        args->put_ResultFilePath(path.c_str());
-        log_event("download", "saving " + address_for_log(address) + " as " + narrow(path.c_str()));
-        watch(operation.get(), path, *name);
+        if (FAILED(args->put_ResultFilePath(path.c_str())))
+            return not_saved(args, address, wanted, download_refusal::folder_unusable, narrow(folder));
+        in_flight_.hold(narrow(path));
+        watch(operation.get(), address, folder, *name);
     }
 
 private:
-    void watch(ICoreWebView2DownloadOperation* operation, const std::wstring& path, const std::string& name) {
+    void not_saved(ICoreWebView2DownloadStartingEventArgs* args, const std::string& address, const std::string& name,
+                   download_refusal why, const std::string& folder) {
+        log_event(log_line::download_refused(address, why, folder));
+        args->put_Cancel(TRUE);
+        show_download_notice(window_, unsaved_notice(name, why), {});
+    }
+
+    void watch(ICoreWebView2DownloadOperation* operation, const std::string& address, const std::wstring& folder,
+               const std::string& name) {
         auto on_changed = make_callback<state_changed_callback>(
-            [self = shared_from_this(), path, name](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+            [self = shared_from_this(), address, folder, name](ICoreWebView2DownloadOperation* sender, IUnknown*) {
                 COREWEBVIEW2_DOWNLOAD_STATE state{};
                 if (FAILED(sender->get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return S_OK;
-                self->reserved_.erase(path);
-                const bool saved = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
-                log_event("download", (saved ? "saved " : "interrupted: ") + narrow(path.c_str()));
-                show_download_notice(self->window_, name, saved ? path : std::wstring());
+                const std::wstring path = folder + L"\\" + widen(name);
+                self->in_flight_.release(narrow(path));
+                if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+                    log_event(log_line::download_saved(address, name, narrow(folder)));
+                    show_download_notice(self->window_, saved_notice(name, folder_display_name(narrow(folder))), path);
+                } else {
+                    log_event(log_line::download_failed(address, interrupt_text(sender)));
+                    show_download_notice(self->window_, unfinished_notice(name), {});
+                }
                 return S_OK;
             });
         EventRegistrationToken token{};
@@ -106,7 +135,7 @@ private:
 
     HWND window_;
     url game_site_;
-    std::set<std::wstring> reserved_;
+    download_names_in_flight in_flight_{name_case::ignored};
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> frame_targets_;
 };
 } // namespace

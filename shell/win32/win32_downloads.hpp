@@ -1,9 +1,10 @@
 #pragma once
 // Downloads on WebView2 (ICoreWebView2_4::DownloadStarting): into the player's Downloads
 // known folder, under the name the site suggests made safe, never over a file already
-// there (download_policy), with the engine's download flyout hidden (Handled). When a
-// file is saved, a bar at the foot of the window names it for ten seconds, with a button
-// that shows it in Explorer.
+// there, also by another download still in flight whatever the case of its name
+// (download_policy), with the engine's download flyout hidden (Handled). A bar at the foot
+// of the window then says where the file went, that it did not finish, or why it cannot
+// be saved (download_notice, the same words as on Linux).
 //
 // Frames of other sites start none. The engine does not say which document started a
 // download; what the client can tell: a file a frame navigated to (FrameNavigationStarting

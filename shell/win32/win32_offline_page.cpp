@@ -6,6 +6,7 @@
 #include "page_policy/navigation_policy.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
@@ -28,10 +29,10 @@ public:
     void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
         navigating_ = true;
         cotask_string target;
-        const std::string text = SUCCEEDED(args->get_Uri(target.put())) && target ? narrow(target.get()) : std::string();
+        target_ = SUCCEEDED(args->get_Uri(target.put())) && target ? narrow(target.get()) : std::string();
         // Only a web address can be offline. Another program's address ends in a failed
         // navigation too (ConnectionAborted, says the reference for LaunchingExternalUriScheme).
-        web_target_ = reaches_a_server(text);
+        web_target_ = reaches_a_server(target_);
     }
 
     void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
@@ -67,8 +68,7 @@ public:
 private:
     void failed(unreachable_reason reason) {
         const auto delay = state_.load_failed();
-        log_event("load error", address_for_log(start_address_) + ": " + std::string(unreachable_reason_text(reason)) +
-                                    "; trying again in " + std::to_string(delay.count()) + " s");
+        log_event(log_line::load_error(target_, reason, delay));
         auto page = render_offline_page(offline_page_template,
                                         offline_page_facts{reason, start_address_, delay, offline_page_artwork});
         if (!page) return;
@@ -104,6 +104,7 @@ private:
     offline_retry state_;
     UINT_PTR retry_timer_ = 0;
     bool navigating_ = false;
+    std::string target_;      // where the navigation under way goes
     bool web_target_ = true;  // the navigation under way is to a web address
 };
 } // namespace

@@ -2,23 +2,22 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "page_policy/permission_request_policy.hpp"
+#include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
 
 namespace {
-constexpr int allow_button = 1001;
-constexpr int refuse_button = 1002;
-
 permission_kind kind_of(COREWEBVIEW2_PERMISSION_KIND kind) {
     switch (kind) {
         case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return permission_kind::microphone;
@@ -53,101 +52,147 @@ void finish(ICoreWebView2PermissionRequestedEventArgs* args, bool allowed) {
     args->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
 }
 
-// Not kept in the engine's profile (ICoreWebView2PermissionRequestedEventArgs3), and
-// nothing further for the web view's own handlers when a frame's handler answered.
-void answer_alone(ICoreWebView2PermissionRequestedEventArgs* args, bool handled) {
+// Not kept in the engine's profile (ICoreWebView2PermissionRequestedEventArgs3, from
+// 1.0.1661.34); and nothing further for the web view's own handlers when a frame's handler
+// answered (ICoreWebView2PermissionRequestedEventArgs2). True when the engine keeps the
+// answer anyway: without Args3 "the permission state set from the PermissionRequested event
+// is saved in the profile", past the player's answers file.
+bool answer_alone(ICoreWebView2PermissionRequestedEventArgs* args, bool handled) {
     const com_ptr<ICoreWebView2PermissionRequestedEventArgs> plain(args);
-    if (const auto saves = plain.query<ICoreWebView2PermissionRequestedEventArgs3>(
-            IID_ICoreWebView2PermissionRequestedEventArgs3))
-        saves->put_SavesInProfile(FALSE);
-    if (!handled) return;
-    if (const auto with_handled = plain.query<ICoreWebView2PermissionRequestedEventArgs2>(
-            IID_ICoreWebView2PermissionRequestedEventArgs2))
-        with_handled->put_Handled(TRUE);
+    if (handled) {
+        if (const auto with_handled = plain.query<ICoreWebView2PermissionRequestedEventArgs2>(
+                IID_ICoreWebView2PermissionRequestedEventArgs2))
+            with_handled->put_Handled(TRUE);
+    }
+    const auto saves = plain.query<ICoreWebView2PermissionRequestedEventArgs3>(
+        IID_ICoreWebView2PermissionRequestedEventArgs3);
+    return !saves || FAILED(saves->put_SavesInProfile(FALSE));
+}
+
+// Args2 (Handled) came with 1.0.1185.39, as ICoreWebView2Frame3 did: arguments without it
+// come from a runtime whose frames cannot be asked who requested.
+bool runtime_tells_frames(ICoreWebView2PermissionRequestedEventArgs* args) {
+    return static_cast<bool>(com_ptr<ICoreWebView2PermissionRequestedEventArgs>(args)
+                                 .query<ICoreWebView2PermissionRequestedEventArgs2>(
+                                     IID_ICoreWebView2PermissionRequestedEventArgs2));
 }
 
 class permission_asker : public std::enable_shared_from_this<permission_asker> {
 public:
     permission_asker(HWND window, backend& shell, url game_site, native_path answers_file)
-        : window_(window), shell_(shell), game_site_(std::move(game_site)), answers_file_(std::move(answers_file)) {}
+        : window_(window), shell_(shell), answers_file_(std::move(answers_file)), questions_(std::move(game_site)) {}
 
-    void requested(ICoreWebView2PermissionRequestedEventArgs* args, bool top_document) {
+    // A frame the client cannot follow (no ICoreWebView2_4, or a frame without
+    // ICoreWebView2Frame3): its requests reach the web view's handler looking like the top
+    // document's, so from now on none there counts as the top document's.
+    void frames_untold() { frames_told_ = false; }
+
+    // `from_frame`: raised on a frame's handler; otherwise on the web view's, where only
+    // the top document's requests come while every frame is told.
+    void requested(ICoreWebView2PermissionRequestedEventArgs* args, bool from_frame) {
         COREWEBVIEW2_PERMISSION_KIND engine_kind{};
         if (FAILED(args->get_PermissionKind(&engine_kind))) return;
-        answer_alone(args, !top_document);
-        const auto kind = kind_of(engine_kind);
-        const std::string origin = origin_of(args);
-        const auto decision =
-            decide_permission({kind, origin, top_document}, game_site_, permission_answers::load(answers_file_));
-        const std::string name(permission_kind_name(kind));
-        switch (decision.outcome) {
-            case permission_outcome::allow:
-            case permission_outcome::deny: {
-                const bool allowed = decision.outcome == permission_outcome::allow;
-                log_event("permission", name + (allowed ? " allowed for " : " refused for ") + origin + ": " +
-                                            std::string(decision.why));
-                finish(args, allowed);
-                return;
-            }
-            case permission_outcome::ask: break;
+        const bool engine_keeps = answer_alone(args, from_frame);
+        const auto requester = from_frame ? permission_requester::frame
+                               : frames_told_ && runtime_tells_frames(args) ? permission_requester::top_document
+                                                                            : permission_requester::unknown;
+        const auto id = next_id_++;
+        auto steps = questions_.requested(id, {kind_of(engine_kind)}, {origin_of(args), requester, engine_keeps},
+                                          permission_answers::load(answers_file_));
+        if (!settles(steps, id)) {
+            // It waits for the player: held open by its deferral.
+            waiting_request waiting{com_ptr<ICoreWebView2PermissionRequestedEventArgs>(args), {}};
+            if (SUCCEEDED(args->GetDeferral(waiting.deferral.put())) && waiting.deferral)
+                waiting_.emplace(id, std::move(waiting));
+            else
+                finish(args, false);  // the core's later answer finds nothing to give
+        } else {
+            // Answered while the engine's event is still on: no deferral needed.
+            waiting_.emplace(id, waiting_request{com_ptr<ICoreWebView2PermissionRequestedEventArgs>(args), {}});
         }
-        waiting_request waiting{com_ptr<ICoreWebView2PermissionRequestedEventArgs>(args), {}};
-        if (FAILED(args->GetDeferral(waiting.deferral.put())) || !waiting.deferral) {
-            finish(args, false);
-            return;
-        }
-        auto& queue = waiting_[kind];
-        queue.push_back(std::move(waiting));
-        if (queue.size() > 1) return;  // its question is on its way or open
-        // The dialog runs a loop of its own: out of the engine's event.
-        shell_.post([self = shared_from_this(), kind] { self->ask(kind); });
+        carry_out(steps);
     }
 
 private:
-    void ask(permission_kind kind) {
-        const std::wstring question = widen(std::string(permission_question(kind)));
-        const TASKDIALOG_BUTTON buttons[] = {{allow_button, L"Allow"}, {refuse_button, L"Don't allow"}};
-        TASKDIALOGCONFIG config{};
-        config.cbSize = sizeof config;
-        config.hwndParent = IsWindow(window_) ? window_ : nullptr;
-        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-        config.pszWindowTitle = L"Quillabront: permission";
-        config.pszMainInstruction = question.c_str();
-        config.pszContent = L"The client keeps your answer. To be asked again, remove it from "
-                            L"permission-answers.json in the client's data folder.";
-        config.cButtons = 2;
-        config.pButtons = buttons;
-        config.nDefaultButton = refuse_button;
-        int pressed = 0;
-        const HRESULT shown = TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
-        // Closed without an answer (Escape, the close box): refused this time, asked again next time.
-        const bool answered = SUCCEEDED(shown) && (pressed == allow_button || pressed == refuse_button);
-        answer(kind, answered && pressed == allow_button, answered);
+    static bool settles(const permission_steps& steps, permission_request_id id) {
+        for (const auto& [settled, allowed] : steps.settled)
+            if (settled == id) return true;
+        return false;
     }
 
-    void answer(permission_kind kind, bool allow, bool keep) {
-        const std::string name(permission_kind_name(kind));
-        if (keep) {
-            const auto stored = permission_answers::store(answers_file_, name,
-                                                          allow ? permission_answer::granted : permission_answer::denied);
-            log_event("permission", "the player " + std::string(allow ? "allowed " : "refused ") + name +
-                                        (stored ? "" : " (not kept: " + stored.error_value().message + ")"));
-        } else {
-            log_event("permission", "the player closed the question about " + name + "; refused this time");
-        }
-        auto waiting = std::move(waiting_[kind]);
-        waiting_.erase(kind);
-        for (auto& request : waiting) {
-            finish(request.args.get(), allow);
-            request.deferral->Complete();
-        }
+    keep_permission_answer keeper() const {
+        return [file = answers_file_](permission_kind kind, permission_answer answer) {
+            return permission_answers::store(file, permission_kind_name(kind), answer);
+        };
     }
+
+    void carry_out(const permission_steps& steps) {
+        for (const auto& entry : steps.log) log_event(entry);
+        for (const auto& [id, allowed] : steps.settled) {
+            const auto found = waiting_.find(id);
+            if (found == waiting_.end()) continue;
+            auto request = std::move(found->second);
+            waiting_.erase(found);
+            finish(request.args.get(), allowed);
+            if (request.deferral) request.deferral->Complete();
+        }
+        // The dialog runs a loop of its own: out of the engine's event.
+        if (steps.ask) shell_.post([self = shared_from_this(), kind = *steps.ask] { self->ask(kind); });
+    }
+
+    void ask(permission_kind kind) {
+        // The window went while the question waited: nobody to ask, and no dialog without
+        // its owner; every waiting request is refused.
+        if (!IsWindow(window_)) {
+            carry_out(questions_.window_gone());
+            return;
+        }
+        const std::wstring question = widen(std::string(permission_question(kind)));
+        std::vector<std::wstring> labels;
+        std::vector<TASKDIALOG_BUTTON> buttons;
+        int default_button = 0;
+        for (std::size_t i = 0; i < permission_dialog_buttons.size(); ++i) {
+            const auto& button = permission_dialog_buttons[i];
+            // The access key's letter, marked: "&Allow", "&Don't allow".
+            const auto at = std::min(button.label.find(button.access_key), button.label.size());
+            labels.push_back(widen(std::string(button.label.substr(0, at)) + "&" + std::string(button.label.substr(at))));
+            const int id = first_button + static_cast<int>(i);
+            if (button.reply == permission_dialog_default) default_button = id;
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            buttons.push_back({first_button + static_cast<int>(i), labels[i].c_str()});
+        const std::wstring title = widen(std::string(permission_dialog_title));
+        const std::wstring note = widen(std::string(permission_dialog_note));
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = window_;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.pszWindowTitle = title.c_str();
+        config.pszMainInstruction = question.c_str();
+        config.pszContent = note.c_str();
+        config.cButtons = static_cast<UINT>(buttons.size());
+        config.pButtons = buttons.data();
+        config.nDefaultButton = default_button;
+        int pressed = 0;
+        const HRESULT shown = TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
+        // Closed without an answer (Escape, the close box, its window gone): refused this
+        // time, asked again next time.
+        auto reply = permission_reply::closed;
+        const auto index = static_cast<std::size_t>(pressed - first_button);
+        if (SUCCEEDED(shown) && pressed >= first_button && index < permission_dialog_buttons.size())
+            reply = permission_dialog_buttons[index].reply;
+        carry_out(questions_.replied(reply, permission_answers::load(answers_file_), keeper()));
+    }
+
+    static constexpr int first_button = 1001;
 
     HWND window_;
     backend& shell_;
-    url game_site_;
     native_path answers_file_;
-    std::map<permission_kind, std::vector<waiting_request>> waiting_;
+    permission_questions questions_;
+    bool frames_told_ = true;
+    permission_request_id next_id_ = 1;
+    std::map<permission_request_id, waiting_request> waiting_;
 };
 } // namespace
 
@@ -157,29 +202,37 @@ void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& sh
     EventRegistrationToken token{};
     auto on_requested = make_callback<permission_callback>(
         [asker](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-            // Only a frame the client was not told of reaches here with a frame's request
-            // (older runtimes); its origin then says whose it is.
-            asker->requested(args, true);
+            asker->requested(args, false);
             return S_OK;
         });
     webview->add_PermissionRequested(on_requested.get(), &token);
 
     // A frame's handler comes first and, for a frame inside it the client was not told
-    // of, answers for it too (ICoreWebView2Frame3::add_PermissionRequested).
+    // of, answers for it too (ICoreWebView2Frame3::add_PermissionRequested, 1.0.1185.39).
+    // Without ICoreWebView2_4 (1.0.902.49) no frame is told at all.
     const auto with_frames = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_4>(IID_ICoreWebView2_4);
-    if (!with_frames) return;
+    if (!with_frames) {
+        asker->frames_untold();
+        return;
+    }
     auto on_frame = make_callback<frame_created_callback>([asker](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
         com_ptr<ICoreWebView2Frame> frame;
-        if (FAILED(args->get_Frame(frame.put())) || !frame) return S_OK;
+        if (FAILED(args->get_Frame(frame.put())) || !frame) {
+            asker->frames_untold();
+            return S_OK;
+        }
         const auto asking = frame.query<ICoreWebView2Frame3>(IID_ICoreWebView2Frame3);
-        if (!asking) return S_OK;
+        if (!asking) {
+            asker->frames_untold();
+            return S_OK;
+        }
         auto on_frame_request = make_callback<frame_permission_callback>(
             [asker](ICoreWebView2Frame*, ICoreWebView2PermissionRequestedEventArgs2* request) {
-                asker->requested(request, false);
+                asker->requested(request, true);
                 return S_OK;
             });
         EventRegistrationToken frame_token{};
-        asking->add_PermissionRequested(on_frame_request.get(), &frame_token);
+        if (FAILED(asking->add_PermissionRequested(on_frame_request.get(), &frame_token))) asker->frames_untold();
         return S_OK;
     });
     with_frames->add_FrameCreated(on_frame.get(), &token);

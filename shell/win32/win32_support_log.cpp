@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "win32_com.hpp"
 #include "win32_text.hpp"
 
@@ -25,7 +26,7 @@ void start_support_log(const std::wstring& data_folder, const std::string& clien
         SUCCEEDED(GetAvailableCoreWebView2BrowserVersionString(nullptr, engine.put())) && engine && engine.get()[0]
             ? narrow(engine.get())
             : std::string("none");
-    log_event("start", "client " + client_version + ", engine WebView2 " + engine_version);
+    log_event(log_line::start(client_version, "WebView2 " + engine_version));
 }
 
 } // namespace shell::win32

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Downloads on the real client: a file lands in the player's Downloads folder (XDG's
 user-dirs when set, ~/Downloads otherwise) under the site's name made safe, a second
-download of the same name gets a new one, and a frame of another site starts none."""
+download of the same name gets a new one (also when both run at once), a download that
+cannot be saved is logged with why, and a frame of another site starts none."""
 
 import json
 import os
@@ -58,6 +59,47 @@ class Downloads(harness.GameTest):
         self.assertIn("saved https://play.quillabront.com/map.bin as map.bin", self.log_text())
         self.assertNotIn("v=2", self.log_text(), "no query in the log")
         self.assertEqual(session.client_windows(), [self.window], "the game stays, with no other window")
+
+    def test_two_downloads_of_one_name_at_once_get_two_files(self):
+        session, site = self.session, self.site
+        # Two files large enough that the first is still coming when the second is named.
+        megabytes = {"level-a.bin": 40, "level-b.bin": 41}
+        for number, (file, size) in enumerate(sorted(megabytes.items())):
+            with open(os.path.join(site.root, file), "wb") as f:
+                f.write(bytes([65 + number]) * (size * 1024 * 1024))
+        site.run_js(click_download(site, "/level-a.bin", "level.dat") +
+                    "; setTimeout(function () { %s }, 100); true" % click_download(site, "/level-b.bin", "level.dat"))
+        try:
+            session.wait_until(lambda: self.log_text().count("download saved ") == 2, timeout=60, what="both saved")
+        except AssertionError as error:
+            raise AssertionError("%s; files %r; log:\n%s" % (error, self.files(), self.log_text())) from None
+        self.assertEqual(self.files(), ["level (2).dat", "level.dat"])
+        sizes = set()
+        for name in ("level.dat", "level (2).dat"):
+            with open(os.path.join(self.downloads, name), "rb") as f:
+                data = f.read()
+            self.assertEqual(len(set(data)), 1, name + " holds one download's bytes")
+            sizes.add((len(data) // (1024 * 1024), data[0]))
+        self.assertEqual(sizes, {(40, 65), (41, 66)}, "each download has a file of its own")
+        self.assertNotIn("unfinished", self.log_text())
+
+    def test_a_download_that_cannot_be_saved_says_why(self):
+        session, site = self.session, self.site
+        config = self.session.env["XDG_CONFIG_HOME"]
+        # A Downloads folder that cannot be made (a file stands where its parent would be).
+        blocker = os.path.join(session.home, "not-a-folder")
+        with open(blocker, "w") as f:
+            f.write("x")
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        with open(os.path.join(site.root, "map.bin"), "wb") as f:
+            f.write(b"map\n")
+        site.run_js(click_download(site, "/map.bin?token=secret", "map.bin"))
+        session.wait_until(lambda: "download refused https://play.quillabront.com/map.bin: the folder %s cannot be used"
+                           % os.path.join(blocker, "Downloads") in self.log_text(), timeout=20, what="the log to say why")
+        self.assertNotIn("secret", self.log_text())
+        self.assertEqual(os.listdir(session.home).count("map.bin"), 0, "nothing saved elsewhere instead")
+        self.assertEqual(session.client_windows(), [self.window], "the game stays")
 
     def test_a_frame_of_another_site_starts_no_download(self):
         session, site = self.session, self.site

@@ -59,7 +59,7 @@ class PermissionRequests(harness.GameTest):
         session.wait_until(lambda: not self.dialogs(), what="the dialog to close")
         with open(self.answers_file()) as f:
             self.assertEqual(json.load(f), {"notifications": "granted"})
-        self.assertIn("notifications granted by the player", self.log_text())
+        self.assertIn("permission notifications allowed by the player", self.log_text())
 
         # A new start: the page finds the answer, and asking again raises no dialog.
         session.client.stop()
@@ -80,7 +80,7 @@ class PermissionRequests(harness.GameTest):
         self.assertEqual(self.wait_answer(site, "the refusal of a closed dialog"), "denied")
         session.wait_until(lambda: not self.dialogs(), what="the dialog to close")
         self.assertFalse(os.path.exists(self.answers_file()), "nothing kept for a closed dialog")
-        self.assertIn("refused this time", self.log_text())
+        self.assertIn("permission notifications refused this time: the player closed the question", self.log_text())
 
         # The engine remembers a refusal for the rest of the run; a new start asks again.
         session.client.stop()
@@ -93,7 +93,33 @@ class PermissionRequests(harness.GameTest):
         self.assertEqual(self.wait_answer(site, "the player's refusal"), "denied")
         with open(self.answers_file()) as f:
             self.assertEqual(json.load(f), {"notifications": "denied"})
-        self.assertIn("notifications denied by the player", self.log_text())
+        self.assertIn("permission notifications refused by the player", self.log_text())
+
+    def test_a_frame_of_the_game_site_is_refused_in_the_frame_with_no_dialog(self):
+        """Only the game's top document is asked: a frame of its own site gets "denied"
+        at once (the page asks through the frame's own Notification, at its click)."""
+        session, site = self.session, self.site
+        # A document of the game site that runs no test driver of its own (a 404 page).
+        site.run_js("var frame = document.createElement('iframe'); frame.id = 'own';"
+                    " frame.src = '/no-such-frame.html';"
+                    " frame.style = 'position: fixed; left: 0; top: 0; width: 400px; height: 300px; border: 0';"
+                    " document.body.appendChild(frame); true")
+        session.wait_until(lambda: site.run_js(
+            "var f = document.getElementById('own'); !!(f.contentDocument && f.contentDocument.readyState"
+            " === 'complete' && f.contentWindow.location.href.indexOf('no-such-frame') >= 0)")["result"],
+            what="the game site's frame")
+        self.assertEqual(site.run_js("document.getElementById('own').contentWindow.Notification.permission")["result"],
+                         "denied")
+        site.run_js("window.__answer = null; document.addEventListener('click', function () {"
+                    " document.getElementById('own').contentWindow.Notification.requestPermission().then("
+                    "function (p) { window.__answer = p; }, function (e) { window.__answer = 'error: ' + e; });"
+                    " }, {once: true}); true")
+        self.click(PAGE_AT)
+        self.assertEqual(self.wait_answer(site, "the frame's answer"), "denied")
+        time.sleep(1)
+        self.assertEqual(self.dialogs(), [], "no dialog for a frame of the game site")
+        self.assertFalse(os.path.exists(self.answers_file()))
+        self.assertEqual(site.run_js("Notification.permission")["result"], "default", "the page itself is untouched")
 
     def test_a_frame_of_another_site_is_refused_with_no_dialog(self):
         session, site = self.session, self.site

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "page_policy/download_policy.hpp"
 
@@ -106,6 +107,83 @@ TEST(DownloadPolicy, NamesAgainstExistingFiles) {
     }
     // Everything taken: no name at all, rather than one over an existing file.
     EXPECT_EQ(shell::unused_download_name("x.bin", [](std::string_view) { return true; }), std::nullopt);
+}
+
+TEST(DownloadPolicy, NamesComparedAsAFolderThatIgnoresCase) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"Map.PNG", "map.png"},
+        {"map.png", "map.png"},
+        {"Carte de l'\u00CEle.png", "carte de l'\u00EEle.png"},
+        {"\u00C9T\u00C9 \u00D7 2", "\u00E9t\u00E9 \u00D7 2"},                  // the sign \u00D7 is no letter
+        {"\u039A\u0391\u03A1\u03A4\u0391", "\u03BA\u03B1\u03C1\u03C4\u03B1"},  // Greek
+        {"\u041A\u0410\u0420\u0422\u0410 \u0401", "\u043A\u0430\u0440\u0442\u0430 \u0451"},  // Cyrillic
+        {"\u5730\u56F3.png", "\u5730\u56F3.png"},  // no case: unchanged
+        {std::string("bad\xff.png"), std::string("bad\xff.png")},
+    };
+    for (const auto& [name, folded] : rows) EXPECT_EQ(shell::folded_download_name(name), folded) << name;
+}
+
+TEST(DownloadPolicy, NamesHeldByDownloadsInFlight) {
+    struct row {
+        shell::name_case compare;
+        std::vector<std::string> held;  // in the order downloads chose them
+        const char* asked;
+        bool taken;
+    };
+    const row rows[] = {
+        {shell::name_case::ignored, {"map.png"}, "map.png", true},
+        {shell::name_case::ignored, {"Map.png"}, "map.png", true},
+        {shell::name_case::ignored, {"MAP.PNG"}, "map (2).png", false},
+        {shell::name_case::sensitive, {"Map.png"}, "map.png", false},
+        {shell::name_case::sensitive, {"map.png"}, "map.png", true},
+        {shell::name_case::ignored, {}, "map.png", false},
+    };
+    for (const auto& r : rows) {
+        shell::download_names_in_flight names(r.compare);
+        for (const auto& name : r.held) names.hold(name);
+        EXPECT_EQ(names.holds(r.asked), r.taken) << r.asked;
+    }
+    // Two downloads at once, "Map.png" then "map.png", where case is ignored: the second
+    // takes the next name; once the first ends its name is free again.
+    shell::download_names_in_flight names(shell::name_case::ignored);
+    const auto taken = [&](std::string_view n) { return names.holds(n); };
+    const auto first = shell::unused_download_name("Map.png", taken);
+    ASSERT_TRUE(first);
+    names.hold(*first);
+    const auto second = shell::unused_download_name("map.png", taken);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, "map (2).png");
+    names.hold(*second);
+    names.release("MAP.png");
+    EXPECT_FALSE(names.holds("map.png"));
+    EXPECT_TRUE(names.holds("Map (2).PNG"));
+}
+
+TEST(DownloadPolicy, TheSitesNameBehindTheEnginesCopyNumber) {
+    struct row {
+        const char* proposed;
+        std::set<std::string> in_engine_folder;
+        const char* site_name;
+    };
+    const row rows[] = {
+        {"map (1).png", {"map.png"}, "map.png"},
+        {"map (12).png", {"map.png", "map (1).png"}, "map.png"},
+        {"save (1).tar.gz", {"save.tar.gz"}, "save.tar.gz"},
+        {"README (1)", {"README"}, "README"},
+        // The site's own name: nothing it would copy is there, or no copy number.
+        {"map (1).png", {}, "map (1).png"},
+        {"map.png", {"map.png"}, "map.png"},
+        {"map (x).png", {"map.png"}, "map (x).png"},
+        {"map (01).png", {"map.png"}, "map (01).png"},
+        {"map ().png", {"map.png"}, "map ().png"},
+        {"map(1).png", {"map.png"}, "map(1).png"},
+        {" (1).png", {".png"}, " (1).png"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(shell::name_before_engine_copy_number(
+                      r.proposed, [&](std::string_view n) { return r.in_engine_folder.contains(std::string(n)); }),
+                  r.site_name)
+            << r.proposed;
 }
 
 TEST(DownloadPolicy, WhoMayStartADownload) {

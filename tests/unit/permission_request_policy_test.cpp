@@ -1,5 +1,7 @@
-// Permission requests: every kind against the game's page, a frame and other sites, with
-// and without the player's stored answers; the answers file read, written and damaged.
+// Permission requests: every kind against the game's page, a frame, a request whose
+// engine cannot tell a frame, and other sites, with and without the player's stored
+// answers and an engine that keeps answers itself; the answers file read, written and
+// damaged.
 
 #include <gtest/gtest.h>
 
@@ -31,22 +33,38 @@ const shell::url& game_site() {
 
 constexpr const char* game = "https://play.quillabront.com";
 
-enum class asker { game_page, game_frame, other_page, other_frame, opaque_page, game_on_other_port };
+enum class asker {
+    game_page,
+    game_frame,
+    other_page,
+    other_frame,
+    opaque_page,
+    game_on_other_port,
+    game_or_its_frame,  // the engine cannot tell which
+    other_or_its_frame,
+};
 
 shell::permission_request request_from(asker who, permission_kind kind) {
+    using shell::permission_requester;
+    constexpr auto top = permission_requester::top_document;
+    constexpr auto frame = permission_requester::frame;
+    constexpr auto unknown = permission_requester::unknown;
     switch (who) {
-        case asker::game_page: return {kind, game, true};
-        case asker::game_frame: return {kind, game, false};
-        case asker::other_page: return {kind, "https://ads.example", true};
-        case asker::other_frame: return {kind, "https://ads.example", false};
-        case asker::opaque_page: return {kind, "null", true};
-        case asker::game_on_other_port: return {kind, "https://play.quillabront.com:8443", true};
+        case asker::game_page: return {kind, game, top};
+        case asker::game_frame: return {kind, game, frame};
+        case asker::other_page: return {kind, "https://ads.example", top};
+        case asker::other_frame: return {kind, "https://ads.example", frame};
+        case asker::opaque_page: return {kind, "null", top};
+        case asker::game_on_other_port: return {kind, "https://play.quillabront.com:8443", top};
+        case asker::game_or_its_frame: return {kind, game, unknown};
+        case asker::other_or_its_frame: return {kind, "https://ads.example", unknown};
     }
     return {};
 }
 
-constexpr asker all_askers[] = {asker::game_page,   asker::game_frame,  asker::other_page,
-                                asker::other_frame, asker::opaque_page, asker::game_on_other_port};
+constexpr asker all_askers[] = {asker::game_page,         asker::game_frame,  asker::other_page,
+                                asker::other_frame,       asker::opaque_page, asker::game_on_other_port,
+                                asker::game_or_its_frame, asker::other_or_its_frame};
 
 // What the game's page gets for each kind, with no answers stored.
 permission_outcome for_the_game_page(permission_kind kind) {
@@ -94,10 +112,30 @@ TEST(PermissionRequestPolicy, StoredAnswersAnswerTheGamePageOnlyAndOnlyForTheirK
         {asker::other_frame, permission_kind::notifications, permission_outcome::deny},
         {asker::game_frame, permission_kind::notifications, permission_outcome::deny},
         {asker::other_page, permission_kind::notifications, permission_outcome::deny},
+        {asker::game_or_its_frame, permission_kind::notifications, permission_outcome::deny},
+        {asker::game_or_its_frame, permission_kind::pointer_lock, permission_outcome::deny},
     };
     for (const auto& r : rows)
         EXPECT_EQ(shell::decide_permission(request_from(r.who, r.kind), game_site(), answers).outcome, r.expected)
             << shell::permission_kind_name(r.kind) << " from asker " << static_cast<int>(r.who);
+}
+
+TEST(PermissionRequestPolicy, AnEngineThatKeepsAnswersGetsNoneThatNeedsThePlayer) {
+    permission_answers answers;
+    answers.set("notifications", permission_answer::granted);
+    answers.set("microphone", permission_answer::denied);
+    answers.set("camera", permission_answer::granted);
+    for (const auto who : all_askers) {
+        for (const auto kind : all_kinds) {
+            auto request = request_from(who, kind);
+            request.engine_keeps_answers = true;
+            const auto decision = shell::decide_permission(request, game_site(), answers);
+            // Only what the game's page has without a question is still given.
+            const bool given = who == asker::game_page && for_the_game_page(kind) == permission_outcome::allow;
+            EXPECT_EQ(decision.outcome, given ? permission_outcome::allow : permission_outcome::deny)
+                << shell::permission_kind_name(kind) << " from asker " << static_cast<int>(who) << ": " << decision.why;
+        }
+    }
 }
 
 TEST(PermissionRequestPolicy, DeviceNamesFollowTheMicrophoneOrCamera) {

@@ -8,6 +8,7 @@
 
 #include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 #include "temp_folder.hpp"
 
 namespace {
@@ -101,14 +102,14 @@ TEST_F(SupportLogFile, StaysUnderItsLimitWithOneOlderFileKept) {
 
 TEST_F(SupportLogFile, TheProcessLogWritesOnlyOnceOpenedAndMakesItsFolder) {
     const auto folder = (root / "state" / "com.quillabront.desktop").native();
-    shell::log_event("before", "nothing opened: dropped");
+    shell::log_event(shell::log_line::fatal("nothing opened: dropped"));
     ASSERT_TRUE(shell::open_support_log(folder));
-    shell::log_event("start", "client 9.9.9");
+    shell::log_event(shell::log_line::start("9.9.9", "WebKitGTK 2.50.6"));
     shell::close_support_log();
-    shell::log_event("after", "closed: dropped");
+    shell::log_event(shell::log_line::fatal("closed: dropped"));
     const auto text = shell::read_small_file(shell::path_in(folder, shell::support_log_name), 4096);
     ASSERT_TRUE(text) << text.error_value().message;
-    EXPECT_TRUE(text->ends_with(" start client 9.9.9\n")) << *text;
+    EXPECT_TRUE(text->ends_with(" start client 9.9.9, engine WebKitGTK 2.50.6\n")) << *text;
     EXPECT_EQ(text->find("dropped"), std::string::npos);
 
     // A folder that cannot be made leaves the log closed and says why.

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Downloads (DownloadStarting): into the player's Downloads folder, never over a file
-already there, with no engine flyout; a bar in the window names the file; another site's
-file is not saved; the support log says so without the address's query."""
+already there nor over another download's in flight (whatever the case of its name), with
+no engine flyout; a bar in the window names the file, or says why it cannot be saved;
+another site's file is not saved; the support log says so without the address's query."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -68,11 +70,12 @@ class Downloads(harness.WineTest):
                 self.assertEqual(saved["path"], wine_path(os.path.join(self.downloads, saved_as)))
                 with open(os.path.join(self.downloads, saved_as), encoding="utf-8") as f:
                     self.assertEqual(f.read(), content)
-                wait_until(lambda: "Saved %s in Downloads" % saved_as in self.notice_texts(hwnd),
-                           "the bar to name the file")
+                # The folder by its own name, as the player knows it.
+                wait_until(lambda: "Saved %s in %s" % (saved_as, os.path.basename(self.downloads))
+                           in self.notice_texts(hwnd), "the bar to name the file and its folder")
         with self.subTest("the bar's button shows the file in Explorer"):
             after = client.last_n()
-            self.assertTrue(self.probe.ask(op="click", hwnd=hwnd, text="Show in folder")["ok"])
+            self.assertTrue(self.probe.ask(op="click", hwnd=hwnd, text="Open folder")["ok"])
             shown = client.wait_entry(harness.SHELL_EXECUTE, after=after)
             self.assertEqual(shown["file"], "explorer.exe")
             self.assertIn(wine_path(os.path.join(self.downloads, "save_game_.dat")), shown["parameters"])
@@ -95,9 +98,66 @@ class Downloads(harness.WineTest):
                 self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
         self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("map (2).png", log)
-        self.assertIn("refused: https://ads.example/prize.exe", log)
+        self.assertRegex(log, r"(?m)^\S+Z download saved %sfiles/1 as map \(2\)\.png in %s$"
+                         % (re.escape(GAME), re.escape(wine_path(self.downloads))))
+        self.assertRegex(log, r"(?m)^\S+Z download refused https://ads\.example/prize\.exe: made by a frame of another site$")
         self.assertNotIn("secret", log, "no address's query in the log")
+
+    def test_downloads_at_once_never_share_a_file(self):
+        client, hwnd = self.start_shown()
+        # Held in flight together: every name is chosen before any file is written. The
+        # folder ignores case, as Windows' do: Map.png and map.png are one file there.
+        # (the server's name, the content, the name the file gets)
+        cases = [
+            ("Level.dat", "first", "Level.dat"),
+            ("level.dat", "second", "level (2).dat"),
+            ("LEVEL.DAT", "third", "LEVEL (3).DAT"),
+            ("replay.bin", "fourth", "replay.bin"),
+            ("replay.bin", "fifth", "replay (2).bin"),
+        ]
+        after = client.last_n()
+        for number, (name, content, _) in enumerate(cases):
+            self.probe.send(hwnd, op="download", uri=GAME + "together/%d" % number, name=name, content=content,
+                            hold=True)
+        wait_until(lambda: len([e for e in client.entries("download held") if e["n"] > after]) == len(cases),
+                   "every download to be in flight")
+        self.probe.send(hwnd, op="finish_downloads")
+        saved = wait_until(lambda: (lambda found: found if len(found) == len(cases) else None)(
+            [e for e in client.entries("download saved") if e["n"] > after]), "every download to be written")
+        by_uri = {e["uri"]: e for e in saved}
+        for number, (name, content, saved_as) in enumerate(cases):
+            with self.subTest(name=name, number=number):
+                entry = by_uri[GAME + "together/%d" % number]
+                self.assertEqual(entry["path"], wine_path(os.path.join(self.downloads, saved_as)))
+                self.assertFalse(entry["overwrote"], "never over another download's file")
+                with open(os.path.join(self.downloads, saved_as), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), content)
+        self.close(client, hwnd)
+
+    def test_a_download_that_cannot_be_saved_says_why(self):
+        # The Downloads folder on a share that is offline: the known folder cannot be made.
+        unreachable = r"\\offline-share.invalid\downloads"
+        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
+                        "/d", unreachable, "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60)
+        try:
+            client, hwnd = self.start_shown()
+            after = client.last_n()
+            self.probe.send(hwnd, op="download", uri=GAME + "files/world.zip?token=secret", name="world.zip",
+                            content="x")
+            client.wait_entry("download cancelled", after=after, timeout=10)
+            wait_until(lambda: "world.zip cannot be saved: the Downloads folder is not available"
+                       in self.notice_texts(hwnd), "the bar to say why")
+            self.assertNotIn("Open folder", self.notice_texts(hwnd), "no folder to open")
+            self.close(client, hwnd)
+        finally:
+            subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
+                            "REG_EXPAND_SZ", "/d", wine_path(self.downloads), "/f"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        log = self.support_log()
+        self.assertRegex(log, r"(?m)^\S+Z download refused %sfiles/world\.zip: no Downloads folder$" % re.escape(GAME))
+        self.assertNotIn("secret", log)
+        self.assertNotIn("no free name", log)
 
 
 if __name__ == "__main__":

@@ -29,9 +29,17 @@ class PermissionRequests(harness.WineTest):
                 if os.path.exists(os.path.join(folder, name)):
                     os.remove(os.path.join(folder, name))
 
+    def dialog_windows(self, pid):
+        return [w for w in self.probe.ask(op="windows")["windows"] if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+
     def dialogs(self, pid):
-        return [w["hwnd"] for w in self.probe.ask(op="windows")["windows"]
-                if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+        return [w["hwnd"] for w in self.dialog_windows(pid)]
+
+    def buttons(self, dialog):
+        """The dialog's buttons, left to right, without their access keys' marks."""
+        controls = [c for c in self.probe.ask(op="texts", hwnd=dialog)["controls"]
+                    if c["class"] == "Button" and c["visible"] and c["text"]]
+        return [c["text"].replace("&", "") for c in sorted(controls, key=lambda c: (c["top"], c["left"]))]
 
     def ask(self, client, hwnd, **command):
         after = client.last_n()
@@ -68,6 +76,9 @@ class PermissionRequests(harness.WineTest):
                 texts = self.probe.ask(op="texts", hwnd=dialog)
                 shown = " ".join(c["text"] for c in texts["controls"])
                 self.assertIn(kind, shown.lower(), "the question names what the game asks for")
+                self.assertEqual(self.buttons(dialog), ["Allow", "Don't allow"], "the buttons in the one order")
+                owner = next(w["owner"] for w in self.dialog_windows(pid) if w["hwnd"] == dialog)
+                self.assertEqual(owner, hwnd, "the dialog belongs to the game's window")
                 self.assertEqual([e for e in client.entries("permission answered") if e["n"] > after], [],
                                  "the page waits for the player")
                 self.assertTrue(self.probe.ask(op="click", hwnd=dialog, text=button)["ok"])
@@ -87,8 +98,28 @@ class PermissionRequests(harness.WineTest):
             self.assertEqual(self.dialogs(client.pid()), [])
             self.close(client, hwnd)
         log = self.support_log()
-        self.assertIn("the player allowed notifications", log)
-        self.assertIn("the player refused microphone", log)
+        self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")
+        self.assertRegex(log, r"(?m)^\S+Z permission microphone refused by the player$")
+
+    def test_one_question_at_a_time_and_none_once_the_window_is_gone(self):
+        client, hwnd = self.start_shown()
+        pid = client.pid()
+        first = self.ask(client, hwnd, kind="notifications")
+        dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the first question")
+        second = self.ask(client, hwnd, kind="microphone")
+        client.wait_entry("permission request", lambda e: e["kind"] == "microphone", after=second)
+        self.assertEqual(self.dialogs(pid), [dialog], "the second question waits for the first")
+        # The player closes the game with the question open: the question goes with the
+        # window, and the one that waited is refused without a dialog of nobody's.
+        self.assertTrue(self.probe.ask(op="close", hwnd=hwnd)["ok"])
+        status, lines = client.wait_exit()
+        self.assertEqual((status, lines), (0, []))
+        answers = {e["kind"]: e["state"] for e in client.entries("permission answered") if e["n"] > first}
+        self.assertEqual(answers, {"notifications": "deny", "microphone": "deny"})
+        self.assertEqual(self.stored(), {}, "nothing kept: the player answered nothing")
+        log = self.support_log()
+        self.assertIn("microphone refused for %s: the window closed before the player answered" % GAME.rstrip("/"),
+                      log)
 
     def test_frames_and_kinds_a_game_has_no_use_for_are_refused_without_a_dialog(self):
         client, hwnd = self.start_shown()

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "profile/support_log.hpp"
+#include "profile/support_log_events.hpp"
 
 namespace shell {
 
@@ -16,7 +17,7 @@ void fatal(std::string_view message) {
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     // The support log first: a player's GUI client has no terminal to read stderr from.
-    log_event("fatal", line);
+    log_event(log_line::fatal(line));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -161,6 +161,57 @@ std::optional<std::string> unused_download_name(std::string_view name,
     return std::nullopt;
 }
 
+std::string folded_download_name(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            folded += static_cast<char>(std::tolower(c));
+            continue;
+        }
+        if (utf8_length(name, i) != 2) {
+            folded += name[i];
+            continue;
+        }
+        // Two-byte letters: U+00C0-U+00DE (but U+00D7 ×), U+0391-U+03AB, U+0400-U+042F.
+        unsigned code = ((c & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F);
+        if ((code >= 0xC0 && code <= 0xDE && code != 0xD7) || (code >= 0x391 && code <= 0x3AB && code != 0x3A2))
+            code += 0x20;
+        else if (code >= 0x410 && code <= 0x42F)
+            code += 0x20;
+        else if (code >= 0x400 && code <= 0x40F)
+            code += 0x50;
+        folded += static_cast<char>(0xC0 | (code >> 6));
+        folded += static_cast<char>(0x80 | (code & 0x3F));
+        ++i;
+    }
+    return folded;
+}
+
+std::string download_names_in_flight::key(std::string_view name) const {
+    return compare_ == name_case::ignored ? folded_download_name(name) : std::string(name);
+}
+
+bool download_names_in_flight::holds(std::string_view name) const { return names_.contains(key(name)); }
+void download_names_in_flight::hold(std::string_view name) { names_.insert(key(name)); }
+void download_names_in_flight::release(std::string_view name) { names_.erase(key(name)); }
+
+std::string name_before_engine_copy_number(std::string_view proposed,
+                                           const std::function<bool(std::string_view)>& taken_in_engine_folder) {
+    const auto ext = extension_start(proposed);
+    const auto stem = proposed.substr(0, ext);
+    if (!stem.ends_with(")")) return std::string(proposed);
+    const auto open = stem.rfind(" (");
+    if (open == std::string_view::npos || open == 0) return std::string(proposed);
+    const auto number = stem.substr(open + 2, stem.size() - open - 3);
+    if (number.empty() || number.size() > 4 || number.front() == '0') return std::string(proposed);
+    for (const char c : number)
+        if (c < '0' || c > '9') return std::string(proposed);
+    std::string original = std::string(stem.substr(0, open)) + std::string(proposed.substr(ext));
+    return taken_in_engine_folder(original) ? original : std::string(proposed);
+}
+
 bool download_allowed(const download_starter& starter, const url& game_site) {
     if (starter.top_document) return true;
     std::string origin(starter.frame_origin);

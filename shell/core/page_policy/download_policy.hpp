@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,38 @@ std::string safe_download_name(std::string_view suggested);
 // when "stem (9999).ext" is taken too: the download is refused rather than overwrite.
 std::optional<std::string> unused_download_name(std::string_view name,
                                                const std::function<bool(std::string_view)>& taken);
+
+// How a folder compares names: Linux's file systems tell "Map.png" from "map.png";
+// Windows' do not, so there the two are one name.
+enum class name_case { sensitive, ignored };
+
+// The name as a folder that ignores case compares it: ASCII, Latin-1, Greek and Cyrillic
+// letters in lower case (the letters a game's file names use); other text unchanged.
+std::string folded_download_name(std::string_view name);
+
+// The names that downloads still in flight hold in one folder. A name becomes taken when
+// a download chooses it, before the engine writes the file, and stays taken until that
+// download ends: two downloads of "map.png" at once (or of "Map.png" and "map.png" where
+// case is ignored) never get one file.
+class download_names_in_flight {
+public:
+    explicit download_names_in_flight(name_case compare) : compare_(compare) {}
+    bool holds(std::string_view name) const;
+    void hold(std::string_view name);
+    void release(std::string_view name);
+
+private:
+    std::string key(std::string_view name) const;
+    name_case compare_;
+    std::set<std::string> names_;
+};
+
+// The engine may make its proposed name unique in its own folder before the client sees
+// it, as browsers do ("map (1).png" when "map.png" is there). The site's name, then, is
+// the one without the engine's copy number: "stem (N).ext" becomes "stem.ext" when
+// `taken_in_engine_folder("stem.ext")`; any other name is the site's own.
+std::string name_before_engine_copy_number(std::string_view proposed,
+                                           const std::function<bool(std::string_view)>& taken_in_engine_folder);
 
 // Who starts a download: the top document, or a frame with its document's origin
 // (serialized; "" when the engine does not say, then the download's own address's origin

@@ -28,6 +28,17 @@ std::string_view unreachable_reason_text(unreachable_reason reason) {
     return "The connection to the game failed.";
 }
 
+std::string_view unreachable_reason_name(unreachable_reason reason) {
+    switch (reason) {
+        case unreachable_reason::name_not_resolved: return "name not resolved";
+        case unreachable_reason::connection_refused: return "connection refused";
+        case unreachable_reason::tls_problem: return "certificate not accepted";
+        case unreachable_reason::offline: return "offline";
+        case unreachable_reason::other: break;
+    }
+    return "connection failed";
+}
+
 std::chrono::seconds offline_retry_delay(unsigned failures) {
     // Doubling from 2 s: the shift stays small, so large counts cannot overflow it.
     const unsigned doublings = std::min(std::max(failures, 1u) - 1, 5u);

@@ -16,6 +16,8 @@ enum class unreachable_reason { name_not_resolved, connection_refused, tls_probl
 
 // The sentence the page shows for a reason.
 std::string_view unreachable_reason_text(unreachable_reason reason);
+// The reason in a few words, for the support log: "connection refused".
+std::string_view unreachable_reason_name(unreachable_reason reason);
 
 // The wait before the automatic attempt that follows `failures` failed loads in a row
 // (1 for the first failure): 2, 4, 8, 16 seconds, then 30 seconds from then on.

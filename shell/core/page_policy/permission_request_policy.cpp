@@ -66,7 +66,12 @@ permission_decision decide_permission(const permission_request& request, const u
         case permission_kind::autoplay: break;
         default: return {permission_outcome::deny, "a game has no use for it"};
     }
-    if (!request.top_document) return {permission_outcome::deny, "a frame asked, not the game's page"};
+    switch (request.requester) {
+        case permission_requester::top_document: break;
+        case permission_requester::frame: return {permission_outcome::deny, "a frame asked, not the game's page"};
+        case permission_requester::unknown:
+            return {permission_outcome::deny, "the engine cannot tell whether a frame asked"};
+    }
     if (request.origin != game_site.origin()) return {permission_outcome::deny, "another site asked"};
 
     switch (request.kind) {
@@ -75,6 +80,11 @@ permission_decision decide_permission(const permission_request& request, const u
         case permission_kind::pointer_lock:
         case permission_kind::automatic_downloads:
         case permission_kind::autoplay: return {permission_outcome::allow, "the game's page may have it"};
+        default: break;
+    }
+    if (request.engine_keeps_answers)
+        return {permission_outcome::deny, "the engine would keep the answer beyond the answers file"};
+    switch (request.kind) {
         // Only the devices' names, asked before a voice chat lists headsets: it follows
         // the player's answer for the devices themselves.
         case permission_kind::device_info: {

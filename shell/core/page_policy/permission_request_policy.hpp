@@ -1,8 +1,10 @@
 #pragma once
 // What a page may ask the engine for (notifications, the microphone, pointer lock...), and
-// who answers. Only the game site's own top document may have anything; frames and pages
-// of other sites (an advertisement, a sign-in page) are refused without a word, and so is
-// every kind a game has no use for. Kinds worth the player's say are asked once, through
+// who answers. Only the game site's own top document may have anything; every frame (one
+// of the game site's own, and one the page gave a feature with allow="microphone" alike)
+// and pages of other sites (an advertisement, a sign-in page) are refused without a word,
+// and so is every kind a game has no use for. A request whose engine cannot say whether a
+// frame made it is refused too: the dialog's question speaks for the game's page only. Kinds worth the player's say are asked once, through
 // the client's own dialog, and the answer is kept in the profile (permission_answers).
 
 #include <optional>
@@ -47,12 +49,23 @@ enum class permission_outcome {
     ask,    // the client's dialog asks the player; the answer is kept
 };
 
+// Who made a request, as far as the engine tells.
+enum class permission_requester {
+    top_document,
+    frame,
+    unknown,  // the engine cannot tell a frame's request from the top document's
+};
+
 struct permission_request {
     permission_kind kind = permission_kind::other;
     // The asking document's origin as serialized ("https://play.example.com"; "null" for an
     // opaque one). Where the engine does not say, the backend gives the top document's.
     std::string_view origin;
-    bool top_document = true;  // false: a frame asked
+    permission_requester requester = permission_requester::top_document;
+    // The engine keeps the client's answer itself, and the client cannot stop it: an answer
+    // given there would outlive the player's answers file, so none that needs the player's
+    // say is given (the kinds a game's page has without a question still are).
+    bool engine_keeps_answers = false;
 };
 
 struct permission_decision {
@@ -64,5 +77,11 @@ struct permission_decision {
 // player's stored answers.
 permission_decision decide_permission(const permission_request& request, const url& game_site,
                                       const permission_answers& answers);
+
+// For an engine that cannot say which frame asked (WebKit): the script every frame runs
+// at document start in the page's own world (shell/pages/frame_permission_guard.js), so
+// that a frame's call is refused in the frame and what reaches the host is the top
+// document's. An engine that names the frame (WebView2) needs none.
+extern const std::string_view frame_permission_guard_script;
 
 } // namespace shell

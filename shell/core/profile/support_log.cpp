@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "profile/profile_files.hpp"
+#include "profile/support_log_events.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
@@ -109,10 +110,10 @@ bool support_log_is_open() {
     return process_log != nullptr;
 }
 
-void log_event(std::string_view event, std::string_view text) {
+void log_event(const support_entry& entry) {
     const std::lock_guard lock(process_log_mutex);
     // A log that cannot be written loses the line; it never stops the client.
-    if (process_log) (void)process_log->write(event, text);
+    if (process_log) (void)process_log->write(support_event_name(entry.event), entry.text);
 }
 
 } // namespace shell

@@ -20,6 +20,8 @@
 
 namespace shell {
 
+struct support_entry;  // the log's words: profile/support_log_events.hpp
+
 inline constexpr std::string_view support_log_name = "support.log";
 inline constexpr std::string_view older_support_log_name = "support.old.log";
 inline constexpr std::uint64_t support_log_limit = 1024 * 1024;
@@ -58,13 +60,14 @@ private:
     std::uint64_t limit_;
 };
 
-// The process's log, written from any thread. Until it is opened (and in the unit tests)
-// log_event does nothing. Opening makes the folder (mkdir -p, private on Linux); a folder
-// that cannot be used leaves the log closed and says why, and the client goes on.
+// The process's log, written from any thread, one entry of the log's words a line. Until
+// it is opened (and in the unit tests) log_event does nothing. Opening makes the folder
+// (mkdir -p, private on Linux); a folder that cannot be used leaves the log closed and
+// says why, and the client goes on.
 result<void> open_support_log(const native_path& folder);
 void close_support_log();
 // Whether the process's log is open: a backend opens it once, before its first engine call.
 bool support_log_is_open();
-void log_event(std::string_view event, std::string_view text);
+void log_event(const support_entry& entry);
 
 } // namespace shell

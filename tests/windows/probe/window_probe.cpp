@@ -1,6 +1,6 @@
 // Reads and changes another process's windows, as the desktop and the player would, for
 // the Wine driver. One JSON request a line on stdin, one JSON answer a line on stdout:
-//   {"op": "windows"}                                 visible top-level windows
+//   {"op": "windows"}                                 visible top-level windows, with their owners
 //   {"op": "state", "hwnd": N}                        placement, styles, sizes, web view
 //   {"op": "show", "hwnd": N, "how": "restore" | "maximize" | "minimize"}
 //   {"op": "resize", "hwnd": N, "width": W, "height": H}
@@ -11,7 +11,7 @@
 //   {"op": "side_button", "hwnd": N, "button": 1 | 2} the mouse's back (1) or forward (2) button,
 //                                                     clicked over the middle of the window
 //   {"op": "send", "hwnd": N, "command": {...}}       a scripted command for the stand-in web view
-//   {"op": "texts", "hwnd": N}                        the texts of a window's controls (a dialog's)
+//   {"op": "texts", "hwnd": N}                        the texts and places of a window's controls (a dialog's)
 //   {"op": "click", "hwnd": N, "text": "Allow"}       clicks the button of that text in the window
 // Every answer has "ok"; a failed request says why in "error". (Icons are read inside the
 // client by the stand-in: Wine answers WM_GETICON from another process with no icon.)
@@ -108,13 +108,17 @@ BOOL CALLBACK collect(HWND hwnd, LPARAM list) {
     reinterpret_cast<json*>(list)->push_back({{"hwnd", reinterpret_cast<std::uintptr_t>(hwnd)},
                                               {"class", class_of(hwnd)},
                                               {"title", title_of(hwnd)},
-                                              {"pid", pid}});
+                                              {"pid", pid},
+                                              {"owner", reinterpret_cast<std::uintptr_t>(GetWindow(hwnd, GW_OWNER))}});
     return TRUE;
 }
 
 BOOL CALLBACK collect_control(HWND hwnd, LPARAM list) {
+    RECT box{};
+    GetWindowRect(hwnd, &box);
     reinterpret_cast<json*>(list)->push_back({{"class", class_of(hwnd)}, {"text", title_of(hwnd)},
-                                              {"visible", IsWindowVisible(hwnd) != FALSE}});
+                                              {"visible", IsWindowVisible(hwnd) != FALSE},
+                                              {"left", box.left}, {"top", box.top}});
     return TRUE;
 }
 

@@ -149,12 +149,15 @@ const command_kind command_kinds[] = {
      }},
     {"download",
      [](const json& c) {
-         return is_text(c, "uri") && is_text(c, "name") && optional_text(c, "content") && optional_text(c, "frame");
+         return is_text(c, "uri") && is_text(c, "name") && optional_text(c, "content") && optional_text(c, "frame") &&
+                optional_flag(c, "hold");
      },
      [](controller& target, const json& c) {
          target.view().start_download(c["uri"].get<std::string>(), c["name"].get<std::string>(),
-                                      text_or_empty(c, "content"), text_or_empty(c, "frame"));
+                                      text_or_empty(c, "content"), text_or_empty(c, "frame"), c.value("hold", false));
      }},
+    {"finish_downloads", [](const json&) { return true; },
+     [](controller& target, const json&) { target.view().finish_held_downloads(); }},
     {"page_timer", [](const json& c) { return whole_number(c, "every_ms", 10, 60000); },
      [](controller& target, const json& c) { target.view().start_timer(c["every_ms"].get<unsigned>()); }},
     {"hang", [](const json& c) { return whole_number(c, "ms", 0, 60000); },

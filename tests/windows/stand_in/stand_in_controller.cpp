@@ -5,6 +5,7 @@
 #include "stand_in_commands.hpp"
 #include "stand_in_keys.hpp"
 #include "stand_in_log.hpp"
+#include "stand_in_loop.hpp"
 #include "stand_in_request_args.hpp"
 
 namespace stand_in {
@@ -103,7 +104,7 @@ controller::controller(HWND parent, HWND window)
         t.NotifyParentWindowPositionChanged = notify_position;
         t.Close = close;
         t.get_CoreWebView2 = get_webview;
-        t.get_ZoomFactor = getter<&controller::zoom_>;
+        t.get_ZoomFactor = get_zoom;
         t.put_ZoomFactor = put_zoom;
         logged_event_slots<&controller::zoom_handlers_, zoom_added>(t.add_ZoomFactorChanged,
                                                                     t.remove_ZoomFactorChanged);
@@ -200,18 +201,54 @@ void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
 }
 
 
-HRESULT controller::put_zoom(self_type* self, double value) {
-    // "Specifying a zoomFactor less than or equal to 0 is not allowed"; set this way the
-    // zoom changes at once "and no ZoomFactorChanged event is triggered".
-    if (value <= 0) return E_INVALIDARG;
+// ICoreWebView2Controller::Close: "After running Close, most methods will fail and event
+// handlers stop running." The reference names no error code nor which methods still
+// work; the zoom's getter and setter fail with ERROR_INVALID_STATE, as the controller's
+// other calls here do (the harder case: no zoom call is left working).
+HRESULT controller::get_zoom(self_type* self, double* value) {
     controller* c = from(self);
-    c->zoom_ = value;
-    c->default_zoom_ = value;
-    log("put_ZoomFactor", {{"factor", value}});
+    if (!value) return E_POINTER;
+    if (!c->usable()) return invalid_state;
+    *value = c->zoom_;
     return S_OK;
 }
 
+HRESULT controller::put_zoom(self_type* self, double value) {
+    // ICoreWebView2Controller::get_ZoomFactor: "Specifying a zoomFactor less than or equal
+    // to 0 is not allowed"; set this way the zoom changes at once "and no ZoomFactorChanged
+    // event is triggered". A factor outside the engine's "internal supported zoom factor
+    // range" is "normalized to be within the range, and a ZoomFactorChanged event is
+    // triggered for the real applied zoom factor"; until then ZoomFactor reports the factor
+    // asked for. The reference gives no figures for the range: Chromium's 25 % to 500 %.
+    controller* c = from(self);
+    log("put_ZoomFactor", {{"factor", value}});
+    if (!(value > 0)) return E_INVALIDARG;
+    if (!c->usable()) return invalid_state;
+    c->zoom_ = value;
+    c->default_zoom_ = value;
+    const double applied = within_zoom_range(value);
+    if (applied != value) {
+        held<controller> keep(c);
+        post([keep, applied] {
+            controller* self_now = keep.get();
+            if (!self_now->usable()) return;
+            self_now->default_zoom_ = applied;
+            self_now->zoom_ = applied;
+            log("zoom normalized", {{"factor", applied}});
+            self_now->zoom_handlers_.raise(self_now->get(), nullptr);
+        });
+    }
+    return S_OK;
+}
+
+double controller::within_zoom_range(double factor) {
+    constexpr double lowest = 0.25;
+    constexpr double highest = 5.0;
+    return factor < lowest ? lowest : factor > highest ? highest : factor;
+}
+
 void controller::user_zoom(double factor) {
+    factor = within_zoom_range(factor);
     if (factor == zoom_) return;
     zoom_ = factor;
     log("zoom", {{"factor", zoom_}, {"default", default_zoom_}});

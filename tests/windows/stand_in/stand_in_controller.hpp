@@ -39,6 +39,8 @@ private:
     static HRESULT STDMETHODCALLTYPE close(self_type* self);
     static HRESULT STDMETHODCALLTYPE get_webview(self_type* self, ICoreWebView2** value);
     static HRESULT STDMETHODCALLTYPE put_zoom(self_type* self, double value);
+    static HRESULT STDMETHODCALLTYPE get_zoom(self_type* self, double* value);
+    static double within_zoom_range(double factor);
     void browser_does(int feature);
     // Destroys the web view's window, which no longer reaches this controller.
     void drop_window();

@@ -29,8 +29,9 @@ download_operation::download_operation(std::wstring uri, std::wstring content_di
 
 bool download_operation::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2DownloadOperation}); }
 
-void download_operation::finish(COREWEBVIEW2_DOWNLOAD_STATE state) {
+void download_operation::finish(COREWEBVIEW2_DOWNLOAD_STATE state, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
     state_ = state;
+    interrupt_reason_ = state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED ? reason : COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
     if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) received_ = size_;
     held<ICoreWebView2DownloadOperation> keep(get());
     state_handlers_.raise(get(), nullptr);
@@ -51,8 +52,25 @@ download_starting_args::download_starting_args(held<download_operation> operatio
 
 bool download_starting_args::answers(REFIID iid) { return is_one_of(iid, {&IID_ICoreWebView2DownloadStartingEventArgs}); }
 
+namespace {
+// ICoreWebView2DownloadStartingEventArgs::get_ResultFilePath: "the host should ensure that
+// it is an absolute path, including the file name". The reference does not say what a
+// relative one leads to; the harder case: it is refused (E_INVALIDARG) and the proposed
+// path stays.
+bool is_absolute_path(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                       path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool share = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
+    const auto last = path.find_last_of(L"\\/");
+    return (drive || share) && last != std::wstring::npos && last + 1 < path.size();
+}
+} // namespace
+
 HRESULT download_starting_args::put_path(self_type* self, LPCWSTR value) {
-    if (!value) return E_INVALIDARG;
+    if (!value || !is_absolute_path(value)) {
+        log("put_ResultFilePath refused", {{"path", value ? narrow(value) : std::string("(null)")}});
+        return E_INVALIDARG;
+    }
     from(self)->result_path_ = value;
     return S_OK;
 }

@@ -15,8 +15,10 @@ public:
     download_operation(std::wstring uri, std::wstring content_disposition, std::wstring result_path, INT64 size);
     static bool answers(REFIID iid);
     void set_result_path(std::wstring path) { result_path_ = std::move(path); }
-    // The download ends: completed, or interrupted (cancelled, or the file could not be written).
-    void finish(COREWEBVIEW2_DOWNLOAD_STATE state);
+    // The download ends: completed, or interrupted for `reason` (the host cancelled it, or
+    // the file could not be written).
+    void finish(COREWEBVIEW2_DOWNLOAD_STATE state,
+                COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
 
 private:
     std::wstring uri_;

@@ -20,6 +20,8 @@
 
 namespace stand_in {
 
+class download_operation;
+
 // Every event of the web view: its name in the SDK (add_<Name> and remove_<Name>) and
 // ours.
 #define STAND_IN_WEBVIEW_EVENTS(X) \
@@ -95,9 +97,12 @@ public:
     // (stand_in_webview_permissions.cpp).
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
     // The top document or the frame `frame_name` downloads `uri`, which the server names
-    // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp).
+    // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
+    // download stays in progress, its file not yet written, until finish_held_downloads:
+    // so that several are in flight at once.
     void start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
-                        const std::string& frame_name);
+                        const std::string& frame_name, bool hold = false);
+    void finish_held_downloads();
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);
     bool hung() const { return hung_; }
@@ -149,6 +154,9 @@ private:
     std::array<event_list, static_cast<std::size_t>(webview_event::count)> events_;
     held<settings> settings_;
     std::vector<document_script> scripts_;
+    std::vector<std::function<void()>> held_downloads_;
+    void write_download(const std::string& uri, const std::wstring& target, const std::string& content, bool handled,
+                        const held<download_operation>& operation);
     std::map<std::string, held<frame>> frames_;
     std::string source_;
     // The session history of the top document, and where it stands.

@@ -20,6 +20,25 @@ std::wstring default_folder() {
     return folder;
 }
 
+// The engine's default path for `name`. The reference does not say whether the engine
+// avoids a file already in its default folder; browsers do, naming the copy "map (1).png",
+// and the stand-in does so too: the harder case for the host, whose proposed name is then
+// not quite the site's.
+std::wstring default_path(const std::wstring& name) {
+    const std::wstring folder = default_folder();
+    const auto exists = [&](const std::wstring& n) {
+        return GetFileAttributesW((folder + L"\\" + n).c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    if (!exists(name)) return folder + L"\\" + name;
+    const auto dot = name.rfind(L'.');
+    const std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::wstring extension = dot == std::wstring::npos || dot == 0 ? L"" : name.substr(dot);
+    for (int n = 1;; ++n) {
+        const std::wstring copy = stem + L" (" + std::to_wstring(n) + L")" + extension;
+        if (!exists(copy)) return folder + L"\\" + copy;
+    }
+}
+
 bool write_file(const std::wstring& path, const std::string& content, bool& existed) {
     // get_ResultFilePath: "If the directory does not exist, it is created."
     const auto slash = path.find_last_of(L'\\');
@@ -35,7 +54,7 @@ bool write_file(const std::wstring& path, const std::string& content, bool& exis
 } // namespace
 
 void webview::start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
-                             const std::string& frame_name) {
+                             const std::string& frame_name, bool hold) {
     if (!frame_name.empty() && !find_frame(frame_name)) {
         log("no such frame", {{"frame", frame_name}});
         return;
@@ -56,35 +75,57 @@ void webview::start_download(const std::string& uri, const std::string& suggeste
     }
     // The reference's DownloadStartingEventArgs and DownloadOperation do not say which
     // document started the download; the stand-in does not either. The default path is
-    // the default folder and the server's name; the reference does not say whether the
-    // engine avoids a file already there, so the harder case: it does not, and
+    // the default folder and the server's name (default_path). Where the host puts a path,
     // get_ResultFilePath: "If the path points to an existing file, the file will be
     // overwritten."
-    const std::wstring path = default_folder() + L"\\" + widen(suggested_name);
+    const std::wstring path = default_path(widen(suggested_name));
     auto operation = held<download_operation>::adopt(new download_operation(
         widen(uri), widen("attachment; filename=\"" + suggested_name + "\""), path,
         static_cast<INT64>(content.size())));
     auto args = held<download_starting_args>::adopt(new download_starting_args(operation, path));
     raise(webview_event::download_starting, args->get());
     held<ICoreWebView2_29> keep(get());
-    args->when_complete([this, keep, args, operation, content, uri] {
+    args->when_complete([this, keep, args, operation, content, uri, hold] {
         // ICoreWebView2_4::add_DownloadStarting: cancelled, "the download is not saved, no
-        // dialog is shown"; otherwise it is saved to the path and "default download dialog
-        // is shown if the host did not choose to hide it".
+        // dialog is shown, and the state is changed to COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED
+        // with interrupt reason COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED";
+        // otherwise it is saved to the path and "default download dialog is shown if the
+        // host did not choose to hide it".
         if (args->cancelled()) {
             log("download cancelled", {{"uri", uri}});
-            operation->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+            operation->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
             return;
         }
         const std::wstring target = args->result_path();
         operation->set_result_path(target);
-        bool existed = false;
-        const bool written = write_file(target, content, existed);
-        log("download saved", {{"uri", uri}, {"path", narrow(target.c_str())}, {"written", written},
-                               {"overwrote", existed}, {"download_dialog", !args->handled()}, {"closed", closed_}});
-        operation->finish(written ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+        if (hold) {
+            log("download held", {{"uri", uri}, {"path", narrow(target.c_str())}});
+            held_downloads_.push_back([this, keep, args, operation, content, uri, target] {
+                write_download(uri, target, content, args->handled(), operation);
+            });
+            return;
+        }
+        write_download(uri, target, content, args->handled(), operation);
     });
     if (!args->deferred()) args->settle();
+}
+
+void webview::finish_held_downloads() {
+    auto held_now = std::move(held_downloads_);
+    held_downloads_.clear();
+    for (auto& finish : held_now) finish();
+}
+
+void webview::write_download(const std::string& uri, const std::wstring& target, const std::string& content,
+                             bool handled, const held<download_operation>& operation) {
+    bool existed = false;
+    const bool written = write_file(target, content, existed);
+    log("download saved", {{"uri", uri}, {"path", narrow(target.c_str())}, {"written", written},
+                           {"overwrote", existed}, {"download_dialog", !handled}, {"closed", closed_}});
+    // COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED (webview2.idl): a generic file error.
+    operation->finish(written ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                      written ? COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE
+                              : COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED);
 }
 
 } // namespace stand_in
