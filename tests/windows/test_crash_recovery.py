@@ -82,6 +82,7 @@ class CrashRecovery(harness.WineTest):
                 self.assertIn("CreateCoreWebView2Controller", [e["what"] for e in made])
                 wait_until(lambda: not any("Retry" in t for t in self.message_texts(hwnd)), "the message to go")
                 self.view_follows_client(hwnd)
+        self.assertEqual(client.entries("wrong thread"), [], "every call on the window's thread")
         self.close(client, hwnd)
 
     def test_the_new_environment_waits_for_the_old_browser_process_to_let_go(self):

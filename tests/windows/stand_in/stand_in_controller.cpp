@@ -142,6 +142,7 @@ bool controller::answers(REFIID iid) {
 
 
 HRESULT controller::put_visible(self_type* self, BOOL value) {
+    if (refused_off_the_ui_thread("put_IsVisible")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("put_IsVisible", {{"visible", value != FALSE}});
     if (!c->usable()) return invalid_state;
@@ -153,6 +154,7 @@ HRESULT controller::put_visible(self_type* self, BOOL value) {
 
 
 HRESULT controller::put_bounds(self_type* self, RECT value) {
+    if (refused_off_the_ui_thread("put_Bounds")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("put_Bounds", {{"bounds", {value.left, value.top, value.right, value.bottom}}});
     if (!c->usable()) return invalid_state;
@@ -162,6 +164,7 @@ HRESULT controller::put_bounds(self_type* self, RECT value) {
 }
 
 HRESULT controller::move_focus(self_type* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+    if (refused_off_the_ui_thread("MoveFocus")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("MoveFocus", {{"reason", static_cast<int>(reason)}});
     if (!c->usable()) return invalid_state;
@@ -185,6 +188,7 @@ HRESULT controller::notify_position(self_type* self) {
 }
 
 HRESULT controller::close(self_type* self) {
+    if (refused_off_the_ui_thread("Close")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("Close");
     c->webview_->close();

@@ -91,6 +91,7 @@ private:
         const bool fail = current_switches().fail_controller;
         log("CreateCoreWebView2Controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}, {"fail", fail}});
         if (!handler) return E_POINTER;
+        if (refused_off_the_ui_thread("CreateCoreWebView2Controller")) return RPC_E_WRONG_THREAD;
         held<controller_handler> done(handler);
         post([done, parent, fail] {
             held<controller> created;
@@ -136,6 +137,8 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWSTR folder, PCWSTR user_data_folder,
                                                                           ICoreWebView2EnvironmentOptions* options,
                                                                           environment_handler* handler) {
+    if (in_single_threaded_apartment()) note_ui_thread();
+    if (refused_off_the_ui_thread("CreateCoreWebView2EnvironmentWithOptions")) return RPC_E_WRONG_THREAD;
     auto& switches = current_switches();
     const bool fail = switches.fail_environment || switches.environment_failures_to_come > 0;
     if (switches.environment_failures_to_come > 0) --switches.environment_failures_to_come;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "stand_in_log.hpp"
+
 namespace stand_in {
 
 namespace {
@@ -48,6 +50,20 @@ void post(std::function<void()> task) {
 void post_after(unsigned ms, std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     if (!SetTimer(task_window(), reinterpret_cast<UINT_PTR>(heap), ms, nullptr)) delete heap;
+}
+
+namespace {
+DWORD ui_thread = 0;
+} // namespace
+
+void note_ui_thread() {
+    if (!ui_thread) ui_thread = GetCurrentThreadId();
+}
+
+bool refused_off_the_ui_thread(const char* call) {
+    if (!ui_thread || GetCurrentThreadId() == ui_thread) return false;
+    log("wrong thread", {{"call", call}, {"thread", GetCurrentThreadId()}});
+    return true;
 }
 
 } // namespace stand_in

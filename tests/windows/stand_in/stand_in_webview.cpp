@@ -95,6 +95,7 @@ void webview::raise(webview_event which, void* args) {
 
 template <webview_event Which, typename Handler>
 HRESULT webview::add_event(self_type* self, Handler* handler, EventRegistrationToken* token) {
+    if (refused_off_the_ui_thread(sdk_name(Which))) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     log(std::string("add_") + sdk_name(Which));
     if (w->closed_) return invalid_state;
@@ -117,6 +118,7 @@ HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
 
 
 HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
+    if (refused_off_the_ui_thread("Navigate")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string address = narrow(uri);
     log("Navigate", {{"uri", address}, {"refused", w->closed_ || current_switches().fail_navigate}});
@@ -130,6 +132,7 @@ HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
 }
 
 HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
+    if (refused_off_the_ui_thread("NavigateToString")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string text = narrow(html);
     log("NavigateToString", {{"html", text}});
@@ -143,6 +146,7 @@ HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
 }
 
 HRESULT webview::reload(self_type* self) {
+    if (refused_off_the_ui_thread("Reload")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     log("Reload", {{"uri", w->source_}});
     if (w->closed_) return invalid_state;
@@ -159,6 +163,7 @@ HRESULT webview::stop(self_type* self) {
 }
 
 HRESULT webview::add_script(self_type* self, LPCWSTR script, completed_script* handler) {
+    if (refused_off_the_ui_thread("AddScriptToExecuteOnDocumentCreated")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     if (w->closed_) return invalid_state;
     if (!script) return E_INVALIDARG;
@@ -181,6 +186,7 @@ HRESULT webview::remove_script(self_type* self, LPCWSTR id) {
 }
 
 HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script* handler) {
+    if (refused_off_the_ui_thread("ExecuteScript")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string text = narrow(script);
     log("ExecuteScript", {{"text", text}});
