@@ -141,6 +141,12 @@ public:
             message_.layout();
         } else if (message == WM_SETFOCUS) {
             message_.focus();
+        } else if (message == WM_DESTROY) {
+            // The environment goes with the window's web views, not later with this state.
+            if (watched_environment_) watched_environment_->remove_BrowserProcessExited(exit_token_);
+            watched_environment_.reset();
+            webview_ = nullptr;
+            plan_.reset();
         }
     }
 

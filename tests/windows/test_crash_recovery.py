@@ -86,12 +86,13 @@ class CrashRecovery(harness.WineTest):
         self.close(client, hwnd)
 
     def test_the_new_environment_waits_for_the_old_browser_process_to_let_go(self):
-        # (how long the old browser process holds the folder, whether it says so when done)
-        for hold_ms, says_so in ((3000, True), (2000, False)):
-            with self.subTest(hold_ms=hold_ms, says_so=says_so):
+        # (how long the old browser process holds the folder, whether it says so when done,
+        # whether it says so before the web view's ProcessFailed)
+        for hold_ms, says_so, first in ((3000, True, False), (2000, False, False), (0, True, True)):
+            with self.subTest(hold_ms=hold_ms, says_so=says_so, first=first):
                 client, hwnd = self.start_shown()
                 try:
-                    self.probe.send(hwnd, op="browser_exit", ms=hold_ms, event=says_so)
+                    self.probe.send(hwnd, op="browser_exit", ms=hold_ms, event=says_so, first=first)
                     rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
                     steps = [e["what"] for e in rebuilt]
                     created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
@@ -101,6 +102,8 @@ class CrashRecovery(harness.WineTest):
                         exited = steps.index("BrowserProcessExited")
                         self.assertLess(exited, steps.index("CreateCoreWebView2EnvironmentWithOptions"))
                         self.assertLess(created[0]["t"] - let_go["t"], 1.0, "at once on the word")
+                        if first:
+                            self.assertLess(exited, steps.index("process failed"))
                     else:
                         self.assertNotIn("BrowserProcessExited", steps)
                         failed = next(e for e in rebuilt if e["what"] == "process failed")

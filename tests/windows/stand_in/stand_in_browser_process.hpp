@@ -9,7 +9,9 @@ namespace stand_in {
 
 // The browser process died: its web views are gone at once (ProcessFailed), the folder
 // stays held for the switches' browser_exit_ms, then BrowserProcessExited is raised on
-// every environment (unless browser_exit_event is off).
+// every environment (unless browser_exit_event is off). With browser_exit_first the
+// processes are gone at once and the event comes before ProcessFailed (the order the
+// reference does not fix).
 void browser_process_failed();
 // Whether a browser process that is ending still holds the data folder.
 bool data_folder_held();

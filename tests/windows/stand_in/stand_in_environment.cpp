@@ -46,8 +46,10 @@ public:
 };
 
 class environment;
-// The environments alive now, which all hear of their browser process's end.
-std::vector<environment*> environments;
+// The environments alive now, which all hear of their browser process's end. Never
+// destroyed: a host may release an environment while the process ends, after this
+// library's own statics are gone.
+std::vector<environment*>& environments = *new std::vector<environment*>;
 bool folder_held = false;
 
 class environment final : public com_object<environment, ICoreWebView2Environment15> {
@@ -109,8 +111,10 @@ private:
 void browser_process_failed() {
     const auto& switches = current_switches();
     folder_held = true;
-    log("browser process ending", {{"folder_held_ms", switches.browser_exit_ms}, {"event", switches.browser_exit_event}});
-    post_after(switches.browser_exit_ms, [event = switches.browser_exit_event] {
+    log("browser process ending", {{"folder_held_ms", switches.browser_exit_ms},
+                                   {"event", switches.browser_exit_event},
+                                   {"first", switches.browser_exit_first}});
+    const auto exited = [event = switches.browser_exit_event] {
         folder_held = false;
         log("data folder let go");
         if (!event) return;
@@ -118,7 +122,9 @@ void browser_process_failed() {
         std::vector<held<ICoreWebView2Environment15>> now;
         for (auto* e : environments) now.emplace_back(e->get());
         for (auto& e : now) environment::from(e.get())->browser_exited();
-    });
+    };
+    if (switches.browser_exit_first) exited();
+    else post_after(switches.browser_exit_ms, exited);
 }
 
 bool data_folder_held() { return folder_held; }

@@ -22,6 +22,7 @@ struct switches {
     unsigned slow_exit_ms = 0;
     unsigned browser_exit_ms = 1500;
     bool browser_exit_event = true;  // false: the folder is let go with no BrowserProcessExited
+    bool browser_exit_first = false;  // BrowserProcessExited comes before ProcessFailed
     unsigned slow_server_ms = 0;
     bool no_frame7 = false;
     bool no_accelerator_args2 = false;
