@@ -419,6 +419,10 @@ def frame_rates_in(session, site, spki, browser, url, arguments, watch, scenes):
                             k: v * 1000 / figures["frames"] for k, v in sorted(split.items(), key=lambda i: -i[1])
                             if v * 1000 / figures["frames"] >= 0.05}
                         figures["shown_fps"] = damage.rate_between(begin, end) if damage else None
+                        if "first_fps" in figures:
+                            used = sampler.cpu_between(figures["first_began_ms"] / 1000, figures["first_ended_ms"] / 1000)
+                            figures["first_cpu_ms_per_frame"] = (None if used is None
+                                                                 else used * 1000 / figures["first_frames"])
                     return report
         return {"error": "no frame rates from the page (exit status %s)" % popen.poll()}
     finally:
@@ -454,8 +458,8 @@ def frame_rate_line(figures, scenes):
         f = figures.get(name) or {}
         if "fps" not in f:
             return "%s %s" % (name, f.get("error", "-"))
-        return "%s %.1f fps (%s shown), %s CPU ms/frame" % (name, f["fps"], fmt(f.get("shown_fps"), 1),
-                                                             fmt(f.get("cpu_ms_per_frame"), 1))
+        return "%s %.1f fps (%s shown, first 3 s %s), %s CPU ms/frame" % (
+            name, f["fps"], fmt(f.get("shown_fps"), 1), fmt(f.get("first_fps"), 1), fmt(f.get("cpu_ms_per_frame"), 1))
     return "%s (%sx%s)" % (", ".join(part(s) for s in scenes), figures.get("inner_width"),
                            figures.get("inner_height"))
 
@@ -638,6 +642,9 @@ def summarize_frame_rates(runs_by_browser):
                                                       "cpu_ms_per_frame")
                 figures[name][part + "_shown"] = spread([m for m in measured if m.get("shown_fps") is not None],
                                                         "shown_fps")
+                figures[name][part + "_first"] = spread([m for m in measured if "first_fps" in m], "first_fps")
+                figures[name][part + "_first_cpu"] = spread(
+                    [m for m in measured if m.get("first_cpu_ms_per_frame") is not None], "first_cpu_ms_per_frame")
                 threads = {}
                 for m in measured:
                     for label, ms in (m.get("cpu_ms_per_frame_by_thread") or {}).items():
@@ -836,14 +843,16 @@ def print_frame_table(report):
     labels = report.get("frame_rate_labels") or {}
     client_names = [n for n in names if n.startswith("client")]
     table = Table([labels.get(n, n) for n in names] + ["%s/chromium" % labels.get(n, n) for n in client_names])
-    table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after the warm-up, frames the "
+    table.section("Frame rates (median [min-max]; requestAnimationFrame a second over 3 s after the warm-up, and over "
+                  "the scene's first 3 s from 1 s in, frames the "
                   "window showed by X DAMAGE, CPU of the browser's processes + X server); 1280 x 760 canvases "
                   "unless named, maximized window")
     for part, title in SCENE_LABELS:
         if not any(part in f or part + "_error" in f for f in frames.values()):
             continue
         for suffix, label, digits in (("", title + ": fps", 1), ("_shown", "  frames shown a second", 1),
-                                      ("_cpu", "  CPU ms a frame", 1)):
+                                      ("_cpu", "  CPU ms a frame", 1), ("_first", "  first 3 s (from 1 s): fps", 1),
+                                      ("_first_cpu", "  first 3 s: CPU ms a frame", 1)):
             cells = []
             for name in names:
                 s = frames[name].get(part + suffix)

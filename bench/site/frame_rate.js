@@ -1,5 +1,7 @@
 // Frame rates a game would see: requestAnimationFrame callbacks per second while the
-// page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS. The scenes, in
+// page draws a scene, each scene counted over MEASURE_MS after WARM_UP_MS (its steady
+// rate), and over MEASURE_MS after FIRST_FROM_MS (its first seconds, what a player sees
+// as a game starts). The scenes, in
 // order, are those frame-options.json names ("scenes"), else canvas, webgl and small:
 // "canvas" (400 filled rectangles on one 2D canvas), "game" (closer to a game's frame: two
 // stacked 2D canvas layers, a fill style per shape, sprites drawn from an image, text),
@@ -12,7 +14,7 @@
   var SHAPES = 300, SPRITES = 200, LABELS = 40;
   var SCENES = ["canvas", "webgl", "small"];
   // frame-options.json, where the bench writes one, names the scenes and may lengthen the warm-up.
-  var WARM_UP_MS = 1000, MEASURE_MS = 3000;
+  var WARM_UP_MS = 1000, MEASURE_MS = 3000, FIRST_FROM_MS = 1000;
 
   function report(body) {
     return fetch("/__report", { method: "POST", body: JSON.stringify(body), keepalive: true });
@@ -48,27 +50,47 @@
     return newCanvases(1, width, height)[0];
   }
 
-  // Calls draw(now) every frame; resolves with the rate over the measuring window and
-  // the longest frame interval in it.
+  // Counts the frames of one window of MEASURE_MS that opens at the first frame at least
+  // `from` ms after the scene began.
+  function frameWindow(from) {
+    return { from: from, opened: null, frames: 0, longest: 0, began: 0, result: null,
+             frame: function (now, start, last) {
+               if (this.result) return;
+               if (this.opened === null) {
+                 if (now - start >= this.from) {
+                   this.opened = now;
+                   this.began = Date.now();
+                 }
+                 return;
+               }
+               this.frames++;
+               this.longest = Math.max(this.longest, now - last);
+               if (now - this.opened >= MEASURE_MS)
+                 // Wall-clock bounds, for matching the processes' CPU time from outside.
+                 this.result = { fps: this.frames * 1000 / (now - this.opened), frames: this.frames,
+                                 longest_frame_ms: this.longest, began_ms: this.began, ended_ms: Date.now() };
+             } };
+  }
+
+  // Calls draw(now) every frame; resolves with the steady window's rate and longest frame
+  // interval, and the first window's as first_*.
   function measure(draw) {
     return new Promise(function (resolve) {
-      var start = null, counting = null, frames = 0, last = null, longest = 0, began = 0;
+      var start = null, last = null;
+      var steady = frameWindow(WARM_UP_MS), first = frameWindow(FIRST_FROM_MS);
       function frame(now) {
         draw(now);
         if (start === null) start = now;
-        if (counting === null && now - start >= WARM_UP_MS) {
-          counting = now;
-          began = Date.now();
-        }
-        else if (counting !== null) {
-          frames++;
-          longest = Math.max(longest, now - last);
-          if (now - counting >= MEASURE_MS) {
-            // Wall-clock bounds, for matching the processes' CPU time from outside.
-            resolve({ fps: frames * 1000 / (now - counting), frames: frames, longest_frame_ms: longest,
-                      began_ms: began, ended_ms: Date.now() });
-            return;
-          }
+        steady.frame(now, start, last);
+        first.frame(now, start, last);
+        if (steady.result && first.result) {
+          var figures = steady.result;
+          figures.first_fps = first.result.fps;
+          figures.first_frames = first.result.frames;
+          figures.first_began_ms = first.result.began_ms;
+          figures.first_ended_ms = first.result.ended_ms;
+          resolve(figures);
+          return;
         }
         last = now;
         requestAnimationFrame(frame);

@@ -1,6 +1,7 @@
 #include "rendering_choice.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -75,21 +76,33 @@ compositing_switch::compositing_switch(double display_hz) : display_hz_(display_
 
 bool compositing_switch::frame_painted(double seconds) {
     if (decided_) return false;
-    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) {
-        frames_.clear();
-        behind_since_.reset();
-    }
+    if (!frames_.empty() && (seconds - frames_.back() > pause_seconds || seconds < frames_.back())) frames_.clear();
     frames_.push_back(seconds);
-    if (seconds - frames_.front() < rate_seconds) return false;
-    while (seconds - frames_[1] >= rate_seconds) frames_.pop_front();
-    const double rate = static_cast<double>(frames_.size() - 1) / (seconds - frames_.front());
-    if (rate < least_rate || rate >= keeping_up * display_hz_) {
-        behind_since_.reset();
-        return false;
-    }
-    if (!behind_since_) behind_since_ = seconds;
-    decided_ = seconds - *behind_since_ >= behind_seconds;
+    if (seconds - frames_.front() < steady_seconds) return false;
+    while (seconds - frames_[1] >= steady_seconds) frames_.pop_front();
+    decided_ = steadily_behind(seconds);
     return decided_;
+}
+
+bool compositing_switch::steadily_behind(double seconds) const {
+    const double span = seconds - frames_.front();
+    const double rate = static_cast<double>(frames_.size() - 1) / span;
+    const double wanted = keeping_up * display_hz_;
+    if (rate < least_rate || rate >= wanted) return false;
+    // Behind in each third of the second too, each third's rate taken from the gaps that
+    // end in it: a stall shorter than a third leaves one third on time, and a page that
+    // keeps up apart from it keeps its mode.
+    std::array<double, thirds> waited{};
+    std::array<int, thirds> gaps{};
+    for (std::size_t i = 1; i < frames_.size(); ++i) {
+        const auto third = std::min<std::size_t>(
+            static_cast<std::size_t>((frames_[i] - frames_.front()) / span * thirds), thirds - 1);
+        waited[third] += frames_[i] - frames_[i - 1];
+        ++gaps[third];
+    }
+    for (std::size_t third = 0; third < thirds; ++third)
+        if (gaps[third] == 0 || gaps[third] / waited[third] >= wanted) return false;
+    return true;
 }
 
 } // namespace shell::gtk

@@ -10,7 +10,6 @@
 
 #include <deque>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,16 +44,19 @@ rendering_choice choose_rendering(const machine_facts& machine);
 // the next one: cheapest in CPU while the machine keeps up, but on a busy or slow machine
 // every hop waits for a core and a game falls behind the display, where compositing keeps
 // its threads busy in parallel and shows more frames. Fed with the times the window
-// paints, it says once when a page that animates without pause has fallen behind for long
-// enough that compositing should take over (WebKit can enter compositing on a live web
-// view, not leave it, so there is no way back). Nothing is measured before a page animates.
+// paints, it says once when a page that animates without pause has been behind for a
+// steady second, so that a game that cannot keep up is handed over in its first seconds
+// (WebKit can enter compositing on a live web view, not leave it, so there is no way
+// back). A steady second is behind the display as a whole and in each of its thirds: a
+// page that keeps up but stalls for a moment (a collection, a loading image) has a third
+// on time and keeps its mode. Nothing is measured before a page animates.
 class compositing_switch {
 public:
-    static constexpr double rate_seconds = 1.0;    // the frame rate is taken over the last second
-    static constexpr double behind_seconds = 3.0;  // behind the display this long, without pause
+    static constexpr double steady_seconds = 1.0;  // the frames are judged over the last second
     static constexpr double pause_seconds = 0.5;   // a longer gap between frames: the page stopped
     static constexpr double least_rate = 4.0;      // fewer frames a second: not a game's animation
     static constexpr double keeping_up = 0.85;     // of the display's rate: frames keep up with it
+    static constexpr int thirds = 3;               // parts of the second that must each be behind
 
     explicit compositing_switch(double display_hz);
     // A frame painted at `seconds` (any steady clock); true once, when compositing should start.
@@ -62,9 +64,10 @@ public:
     bool decided() const { return decided_; }
 
 private:
+    bool steadily_behind(double seconds) const;
+
     double display_hz_;
-    std::deque<double> frames_;  // the last second's frames
-    std::optional<double> behind_since_;
+    std::deque<double> frames_;  // the last second's frames, and the one before them
     bool decided_ = false;
 };
 

@@ -133,7 +133,8 @@ public:
             });
         webview_->add_ContentLoading(on_content.get(), &token);
 
-        // Frames have their own message events, from SDK 1.0.1185 on; without them a frame's
+        // Frames have their own message events (ICoreWebView2_4::add_FrameCreated from 1.0.902.49,
+        // ICoreWebView2Frame2::add_WebMessageReceived from 1.0.1108.44); without them a frame's
         // calls reach no handler and are never dispatched.
         if (auto with_frames = webview_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
             auto on_frame = make_callback<frame_created_callback>(
@@ -178,7 +179,8 @@ private:
         });
         frame->add_Destroyed(on_destroyed.get(), &token);
 
-        // Frames inside frames come through their parent frame, from SDK 1.0.3240 on; an
+        // Frames inside frames come through their parent frame (ICoreWebView2Frame7, from
+        // 1.0.3240.44); an
         // older runtime never shows them to us, so the page script refuses their calls
         // until later documents are told that this runtime passes them on.
         if (auto parent = frame.query<ICoreWebView2Frame7>(IID_ICoreWebView2Frame7)) {

@@ -16,7 +16,8 @@ constexpr std::chrono::seconds note_lifetime{3};
 
 COREWEBVIEW2_NAVIGATION_KIND kind_of(ICoreWebView2NavigationStartingEventArgs* args) {
     COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
-    // NavigationKind came with SDK 1.0.2210; older runtimes tell no kind.
+    // NavigationKind came with ICoreWebView2NavigationStartingEventArgs3 (1.0.1901.177); older
+    // runtimes tell no kind.
     const auto kinds = com_ptr<ICoreWebView2NavigationStartingEventArgs>(args)
                            .query<ICoreWebView2NavigationStartingEventArgs3>(IID_ICoreWebView2NavigationStartingEventArgs3);
     if (kinds) kinds->get_NavigationKind(&kind);
@@ -112,7 +113,8 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
         });
     webview->add_FrameNavigationStarting(on_frame_starting.get(), &token);
 
-    // What still reaches the engine's launch of another program (from SDK 1.0.2088 on) is
+    // What still reaches the engine's launch of another program (ICoreWebView2_18, from
+    // 1.0.1823.32) is
     // by definition an address no web view shows (shown_in_a_web_view): it is cancelled,
     // with no dialog.
     if (auto with_schemes = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {

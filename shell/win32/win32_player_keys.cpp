@@ -53,7 +53,7 @@ void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* co
                 return S_OK;
             if (kept_for_the_browser(key) || leaves_page_fullscreen(sender, key)) return S_OK;
             // Off for this key only: the browser skips it, and the page still gets it
-            // (ICoreWebView2AcceleratorKeyPressedEventArgs2, from SDK 1.0.1293).
+            // (ICoreWebView2AcceleratorKeyPressedEventArgs2, from 1.0.2210.55).
             const auto one_key = com_ptr<ICoreWebView2AcceleratorKeyPressedEventArgs>(args)
                                      .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(
                                          IID_ICoreWebView2AcceleratorKeyPressedEventArgs2);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "page_policy/top_frame_script.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/profile_folder.hpp"
 #include "profile/profile_files.hpp"
@@ -58,11 +59,10 @@ struct scripts_wait {
 };
 
 // WebView2 runs document scripts in every frame; a script meant for the top-level
-// frame only checks where it is. A block, not a function, keeps its top-level
-// declarations global as they would be unwrapped.
+// frame only ends itself in the others, its text otherwise as given (top_frame_script).
 std::wstring script_text(const document_start_script& script) {
     if (script.frames == script_frames::all_frames) return widen(script.source);
-    return L"if (window === window.top) {\n" + widen(script.source) + L"\n}\n";
+    return widen(top_frame_only_script(script.source));
 }
 } // namespace
 

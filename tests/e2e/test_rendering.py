@@ -185,7 +185,7 @@ class Rendering(unittest.TestCase):
         self.assertIs(composites(self.client.pid), False)
         answer = site.run_js(SLOW_GAME)
         self.assertNotIn("error", answer, answer)
-        # A second to take the rate, 3 s behind, then WebKit's own time to enter compositing.
+        # A steady second behind, then WebKit's own time to enter compositing.
         self.session.wait_until(lambda: composites(self.client.pid), timeout=40, what="compositing to take over")
         before = site.run_js("window.slowGameFrames")["result"]
         self.session.wait_until(lambda: site.run_js("window.slowGameFrames")["result"] > before + 5,

@@ -113,29 +113,46 @@ struct frames_row {
     double switches_at;  // the frame at which compositing takes over; negative: never
 };
 
+// Frames at `fps` from `from` to `to`, every `every`-th of them `late` seconds late: a page
+// that keeps its pace but stalls now and then.
+std::vector<double> stalling(double fps, double from, double to, int every, double late) {
+    std::vector<double> times;
+    double t = from;
+    for (int i = 1; t <= to + 1e-9; ++i) {
+        times.push_back(t);
+        t += 1.0 / fps + (i % every == 0 ? late : 0.0);
+    }
+    return times;
+}
+
 TEST(CompositingSwitch, TableOfFramePaces) {
-    // The rate is taken over a second, then has to stay behind for 3 s more.
+    // A second behind the display, as a whole and in each of its thirds, hands the page over.
     const frames_row rows[] = {
         {"a game keeping up at 60 on 60 Hz", 60, steady(60, 0, 20), -1},
         {"a game keeping up at 52 (0.87 of 60 Hz)", 60, steady(52, 0, 20), -1},
-        {"a game behind at 50 on 60 Hz", 60, steady(50, 0, 20), 4.0},
-        {"a game behind at 12 on 60 Hz", 60, steady(12, 0, 20), 4.0},
-        {"a game behind at 5 on 60 Hz", 60, steady(5, 0, 20), 4.0},
+        {"a game behind at 50 on 60 Hz", 60, steady(50, 0, 20), 1.0},
+        {"a game behind at 12 on 60 Hz", 60, steady(12, 0, 20), 1.0},
+        {"a game behind at 5 on 60 Hz", 60, steady(5, 0, 20), 1.0},
         {"a spinner at 2 a second: no game", 60, steady(2, 0, 20), -1},
         {"a page drawn once", 60, {0.5}, -1},
         {"nothing painted", 60, {}, -1},
-        {"behind, but only for 3.9 s", 60, steady(30, 0, 3.9), -1},
-        {"behind for 3 s, a pause, 3 s more: each stretch too short", 60,
-         joined(steady(30, 0, 3), steady(30, 3.6, 6.6)), -1},
+        {"behind, but only for 0.95 s", 60, steady(30, 0, 0.95), -1},
+        {"behind for 0.9 s, a pause, 0.9 s more: each stretch too short", 60,
+         joined(steady(30, 0, 0.9), steady(30, 1.5, 2.4)), -1},
         {"keeping up, then falling behind for good", 60, joined(steady(60, 0, 10), steady(30, 10 + 1.0 / 30, 20)),
-         13.37},
-        {"a one-second stumble in a game that keeps up", 60,
-         joined(joined(steady(60, 0, 5), steady(20, 5.05, 6)), steady(60, 6 + 1.0 / 60, 20)), -1},
+         10.8},
+        {"a third of a second's stumble in a game that keeps up", 60,
+         joined(joined(steady(60, 0, 5), steady(20, 5.05, 5.35)), steady(60, 5.35 + 1.0 / 60, 20)), -1},
+        {"a game that falls behind for a steady second", 60,
+         joined(joined(steady(60, 0, 5), steady(20, 5.05, 6.1)), steady(60, 6.1 + 1.0 / 60, 20)), 5.75},
+        {"a 250 ms stall in a game that keeps up", 60, joined(steady(60, 0, 5), steady(60, 5.25, 20)), -1},
+        {"a 300 ms stall every 30 frames, on time between them", 60, stalling(60, 0, 20, 30, 0.3), -1},
+        {"a 100 ms stall every 10 frames: behind all the time", 60, stalling(60, 0, 20, 10, 0.1), 1.1},
         {"at 50 a second on a 50 Hz display", 50, steady(50, 0, 20), -1},
-        {"at 100 a second on a 144 Hz display", 144, steady(100, 0, 20), 4.0},
+        {"at 100 a second on a 144 Hz display", 144, steady(100, 0, 20), 1.0},
         {"no refresh rate known: 60 Hz assumed", 0, steady(58, 0, 20), -1},
-        {"no refresh rate known, behind at 30", 0, steady(30, 0, 20), 4.0},
-        {"a clock that goes back starts over", 60, joined(steady(30, 10, 13), steady(30, 0, 3.9)), -1},
+        {"no refresh rate known, behind at 30", 0, steady(30, 0, 20), 1.0},
+        {"a clock that goes back starts over", 60, joined(steady(30, 10, 10.9), steady(30, 0, 0.9)), -1},
     };
     for (const auto& r : rows) {
         shell::gtk::compositing_switch rule(r.display_hz);

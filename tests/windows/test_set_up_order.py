@@ -1,6 +1,9 @@
 #!/usr/bin/python3
-"""What the client sets up before the first navigation: its scripts and the message
-handler; and DPI awareness before COM and any window."""
+"""What the client sets up before the first navigation: its scripts (a top-document-only
+one as its own text behind a guard) and the message handler; and DPI awareness before COM
+and any window."""
+
+import os
 
 import harness
 from harness import GAME
@@ -19,6 +22,16 @@ class SetUpOrder(harness.WineTest):
         self.assertEqual({s["id"] for s in scripts}, completed, "each script confirmed before navigating")
         self.assertIn("__SHELL__", scripts[0]["text"], "the bridge comes first")
         self.assertIn("__bak_", scripts[1]["text"], "then the page start-up script")
+        # Meant for the top document only, it keeps its own text (no block around it, which
+        # would change its let, const, class and "use strict"): one guard statement first,
+        # on its first line, that ends it in frames.
+        with open(os.path.join(harness.ROOT, "src", "page-start-up-script", "page_start_up_script.js"),
+                  encoding="utf-8") as f:
+            source = f.read()
+        self.assertTrue(scripts[1]["text"].endswith(source), "the script's text as written")
+        guard = scripts[1]["text"][:-len(source)]
+        self.assertTrue(guard.startswith("if (window !== window.top) {"), guard)
+        self.assertNotIn("\n", guard, "its lines stay where they are")
         self.assertIn("dataTransfer", scripts[2]["text"], "then the drop guard")
         self.assertIn("add_WebMessageReceived", [e["what"] for e in before])
         self.assertNotIn("add_WebResourceRequested", [e["what"] for e in log], "no request-based bridge")

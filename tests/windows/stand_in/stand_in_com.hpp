@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "stand_in_runtime_level.hpp"
 #include "stand_in_log.hpp"
 
 namespace stand_in {
@@ -177,7 +178,8 @@ private:
     }
     static HRESULT STDMETHODCALLTYPE query_interface(Interface* self, REFIID iid, void** out) {
         if (!out) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || Self::answers(iid)) {
+        // An older runtime answers E_NOINTERFACE for what came after it (stand_in_runtime_level.hpp).
+        if (IsEqualIID(iid, IID_IUnknown) || (Self::answers(iid) && runtime_has(iid))) {
             *out = self;
             add_ref(self);
             return S_OK;

@@ -57,7 +57,7 @@ accelerator_key_args::accelerator_key_args(COREWEBVIEW2_KEY_EVENT_KIND kind, UIN
     });
 }
 bool accelerator_key_args::answers(REFIID iid) {
-    // ICoreWebView2AcceleratorKeyPressedEventArgs2 came with runtime 1.0.1293.
+    // ICoreWebView2AcceleratorKeyPressedEventArgs2 came with runtime 1.0.2210.55.
     if (current_switches().no_accelerator_args2) return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs});
     return is_one_of(iid, {&IID_ICoreWebView2AcceleratorKeyPressedEventArgs, &IID_ICoreWebView2AcceleratorKeyPressedEventArgs2});
 }

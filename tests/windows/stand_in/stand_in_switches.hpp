@@ -10,6 +10,8 @@
 //   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
 //   QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2  1: a runtime older than
 //                                  ICoreWebView2AcceleratorKeyPressedEventArgs2
+//   QUILLABRONT_STANDIN_RUNTIME    a version ("1.0.1150"): only the interfaces a runtime of
+//                                  that version has (stand_in_runtime_level.hpp)
 
 namespace stand_in {
 

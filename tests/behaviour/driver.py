@@ -1,0 +1,136 @@
+"""What a behaviour row may ask of an engine: one interface, which each engine's driver
+carries out its own way (x11_driver.py: the real client under Xvfb or headless sway;
+wine_driver.py: the Windows executable under Wine with the stand-in web view).
+
+Every reading is about what happened since the driver's last mark(), so a row's outcome
+is never confused with an earlier row's.
+"""
+
+GAME = "https://play.quillabront.com/"
+# A page of the game site one step in, so that a back key has somewhere to go.
+LEVEL = GAME + "?level=2"
+# Another site, which the stand-in site serves too (under its own name).
+OTHER = "https://other.example/?sign-in"
+
+
+class Driver:
+    """The engine-neutral verbs. Keys are named as the player reads them: "F5", "Ctrl+R",
+    "Alt+Left", "Ctrl+Shift+I", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
+
+    engine = None  # "x11", "wayland" or "wine"
+
+    # -- the client
+    def start(self, situation):
+        """Starts the client with the game shown. situation: {} or switches such as
+        {"offline": True} that the engine's driver knows how to arrange."""
+        raise NotImplementedError
+
+    def stop(self):
+        raise NotImplementedError
+
+    def go_to(self, uri):
+        """Brings the window to `uri` (by the page's own script) and waits for it."""
+        raise NotImplementedError
+
+    def mark(self):
+        """Starts a new step: the readings below count from here."""
+        raise NotImplementedError
+
+    def settle(self):
+        """Waits until what the step started has had its chance to happen."""
+        raise NotImplementedError
+
+    # -- what the player does
+    def press(self, key):
+        raise NotImplementedError
+
+    def side_button(self, button):
+        """The mouse's back (1) or forward (2) button over the page."""
+        raise NotImplementedError
+
+    def set_window(self, how):
+        """What the desktop does to the window: "restore", "maximize", "minimize"."""
+        raise NotImplementedError
+
+    # -- what the page does
+    def navigate(self, uri, by):
+        """The top document goes to `uri`. by: "script" (no click), "clicked script" (the
+        player's click runs a handler that sets location), "clicked link" (the player clicks
+        an <a>), "redirect" (the server redirects to it), "form post" (the player submits)."""
+        raise NotImplementedError
+
+    def frame_navigate(self, uri, by):
+        """A frame of the game site goes to `uri` by "script", "redirect" or "clicked script"."""
+        raise NotImplementedError
+
+    def open_window(self, uri, how):
+        """The page asks for a new window. how: "clicked link" (the player clicks an <a
+        target=_blank>), "clicked window.open" (window.open in the player's click), "clicked
+        script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
+        raise NotImplementedError
+
+    def add_frame(self):
+        """Adds a frame of the game site to the page; frame_start is then its address."""
+        raise NotImplementedError
+
+    def frame_open_window(self, uri, how):
+        """The frame added last asks for a new window, as open_window does."""
+        raise NotImplementedError
+
+    def flood(self, count):
+        """The player clicks `count` times, fast, on a control whose every click asks for a
+        new window for https://flood.example/N (N counting from 0)."""
+        raise NotImplementedError
+
+    def page_fullscreen(self, on):
+        """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
+        raise NotImplementedError
+
+    # -- readings
+    def shows(self):
+        """The address of the document the window shows."""
+        raise NotImplementedError
+
+    def loads(self):
+        """Addresses of the top documents loaded since the mark."""
+        raise NotImplementedError
+
+    def opened(self):
+        """What was handed to the desktop since the mark: addresses the default browser got
+        and anything another program was started for."""
+        raise NotImplementedError
+
+    def asked(self):
+        """Hosts other than the game's that the window asked for anything since the mark,
+        sorted, each once."""
+        raise NotImplementedError
+
+    def keys(self):
+        """Keys the page received since the mark, named as press() names them."""
+        raise NotImplementedError
+
+    def window(self):
+        """The window as the desktop sees it: {"title", "fullscreen", "maximized",
+        "minimized"} and "windows", the count of the client's top-level windows."""
+        raise NotImplementedError
+
+    def frame_shows(self):
+        """The address of the document the frame added last shows."""
+        raise NotImplementedError
+
+    def page_is_fullscreen(self):
+        """Whether the page is in its own fullscreen (document.fullscreenElement)."""
+        raise NotImplementedError
+
+    def engine_acted(self):
+        """What the engine did of its own since the mark: its own features (print, find,
+        developer tools, history steps) and any window it opened."""
+        raise NotImplementedError
+
+    def zoom(self):
+        """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
+        raise NotImplementedError
+
+    def log(self):
+        """Support-log lines written since the mark."""
+        raise NotImplementedError

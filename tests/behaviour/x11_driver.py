@@ -1,0 +1,393 @@
+"""The behaviour driver for the real client under Xvfb (tests/e2e/harness.py): a real
+WebKitGTK page from the stand-in site, real key presses and clicks through XTEST, the
+window read from the X server and the window manager."""
+
+import json
+import os
+import time
+
+import harness
+from driver import GAME, Driver
+
+# Records the keys and mouse buttons the page gets, in the page's own world (installed once
+# a document, emptied at each mark).
+LISTEN = """(function () {
+  if (!window.__input) {
+    ["keydown", "mousedown", "mouseup", "auxclick", "pointerdown", "pointerup"].forEach(function (type) {
+      window.addEventListener(type, function (e) {
+        window.__input.push(type.indexOf("key") === 0
+          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey}
+          : {type: type, button: e.button, buttons: e.buttons});
+      }, true);
+    });
+    if (!window.__fullscreenChanges) {
+      window.__fullscreenChanges = [];
+      document.addEventListener("fullscreenchange", function () {
+        window.__fullscreenChanges.push(!!document.fullscreenElement);
+      });
+    }
+  }
+  window.__input = [];
+  return true;
+})()"""
+
+# A control over the whole page, so that a real click anywhere on the window is the
+# player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
+# with the given target), "open" (a button calling window.open), "click" (a button that
+# clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
+# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen).
+OVERLAY = """(function (kind, href, target) {
+  var old = document.getElementById("overlay");
+  if (old) old.remove();
+  var control = document.createElement(kind === "link" ? "a" : "button");
+  var holder = control;
+  if (kind === "submit") {
+    holder = document.createElement("form");
+    holder.method = "post";
+    holder.action = href;
+    holder.appendChild(control);
+  }
+  control.id = "overlay";
+  control.textContent = kind + " " + href;
+  control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
+  control.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647;display:block";
+  if (kind === "link") {
+    control.href = href;
+    if (target) control.target = target;
+  } else if (kind === "open") {
+    control.onclick = function () { window.open(href); };
+  } else if (kind === "script") {
+    control.onclick = function () { location.href = href; };
+  } else if (kind === "submit") {
+    control.type = "submit";
+  } else if (kind === "flood") {
+    var opened = 0;
+    control.onclick = function () { window.open(href + opened++); };
+  } else if (kind === "fullscreen") {
+    control.onclick = function () {
+      control.remove();
+      document.documentElement.requestFullscreen().catch(function (e) { window.__fullscreenError = String(e); });
+    };
+  } else {
+    control.onclick = function () {
+      var link = document.createElement("a");
+      link.href = href;
+      link.target = "_blank";
+      document.body.appendChild(link);
+      link.click();
+    };
+  }
+  document.body.appendChild(holder);
+  window.__overlayClicks = 0;
+  return true;
+})(%s, %s, %s)"""
+
+# How the page starts a navigation without the player's click; the code runs a moment
+# after the page answered, so that the answer is not lost with the page.
+SCRIPTED = {
+    "script": "location.href = %s",
+    "replace": "location.replace(%s)",
+    "redirect": "location.href = '/__redirect?to=' + encodeURIComponent(%s)",
+    "form": "var f = document.createElement('form'); f.method = 'get'; f.action = %s;"
+            " document.body.appendChild(f); f.submit()",
+    "meta refresh": "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+                    " m.content = '0; url=' + %s; document.head.appendChild(m)",
+}
+
+# Keys as the player reads them -> xdotool's key names.
+XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Enter": "Return", "Backspace": "BackSpace",
+                "Plus": "plus", "Minus": "minus", "Equal": "equal", "KeypadPlus": "KP_Add",
+                "KeypadMinus": "KP_Subtract", "BrowserBack": "XF86Back", "BrowserForward": "XF86Forward"}
+# KeyboardEvent.key -> the same names.
+PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "BrowserBack",
+             "BrowserForward": "BrowserForward", "+": "Plus", "-": "Minus", "=": "Equal"}
+
+# How the player's click asks for a new window -> the overlay's kind.
+OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
+
+FRAME = GAME + "plain-frame.html"
+ADD_FRAME = """new Promise(function (resolve) {
+  var old = document.getElementById("game-frame");
+  if (old) old.remove();
+  var frame = document.createElement("iframe");
+  frame.id = "game-frame";
+  frame.src = %s;
+  // Over the whole page, so that a click anywhere on the window is a click in the frame.
+  frame.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:2147483647";
+  frame.onload = function () { resolve(true); };
+  document.body.appendChild(frame);
+})"""
+
+
+def xdotool_keys(key):
+    parts = key.split("+")
+    return "+".join(XDOTOOL_KEYS.get(p, p.lower() if len(p) == 1 else p) for p in parts)
+
+
+def page_key_name(event):
+    name = PAGE_KEYS.get(event["key"], event["key"].upper() if len(event["key"]) == 1 else event["key"])
+    modifiers = [m for m, on in (("Ctrl", event["ctrl"]), ("Alt", event["alt"]), ("Shift", event["shift"])) if on]
+    return "+".join(modifiers + [name])
+
+
+class X11Driver(Driver):
+    engine = "x11"
+
+    def __init__(self, test):
+        self.test = test
+        self.session = None
+
+    # -- the client
+    def start(self, situation):
+        test = self.test
+        self.session = session = harness.Session(test)
+        if situation.get("compositing") == "off":
+            session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+        self._desktop_openers()
+        self.site, self.window_id = session.open_game()
+        with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
+            f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
+        self.mark()
+
+    def _desktop_openers(self):
+        # Stand-ins for the desktop's openers, first on PATH: each records how it was called
+        # and the umask it was started under.
+        session = self.session
+        bin_dir = os.path.join(session.dir, "bin")
+        os.makedirs(bin_dir)
+        self.opened_log = os.path.join(session.dir, "opened.jsonl")
+        self.umask_file = os.path.join(session.dir, "opener.umask")
+        for name in ("xdg-open", "gio", "some-app"):
+            path = os.path.join(bin_dir, name)
+            with open(path, "w") as f:
+                f.write("#!/usr/bin/python3\nimport json, os, sys\nwith open(%r, 'w') as f:\n"
+                        "    f.write('%%o' %% os.umask(0))\nwith open(%r, 'a') as log:\n"
+                        "    log.write(json.dumps([%r] + sys.argv[1:]) + '\\n')\n"
+                        % (self.umask_file, self.opened_log, name))
+            os.chmod(path, 0o755)
+        session.env["PATH"] = bin_dir + ":" + session.env["PATH"]
+
+    def stop(self):
+        if self.session:
+            self.session.stop()
+            self.session = None
+
+    def go_to(self, uri):
+        if self.shows() == uri:
+            return
+        count = len(self.site.reports("load"))
+        self._from_this_page("location.href = %s" % json.dumps(uri))
+        self.site.wait_load(count + 1)
+        self.site.run_js("true")
+
+    def mark(self):
+        self.records_at = len(self.site.records())
+        self.opened_at = len(self._opened())
+        self.windows_at = set(self.session.client_windows())
+        self.site.run_js(LISTEN)
+
+    def settle(self):
+        # A navigation or window that a step started would show within this time.
+        time.sleep(1.5)
+        self.site.run_js("true", timeout=15)
+
+    # -- what the player does
+    def press(self, key):
+        x = self.session.x
+        if "Wheel" in key:
+            # X11's buttons 4 and 5 are the wheel's steps up and down.
+            x(["xdotool", "windowactivate", "--sync", str(self.window_id)], check=False)
+            x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400", "keydown", "ctrl",
+               "click", "4" if key.endswith("Up") else "5", "keyup", "ctrl"])
+        else:
+            self.session.key(self.window_id, xdotool_keys(key))
+
+    def side_button(self, button):
+        self.session.x(["xdotool", "windowactivate", "--sync", str(self.window_id)], check=False)
+        self.session.x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400",
+                        "click", str(7 + button)])
+
+    def set_window(self, how):
+        x, w = self.session.x, str(self.window_id)
+        if how == "minimize":
+            x(["xdotool", "windowminimize", "--sync", w])
+        elif how == "restore":
+            x(["wmctrl", "-i", "-r", hex(self.window_id), "-b", "remove,maximized_vert,maximized_horz"])
+        else:
+            x(["xdotool", "windowactivate", "--sync", w], check=False)
+            x(["wmctrl", "-i", "-r", hex(self.window_id), "-b", "add,maximized_vert,maximized_horz"])
+
+    def _click(self, kind, href, target="", arrived=None, in_frame=False):
+        """Clicks the control once it covers the page. A click the page never saw (the first
+        one on a fresh window can go astray) is repeated; one it saw never is."""
+        code = OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target))
+        where = "window"
+        if in_frame:
+            where = "document.getElementById('game-frame').contentWindow"
+            code = "%s.eval(%s)" % (where, json.dumps(code))
+        else:
+            code = "(function (f) { f && f.remove(); })(document.getElementById('game-frame')); " + code
+        made = self.site.run_js(code)
+        self.test.assertEqual(made.get("result"), True, made)
+        count = "(%s.__overlayClicks || 0)" % where
+        arrived = arrived or (lambda: self.site.run_js(count).get("result", 0) >= 1)
+        for _ in range(3):
+            self.session.x(["xdotool", "windowactivate", "--sync", str(self.window_id)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400", "click", "1"])
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                if arrived():
+                    return
+                time.sleep(0.2)
+        self.test.fail("the page never saw the click on its %s control for %s" % (kind, href))
+
+    def _left_or_clicked(self):
+        # The click's handler may take the document away before it answers.
+        def check():
+            if len(self.site.reports("load")) > self.loads_at_mark():
+                return True
+            try:
+                return self.site.run_js("window.__overlayClicks || 0", timeout=3).get("result", 0) >= 1
+            except AssertionError:
+                return False
+        return check
+
+    def loads_at_mark(self):
+        return len([r for r in self.site.records()[:self.records_at]
+                    if r["type"] == "report" and r["body"].get("event") == "load"])
+
+    # -- what the page does
+    def navigate(self, uri, by):
+        if by.startswith("clicked link"):
+            target = by[len("clicked link"):].strip()
+            self._click("link", uri, target, arrived=self._left_or_clicked())
+        elif by == "clicked script":
+            self._click("script", uri, arrived=self._left_or_clicked())
+        elif by == "form post":
+            self._click("submit", "/__redirect?to=" + uri, arrived=self._left_or_clicked())
+        else:
+            self._from_this_page(SCRIPTED[by] % json.dumps(uri))
+
+    def _from_this_page(self, code):
+        # The site's driver runs the latest command in every new document too: the code runs
+        # only in the document it was sent to, a moment after that document answered.
+        here = self.shows()
+        self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
+
+    def add_frame(self):
+        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(FRAME)).get("result"), True)
+        self.frame_start = FRAME
+
+    def frame_navigate(self, uri, by):
+        if by == "clicked script":
+            self._click("script", uri, in_frame=True)
+            return
+        code = "setTimeout(function () { %s; }, 10)" % (SCRIPTED[by] % json.dumps(uri))
+        self.site.run_js("document.getElementById('game-frame').contentWindow.eval(%s); true" % json.dumps(code))
+
+    def open_window(self, uri, how):
+        if how == "script":
+            self._from_this_page("window.open(%s)" % json.dumps(uri))
+        else:
+            self._click(OPEN_KINDS[how], uri, "_blank")
+
+    def frame_open_window(self, uri, how):
+        if how == "script":
+            self.site.run_js("document.getElementById('game-frame').contentWindow.open(%s); true" % json.dumps(uri))
+        else:
+            self._click(OPEN_KINDS[how], uri, "_blank", in_frame=True)
+
+    def flood(self, count):
+        self._click("flood", "https://flood.example/")
+        # The first click went to the page; the rest follow as fast as the player could.
+        self.session.x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400",
+                        "click", "--repeat", str(count - 1), "--delay", "30", "1"])
+        self.session.wait_until(lambda: self.site.run_js("window.__overlayClicks").get("result") == count,
+                                what="the page to see %d clicks" % count)
+
+    def page_fullscreen(self, on):
+        if on:
+            self._click("fullscreen", "")
+        else:
+            self.site.run_js("document.exitFullscreen(); true")
+
+    # -- readings
+    def _new_records(self):
+        return self.site.records()[self.records_at:]
+
+    def shows(self):
+        return self.site.run_js("location.href", timeout=15).get("result")
+
+    def loads(self):
+        return [r["body"]["href"] for r in self._new_records()
+                if r["type"] == "report" and r["body"].get("event") == "load"]
+
+    def _opened(self):
+        if not os.path.exists(self.opened_log):
+            return []
+        with open(self.opened_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def opened(self):
+        return [" ".join(call[1:]) if call[0] == "xdg-open" else " ".join(call)
+                for call in self._opened()[self.opened_at:]]
+
+    def browser_umask(self):
+        with open(self.umask_file) as f:
+            return f.read()
+
+    def page_title(self):
+        return self.site.run_js("document.title").get("result")
+
+    def keys(self):
+        events = self.site.run_js("window.__input || []").get("result") or []
+        names = [page_key_name(e) for e in events if e["type"] == "keydown"]
+        buttons = [e for e in events if e["type"] != "keydown"]
+        for dom_button in sorted({e["button"] for e in buttons}):
+            mine = [e for e in buttons if e["button"] == dom_button]
+            down = [e["buttons"] for e in mine if e["type"] == "mousedown"]
+            up = [e["buttons"] for e in mine if e["type"] == "mouseup"]
+            # A side button is a whole press: down, up, auxclick, and the pointer's events,
+            # with the button's own bit held while it is down.
+            whole = sorted({e["type"] for e in mine}) == ["auxclick", "mousedown", "mouseup", "pointerdown",
+                                                           "pointerup"]
+            if whole and down == [1 << dom_button if dom_button > 2 else 0] and up == [0]:
+                names.append("button %d" % dom_button)
+            elif up:
+                names.append("button %d, partly: %s" % (dom_button, mine))
+        return names
+
+    def window(self):
+        s = self.session
+        state = s.wm_state(self.window_id)
+        info = s.x(["xwininfo", "-id", str(self.window_id)])
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        number = lambda name: int(fields[name].strip())
+        return {"title": s.title(self.window_id), "fullscreen": "FULLSCREEN" in state,
+                "maximized": {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= state, "minimized": "HIDDEN" in state,
+                "windows": len(s.client_windows()),
+                "rect": [number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                         number("Height")],
+                "size": [number("Width"), number("Height")]}
+
+    def frame_shows(self):
+        return self.site.run_js("document.getElementById('game-frame').contentWindow.location.href").get("result")
+
+    def page_is_fullscreen(self):
+        return self.site.run_js("!!document.fullscreenElement").get("result")
+
+    def engine_acted(self):
+        # WebKitGTK's own features (print, find, the inspector) open windows of their own.
+        return ["window %s" % self.session.title(w) for w in set(self.session.client_windows()) - self.windows_at]
+
+    def zoom(self):
+        # The web view fills the window: its width over the page's CSS width.
+        return self.window()["size"][0] / self.site.run_js("window.innerWidth").get("result")
+
+    def asked(self):
+        hosts = [r["host"] for r in self._new_records() if r["type"] == "request"
+                 and r["host"] not in ("play.quillabront.com", None)]
+        return sorted(set(hosts))
+
+    def log(self):
+        return []
