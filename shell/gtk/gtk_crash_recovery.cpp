@@ -94,15 +94,16 @@ public:
         act(page_failure::crashed, policy_.failed(page_failure::crashed, clock::now()));
     }
 
-    void player_reload() {
+    void player_reload(reload_kind kind) {
         const auto now = clock::now();
         // A question the page must answer for the reload to go ahead as it is; a page still
         // loading is not judged, and its reload is a reload.
         if (!probe_sent_ && policy_.judges_the_page()) send_probe(now);
         const auto action = policy_.player_reload(now);
-        log_event(log_line::reload(
-            action == recovery_action::end_and_reload ? reload_cause::player_page_not_answering : reload_cause::player,
-            last_uri_));
+        log_event(log_line::reload(action == recovery_action::end_and_reload ? reload_cause::player_page_not_answering
+                                   : kind == reload_kind::without_cache        ? reload_cause::player_without_cache
+                                                                                : reload_cause::player,
+                                   last_uri_));
         const bool from_gave_up = showing_gave_up_;
         showing_gave_up_ = false;  // the load that follows is this reload, not a second one
         if (action == recovery_action::end_and_reload) {
@@ -112,6 +113,8 @@ public:
         if (from_gave_up || last_uri_.empty() ||
             !webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(webview_)))
             load_last_address();
+        else if (kind == reload_kind::without_cache)
+            webkit_web_view_reload_bypass_cache(webview_);
         else
             webkit_web_view_reload(webview_);
         watch_deadline();
@@ -345,8 +348,9 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
-void reload_for_the_player(WebKitWebView* webview) {
-    if (auto* recovery = recovery_of(webview)) recovery->player_reload();
+void reload_for_the_player(WebKitWebView* webview, reload_kind kind) {
+    if (auto* recovery = recovery_of(webview)) recovery->player_reload(kind);
+    else if (kind == reload_kind::without_cache) webkit_web_view_reload_bypass_cache(webview);
     else webkit_web_view_reload(webview);
 }
 

@@ -5,6 +5,8 @@
 
 #include <webkit/webkit.h>
 
+#include "page_policy/player_keys.hpp"
+
 namespace shell::gtk {
 
 // Watches `webview`'s web process: reloads the page when it crashes, exceeds its memory
@@ -12,9 +14,10 @@ namespace shell::gtk {
 // the gave-up page, whose Reload (a link to the game) starts a new budget.
 void recover_from_web_process_failures(WebKitWebView* webview);
 
-// The player's reload (F5, Ctrl+R): a new budget, and a page that does not answer has
-// its process ended and is reloaded at once rather than after the hang wait. On the
-// gave-up page it loads the game again.
-void reload_for_the_player(WebKitWebView* webview);
+// The player's reload (the key table's reload keys): a new budget, and a page that does
+// not answer has its process ended and is reloaded at once rather than after the hang
+// wait. On the gave-up page it loads the game again. Without the cache, a page that
+// answers is fetched again past the engine's cache (webkit_web_view_reload_bypass_cache).
+void reload_for_the_player(WebKitWebView* webview, reload_kind kind);
 
 } // namespace shell::gtk

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "gtk_policy_decisions.hpp"
 #include "gtk_profile.hpp"
 #include "loop/callback_guard.hpp"
 #include "page_policy/download_notice.hpp"
@@ -217,12 +218,12 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
     });
 }
 
+} // namespace
+
 // A frame's navigation to a file it would download: refused for frames of other sites.
-gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+gboolean decide_response(WebKitWebView* webview, WebKitResponsePolicyDecision* decision) {
     return guarded_answer(FALSE, [&]() -> gboolean {
-        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        auto* response_decision = decision;
         if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
         auto* response = webkit_response_policy_decision_get_response(response_decision);
         auto* headers = webkit_uri_response_get_http_headers(response);
@@ -236,11 +237,10 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
         auto* state = downloads_of(webview);
         if (!state || download_allowed({false, "", address}, state->game_site())) return FALSE;
         log_event(log_line::download_refused(address, download_refusal::another_sites_frame));
-        webkit_policy_decision_ignore(decision);
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
         return TRUE;
     });
 }
-} // namespace
 
 void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* webview, const url& game_site) {
     // The web view moves into an overlay, which also holds the saved-file bar.
@@ -253,7 +253,7 @@ void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* we
 
     g_object_set_data_full(G_OBJECT(webview), state_key, new window_downloads(game_site, overlay),
                            [](gpointer data) { delete static_cast<window_downloads*>(data); });
-    g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    // Response decisions come through the web view's decide-policy handler (gtk_policy_decisions).
 
     auto* scripts = webkit_web_view_get_user_content_manager(webview);
     const std::string source(download_guard_script);

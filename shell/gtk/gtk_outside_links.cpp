@@ -2,7 +2,9 @@
 
 #include <gio/gio.h>
 
+#include "gtk_policy_decisions.hpp"
 #include "gtk_profile.hpp"
+#include "page_policy/link_throttle.hpp"
 #include "page_policy/outside_link.hpp"
 #include "loop/callback_guard.hpp"
 
@@ -24,32 +26,48 @@ void open_in_browser(const std::string& address) {
 }
 
 namespace {
-void hand_over(WebKitNavigationAction* action) {
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const auto outcome = decide_outside_link(uri ? uri : "");
-    if (outcome.action == outside_link_action::open_in_browser) open_in_browser(outcome.text);
+constexpr const char* throttle_key = "shell-link-throttle";
+
+link_throttle& throttle_of(WebKitWebView* webview) {
+    auto* throttle = static_cast<link_throttle*>(g_object_get_data(G_OBJECT(webview), throttle_key));
+    if (!throttle) {
+        throttle = new link_throttle;
+        g_object_set_data_full(G_OBJECT(webview), throttle_key, throttle,
+                               [](gpointer data) { delete static_cast<link_throttle*>(data); });
+    }
+    return *throttle;
 }
 
-// Links with a target come here first; ignoring the decision means no web view is asked for.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;  // the window's own navigations stay
-    webkit_policy_decision_ignore(decision);
-    run_guarded([&] {
-        hand_over(webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-    });
-    return TRUE;
+} // namespace
+
+void open_outside(WebKitWebView* webview, const std::string& address) {
+    if (throttle_of(webview).may_open(link_throttle::clock::now())) open_in_browser(address);
+}
+
+namespace {
+void hand_over(WebKitWebView* webview, WebKitNavigationAction* action) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const auto outcome = decide_outside_link(uri ? uri : "");
+    if (outcome.action == outside_link_action::open_in_browser) open_outside(webview, outcome.text);
 }
 
 // window.open asks for a web view directly, with no new-window decision before it. No web
 // view is ever made: the client keeps one window.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    run_guarded([&] { hand_over(action); });
+GtkWidget* on_create(WebKitWebView* webview, WebKitNavigationAction* action, gpointer) {
+    run_guarded([&] { hand_over(webview, action); });
     return nullptr;
 }
 } // namespace
 
+// Links with a target come here first; ignoring the decision means no web view is asked for.
+gboolean decide_new_window(WebKitWebView* webview, WebKitNavigationPolicyDecision* decision) {
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    run_guarded([&] { hand_over(webview, webkit_navigation_policy_decision_get_navigation_action(decision)); });
+    return TRUE;
+}
+
 void send_new_windows_to_browser(WebKitWebView* webview) {
-    g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    // New-window decisions come through the web view's decide-policy handler (gtk_policy_decisions).
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
 

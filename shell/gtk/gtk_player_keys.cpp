@@ -5,36 +5,40 @@
 #include "gtk_crash_recovery.hpp"
 #include "gtk_engine_features.hpp"
 #include "loop/callback_guard.hpp"
+#include "page_policy/player_keys.hpp"
+#include "page_policy/zoom_steps.hpp"
 
 namespace shell::gtk {
 
 namespace {
-enum class key_action { none, reload, zoom_in, zoom_out, zoom_reset };
-
 constexpr auto modifier_mask =
     static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK);
 
-key_action action_for(guint keyval, GdkModifierType state) {
-    const auto held = static_cast<GdkModifierType>(state & modifier_mask);
-    // Shift may be part of the key itself ('+' is Shift+'=' on many layouts) and makes
-    // Ctrl+Shift+R the hard reload browsers know; Alt or Super make another key.
-    const bool ctrl = (held & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
-    const bool plain = (held & ~GDK_SHIFT_MASK) == 0;
+// GDK's key in the words of the key table; '=' and '_' are the keys '+' and '-' lie on.
+player_key key_of(guint keyval) {
     switch (keyval) {
-        case GDK_KEY_F5: return plain || ctrl ? key_action::reload : key_action::none;
+        case GDK_KEY_F5: return player_key::f5;
         case GDK_KEY_r:
-        case GDK_KEY_R: return ctrl ? key_action::reload : key_action::none;
+        case GDK_KEY_R: return player_key::r;
         case GDK_KEY_plus:
         case GDK_KEY_equal:
-        case GDK_KEY_KP_Add: return ctrl ? key_action::zoom_in : key_action::none;
+        case GDK_KEY_KP_Add: return player_key::plus;
         case GDK_KEY_minus:
         case GDK_KEY_underscore:
-        case GDK_KEY_KP_Subtract: return ctrl ? key_action::zoom_out : key_action::none;
+        case GDK_KEY_KP_Subtract: return player_key::minus;
         case GDK_KEY_0:
         case GDK_KEY_KP_0:
-        case GDK_KEY_KP_Insert: return ctrl ? key_action::zoom_reset : key_action::none;
-        default: return key_action::none;
+        case GDK_KEY_KP_Insert: return player_key::zero;
+        case GDK_KEY_Escape: return player_key::escape;
+        default: return player_key::other;
     }
+}
+
+held_modifiers held_of(GdkModifierType state) {
+    return {.ctrl = (state & GDK_CONTROL_MASK) != 0,
+            .shift = (state & GDK_SHIFT_MASK) != 0,
+            .alt = (state & GDK_ALT_MASK) != 0,
+            .super = (state & (GDK_SUPER_MASK | GDK_META_MASK)) != 0};
 }
 
 void zoom(WebKitWebView* webview, int direction) {
@@ -63,20 +67,38 @@ void hand_caret_key_to_page(WebKitWebView* webview, const char* type, GdkModifie
     webkit_web_view_evaluate_javascript(webview, script, -1, caret_key_world, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The web view hands a key the page did not take back to the window, where it passes this
+// controller a second time; the key's press is the one event it was the first time.
+constexpr const char* last_key_key = "shell-last-key";
+
+bool seen_before(GtkEventControllerKey* keys) {
+    auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
+    if (!event) return false;
+    auto* last = static_cast<GdkEvent*>(g_object_get_data(G_OBJECT(keys), last_key_key));
+    if (last == event) return true;
+    g_object_set_data_full(G_OBJECT(keys), last_key_key, gdk_event_ref(event),
+                           [](gpointer data) { gdk_event_unref(static_cast<GdkEvent*>(data)); });
+    return false;
+}
+
 // FALSE but for F7: the page receives the key as well, as it does in a browser.
-gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer webview) {
+gboolean on_key_pressed(GtkEventControllerKey* keys, guint keyval, guint, GdkModifierType state, gpointer webview) {
+    if (seen_before(keys)) return FALSE;
     if (keyval == GDK_KEY_F7) {
         run_guarded([&] { hand_caret_key_to_page(WEBKIT_WEB_VIEW(webview), "keydown", state); });
         return TRUE;
     }
     run_guarded([&] {
         auto* view = WEBKIT_WEB_VIEW(webview);
-        switch (action_for(keyval, state)) {
-            case key_action::reload: reload_for_the_player(view); break;
+        // WebKit's own Escape leaves the page's fullscreen; the key goes on to it in any case.
+        switch (decide_key({.key = key_of(keyval), .held = held_of(state), .page_fullscreen = false})) {
+            case key_action::reload: reload_for_the_player(view, reload_kind::plain); break;
+            case key_action::reload_without_cache: reload_for_the_player(view, reload_kind::without_cache); break;
             case key_action::zoom_in: zoom(view, +1); break;
             case key_action::zoom_out: zoom(view, -1); break;
             case key_action::zoom_reset: zoom(view, 0); break;
-            case key_action::none: break;
+            case key_action::leave_page_fullscreen:
+            case key_action::page: break;
         }
     });
     return FALSE;
@@ -109,19 +131,6 @@ gboolean on_enable_debugging(GtkWindow* window, gboolean, gpointer) {
 // window.print() would put a modal print dialog over the game.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
 } // namespace
-
-double next_zoom_level(double current, int direction) {
-    // Levels within a hair of `current` count as it, so a level set from the table moves on.
-    constexpr double near = 0.001;
-    if (direction > 0) {
-        for (double level : zoom_levels)
-            if (level > current + near) return level;
-    } else {
-        for (auto it = std::rbegin(zoom_levels); it != std::rend(zoom_levels); ++it)
-            if (*it < current - near) return *it;
-    }
-    return current;
-}
 
 void keep_browser_keys_off(WebKitWebView* webview) {
     auto* settings = webkit_web_view_get_settings(webview);

@@ -13,6 +13,7 @@
 #include "gtk_profile.hpp"
 #include "gtk_outside_links.hpp"
 #include "gtk_player_keys.hpp"
+#include "gtk_policy_decisions.hpp"
 #include "gtk_side_buttons.hpp"
 #include "gtk_support_log.hpp"
 #include "profile/permission_answers.hpp"
@@ -63,6 +64,8 @@ result<void> gtk_backend::create_window_impl(const window_spec& request) {
     show_offline_page_on_failure(webview, description.start_url.href());
     send_new_windows_to_browser(webview);
     keep_navigations_on_the_game(webview, description.start_url);
+    // The one decide-policy handler, asking the features above in its one order.
+    decide_policies(webview);
     trim_context_menus(webview);
     end_page_fullscreen_with_window(webview, window);
     handle_player_keys(window, webview);

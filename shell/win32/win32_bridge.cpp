@@ -90,6 +90,14 @@ std::optional<std::string> link_note(ICoreWebView2WebMessageReceivedEventArgs* a
     return note["link"].get<std::string>();
 }
 
+// True for a history note from the window's own script ({"history": "back"}).
+bool history_note(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    cotask_string json;
+    if (FAILED(args->get_WebMessageAsJson(json.put())) || !json) return false;
+    const auto note = nlohmann::json::parse(narrow(json.get()), nullptr, false);
+    return note.is_object() && note.size() == 1 && note.contains("history") && note["history"].is_string();
+}
+
 // The id of a call that will not be dispatched, when one can be read.
 std::optional<std::uint64_t> call_id(std::string_view text) {
     const auto parsed = bridge::parse_call(text);
@@ -218,6 +226,10 @@ private:
         if (!wide) {
             if (auto link = link_note(args); link && !frame_id) {
                 note_clicked_link(window_, std::move(*link));
+                return;
+            }
+            if (!frame_id && history_note(args)) {
+                note_page_history(window_);
                 return;
             }
             reply(bridge::error_answer(std::nullopt, "calls must be sent as JSON text"));

@@ -52,6 +52,9 @@ using script_added_callback =
     com_callback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                  IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                  HRESULT, LPCWSTR>;
+using devtools_method_callback =
+    com_callback<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler,
+                 IID_ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>;
 using script_executed_callback =
     com_callback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                  HRESULT, LPCWSTR>;

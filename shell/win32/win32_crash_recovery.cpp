@@ -18,6 +18,7 @@
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_no_webview_message.hpp"
+#include "win32_page_reload.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
 
@@ -38,15 +39,6 @@ std::optional<std::string> web_address(ICoreWebView2* webview) {
     auto address = url::parse(narrow(source.get()));
     if (!address || (address->scheme() != "https" && address->scheme() != "http")) return std::nullopt;
     return address->href();
-}
-
-bool is_player_reload_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-    COREWEBVIEW2_KEY_EVENT_KIND kind{};
-    UINT key = 0;
-    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return false;
-    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
-    if (key == VK_F5) return true;
-    return key == 'R' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
 
 UINT timer_wait(std::chrono::milliseconds wait) {
@@ -72,11 +64,11 @@ public:
     process_recovery(const process_recovery&) = delete;
     process_recovery& operator=(const process_recovery&) = delete;
 
-    void watch(ICoreWebView2Controller* controller, ICoreWebView2* webview, ICoreWebView2Environment* environment) {
+    void watch(ICoreWebView2* webview, ICoreWebView2Environment* environment) {
         webview_ = webview;
         ++generation_;
         probe_sent_.reset();
-        reload_when_answered_ = false;
+        reload_when_answered_.reset();
         policy_.document_started();
         KillTimer(window_, deadline_timer);
         // This web view's browser process runs; an exit heard from now on is its own.
@@ -114,15 +106,6 @@ public:
                 return S_OK;
             });
         webview->add_NavigationCompleted(on_completed.get(), &token);
-        auto on_key = make_callback<accelerator_key_callback>(
-            [self](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-                if (!is_player_reload_key(args)) return S_OK;
-                // The browser's own reload would wait on a page that does not answer.
-                args->put_Handled(TRUE);
-                self->player_reload();
-                return S_OK;
-            });
-        controller->add_AcceleratorKeyPressed(on_key.get(), &token);
     }
 
     // Each of the window's messages, after the window's own handling.
@@ -148,6 +131,41 @@ public:
             webview_ = nullptr;
             plan_.reset();
         }
+    }
+
+    void player_reload(reload_kind kind) {
+        reload_when_answered_.reset();
+        if (showing_gave_up_page_ || policy_.given_up()) {
+            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
+            showing_gave_up_page_ = false;
+            gave_up_page_coming_ = false;
+            policy_.player_reload(clock::now());
+            policy_.answered();
+            if (webview_) webview_->Navigate(widen(come_back_to()).c_str());
+            return;
+        }
+        const auto now = clock::now();
+        const auto cause = kind == reload_kind::without_cache ? reload_cause::player_without_cache : reload_cause::player;
+        // A page that is loading is not judged: the player's reload is a reload.
+        if (!policy_.judges_the_page()) {
+            log_event(log_line::reload(cause, come_back_to()));
+            policy_.player_reload(now);
+            if (webview_) reload_page(webview_, kind);
+            return;
+        }
+        if (probe_sent_) policy_.silent_since(*probe_sent_);
+        if (policy_.player_reload(now) == recovery_action::end_and_reload) {
+            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
+            act(page_failure::hung, recovery_action::end_and_reload);
+            return;
+        }
+        log_event(log_line::reload(cause, come_back_to()));
+        // A page that answers takes the reload; one that does not gets a new web view
+        // within the player's patience (the deadline).
+        reload_when_answered_ = kind;
+        if (!probe_sent_) send_probe(now);
+        else policy_.silent_since(*probe_sent_);
+        watch_deadline();
     }
 
 private:
@@ -213,7 +231,7 @@ private:
         // Until the new document starts the page is not judged; a question outstanding
         // now is answered by that document.
         policy_.navigation_started();
-        reload_when_answered_ = false;
+        reload_when_answered_.reset();
         KillTimer(window_, deadline_timer);
     }
 
@@ -275,10 +293,8 @@ private:
         probe_sent_.reset();
         policy_.answered();
         KillTimer(window_, deadline_timer);
-        if (reload_when_answered_) {
-            reload_when_answered_ = false;
-            if (webview_) webview_->Reload();
-        }
+        if (const auto kind = std::exchange(reload_when_answered_, std::nullopt))
+            if (webview_) reload_page(webview_, *kind);
     }
 
     // A one-off check at the policy's deadline, which may come before the next probe.
@@ -290,40 +306,6 @@ private:
         SetTimer(window_, deadline_timer, timer_wait(wait), nullptr);
     }
 
-    void player_reload() {
-        reload_when_answered_ = false;
-        if (showing_gave_up_page_ || policy_.given_up()) {
-            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
-            showing_gave_up_page_ = false;
-            gave_up_page_coming_ = false;
-            policy_.player_reload(clock::now());
-            policy_.answered();
-            if (webview_) webview_->Navigate(widen(come_back_to()).c_str());
-            return;
-        }
-        const auto now = clock::now();
-        // A page that is loading is not judged: the player's reload is a reload.
-        if (!policy_.judges_the_page()) {
-            log_event(log_line::reload(reload_cause::player, come_back_to()));
-            policy_.player_reload(now);
-            if (webview_) webview_->Reload();
-            return;
-        }
-        if (probe_sent_) policy_.silent_since(*probe_sent_);
-        if (policy_.player_reload(now) == recovery_action::end_and_reload) {
-            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
-            act(page_failure::hung, recovery_action::end_and_reload);
-            return;
-        }
-        log_event(log_line::reload(reload_cause::player, come_back_to()));
-        // A page that answers takes the reload; one that does not gets a new web view
-        // within the player's patience (the deadline).
-        reload_when_answered_ = true;
-        if (!probe_sent_) send_probe(now);
-        else policy_.silent_since(*probe_sent_);
-        watch_deadline();
-    }
-
     void failed(page_failure failure) {
         const auto now = clock::now();
         const bool player_asked = failure == page_failure::hung && policy_.hang_ends_player_reload(now);
@@ -331,7 +313,7 @@ private:
         const auto action = policy_.failed(failure, now);
         KillTimer(window_, deadline_timer);
         probe_sent_.reset();
-        reload_when_answered_ = false;
+        reload_when_answered_.reset();
         log_failure(failure, action, player_asked, gave_up_before);
         act(failure, action);
     }
@@ -466,21 +448,25 @@ private:
     bool awaiting_browser_exit_ = false;  // a rebuild waits for it
     std::optional<rebuild_plan> plan_;    // a web view still to be made
     bool rebuilding_ = false;             // the rebuild's waits pump messages
-    bool reload_when_answered_ = false;   // the player's reload waits for the page's answer
+    std::optional<reload_kind> reload_when_answered_;  // the player's reload waits for the page's answer
     bool gave_up_page_coming_ = false;    // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
 };
 } // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   ICoreWebView2Environment* environment, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild) {
+void recover_from_process_failures(HWND window, ICoreWebView2* webview, ICoreWebView2Environment* environment,
+                                   backend& platform, const std::string& start_address, webview_rebuild rebuild) {
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(window, platform, start_address, std::move(rebuild));
         if (!window_state<process_recovery>::keep(window, recovery)) return;
     }
-    recovery->watch(controller, webview, environment);
+    recovery->watch(webview, environment);
+}
+
+void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind) {
+    if (const auto recovery = window_state<process_recovery>::of(window)) recovery->player_reload(kind);
+    else reload_page(webview, kind);
 }
 
 } // namespace shell::win32

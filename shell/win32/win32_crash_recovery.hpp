@@ -20,15 +20,16 @@
 // up without closing the window: it shows its own page saying what happened, with
 // Reload. F5 and Ctrl+R are the player's reload everywhere: a new budget, and a started
 // page that does not answer within the player's patience gets a new web view at once;
-// during a navigation it is a plain reload. A frame's own renderer is left alone: the
-// engine puts its error page in that frame.
+// during a navigation it is a plain reload. The keys come from the window's key handler
+// (win32_player_keys), which asks the core key table. A frame's own renderer is left
+// alone: the engine puts its error page in that frame.
 //
 // WebView2 calls made here: ICoreWebView2::add_ProcessFailed,
 // ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind, ICoreWebView2::Reload,
 // ExecuteScript, NavigateToString, Navigate, add_NavigationStarting, add_ContentLoading,
 // add_NavigationCompleted, get_Source; ICoreWebView2Environment5::add_BrowserProcessExited
-// (runtime 1.0.992.28; without it the bounded wait); ICoreWebView2Controller::
-// add_AcceleratorKeyPressed; for a new web view what the window's rebuild calls.
+// (runtime 1.0.992.28; without it the bounded wait); for a new web view what the window's
+// rebuild calls.
 
 #include <windows.h>
 
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "page_policy/player_keys.hpp"
 
 namespace shell::win32 {
 
@@ -46,11 +48,15 @@ namespace shell::win32 {
 // meanwhile; an error leaves the window without a web view, to be tried again.
 using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
 
-// Watches `webview` (under `controller`, made in `environment`), the window's first or one
-// built after a failure. The budget and the address to come back to stay with the window
-// across its web views.
-void recover_from_process_failures(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* webview,
-                                   ICoreWebView2Environment* environment, backend& platform,
-                                   const std::string& start_address, webview_rebuild rebuild);
+// Watches `webview` (made in `environment`), the window's first or one built after a
+// failure. The budget and the address to come back to stay with the window across its
+// web views.
+void recover_from_process_failures(HWND window, ICoreWebView2* webview, ICoreWebView2Environment* environment,
+                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
+
+// The player's reload in `window` (the key table's reload keys): a new budget; a started
+// page that does not answer within the player's patience gets a new web view; a page
+// still loading is reloaded as it is; on the client's page the game comes back.
+void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind);
 
 } // namespace shell::win32

@@ -1,6 +1,9 @@
 #include "win32_navigation.hpp"
 
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "page_policy/navigation_policy.hpp"
 #include "win32_com_handlers.hpp"
@@ -43,7 +46,28 @@ bool clicked_link_to(HWND window, const std::string& target) {
     return std::chrono::steady_clock::now() - clicked.when < note_lifetime &&
            same_form(clicked.address) == same_form(target);
 }
+// The window's last word that its page asked for a step in history, kept with the window.
+struct page_history_note {
+    std::optional<std::chrono::steady_clock::time_point> when;
+};
+
+// True when the page of `window` asked for a step in history a moment ago; the note is used up.
+bool page_asked_for_history(HWND window) {
+    const auto note = window_state<page_history_note>::of(window);
+    if (!note || !note->when) return false;
+    const auto asked = *std::exchange(note->when, std::nullopt);
+    return std::chrono::steady_clock::now() - asked < note_lifetime;
+}
 } // namespace
+
+void note_page_history(HWND window) {
+    auto note = window_state<page_history_note>::of(window);
+    if (!note) {
+        note = std::make_shared<page_history_note>();
+        if (!window_state<page_history_note>::keep(window, note)) return;
+    }
+    note->when = std::chrono::steady_clock::now();
+}
 
 void note_clicked_link(HWND window, std::string address) {
     auto note = window_state<clicked_link_note>::of(window);
@@ -71,17 +95,15 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
             args->get_IsUserInitiated(&user_initiated);
             args->get_IsRedirected(&redirected);
             const auto kind = kind_of(args);
-            // The side buttons and history keys: the engine has no setting for them, and
-            // the window has no way back to the game.
-            if (kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD && user_initiated) {
-                args->put_Cancel(TRUE);
-                return S_OK;
-            }
             // The engine counts the host's own navigations (the offline page, retries,
             // recovery) and any script run by a click as user-initiated: only a link the
-            // page's note names is a click on a link.
+            // page's note names is a click on a link, and only a step in history the page's
+            // note announced is the page's (the side buttons have no setting of the engine's).
             navigation_cause cause = navigation_cause::other;
-            if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD)
+            if (kind == COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD)
+                cause = page_asked_for_history(window) ? navigation_cause::page_history
+                                                       : navigation_cause::engine_history;
+            else if (kind == COREWEBVIEW2_NAVIGATION_KIND_RELOAD)
                 cause = navigation_cause::reload;
             else if (user_initiated && clicked_link_to(window, target_text))
                 cause = navigation_cause::link;
@@ -97,7 +119,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
             if (outcome.action == navigation_action::stay) return S_OK;
             args->put_Cancel(TRUE);
             if (outcome.action == navigation_action::open_in_browser)
-                open_in_default_browser(platform, std::move(outcome.text));
+                open_in_default_browser(platform, window, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};
@@ -141,6 +163,17 @@ const std::wstring_view link_note_script = LR"js((function () {
       }
     }
   }, true);
+  // The game's own Back button: a step the page asks for is announced before it starts.
+  var history = window.History && History.prototype;
+  if (!history) return;
+  ["back", "forward", "go"].forEach(function (name) {
+    var step = history[name];
+    if (typeof step !== "function") return;
+    history[name] = function () {
+      post.call(webview, { history: name });
+      return step.apply(this, arguments);
+    };
+  });
 })();
 )js";
 

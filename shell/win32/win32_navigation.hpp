@@ -4,8 +4,8 @@
 // other scheme, another program's, is refused before the engine asks the player about
 // it. A link the player clicked to another site opens in the default browser and the
 // game stays; what the site drives itself stays in the window; local files (a dropped
-// file) never open; going back or forward by the player's hand (the mouse's side
-// buttons, the history keys) does nothing.
+// file) never open; the game's own Back button (history.back()) goes back, the mouse's
+// side buttons and the history keys do nothing (the navigation policy's rule).
 
 #include <windows.h>
 
@@ -26,8 +26,13 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
 // navigation there, within a few seconds, is the player's.
 void note_clicked_link(HWND window, std::string address);
 
-// Posted by the top document when the player clicks a link: {"link": address}. It comes
-// as a web message that is not a string, so it is never taken for a call.
+// The top document of `window` asked for a step in its history (history.back(),
+// forward() or go()); the step that follows within a few seconds is the page's.
+void note_page_history(HWND window);
+
+// Posted by the top document when the player clicks a link: {"link": address}, and when
+// the page asks for a step in history: {"history": "back" | "forward" | "go"}. They come
+// as web messages that are not strings, so they are never taken for calls.
 extern const std::wstring_view link_note_script;
 
 } // namespace shell::win32

@@ -4,6 +4,7 @@
 
 #include "loop/callback_guard.hpp"
 #include "page_policy/rebuild_attempts.hpp"
+#include "win32_player_keys.hpp"
 #include "win32_text.hpp"
 
 namespace shell::win32 {
@@ -12,13 +13,16 @@ namespace {
 constexpr int retry_id = 0x5152;
 constexpr UINT_PTR key_subclass_id = 1;
 
-// F5 and Ctrl+R, the player's reload keys, press the button.
+// The player's reload keys (the key table's) press the button.
 LRESULT CALLBACK button_keys(HWND button, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                              DWORD_PTR) noexcept {
-    if (message == WM_KEYDOWN &&
-        (wparam == VK_F5 || (wparam == 'R' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0))) {
-        PostMessageW(button, BM_CLICK, 0, 0);
-        return 0;
+    if (message == WM_KEYDOWN) {
+        key_action action = key_action::page;
+        run_guarded([&] { action = key_action_now(static_cast<UINT>(wparam)); });
+        if (action == key_action::reload || action == key_action::reload_without_cache) {
+            PostMessageW(button, BM_CLICK, 0, 0);
+            return 0;
+        }
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(button, button_keys, key_subclass_id);
     return DefSubclassProc(button, message, wparam, lparam);

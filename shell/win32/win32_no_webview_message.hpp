@@ -1,7 +1,8 @@
 #pragma once
 // What a window shows when no web view can be made in it: the client's own message and a
 // Retry button, in plain Win32 controls, since there is no web view to show a page. The
-// button has the keyboard focus; F5 (and Ctrl+R) on it is Retry too.
+// button has the keyboard focus; the player's reload keys (the key table's F5, Ctrl+R) on
+// it are Retry too.
 
 #include <windows.h>
 

@@ -2,17 +2,15 @@
 
 #include <shellapi.h>
 
-#include <chrono>
+#include <memory>
 
+#include "page_policy/link_throttle.hpp"
 #include "page_policy/outside_link.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_text.hpp"
+#include "win32_window_state.hpp"
 
 namespace shell::win32 {
-
-namespace {
-constexpr std::chrono::seconds flood_gap{1};
-} // namespace
 
 // Only http and https addresses come here; the shell's default handler for their scheme
 // is the player's browser.
@@ -20,20 +18,20 @@ void open_in_browser(const std::string& address) {
     ShellExecuteW(nullptr, L"open", widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void open_in_default_browser(backend& platform, std::string address) {
-    // Loop thread only, as every engine event is.
-    static std::chrono::steady_clock::time_point last_opened;
-    static bool opened_before = false;
-    const auto now = std::chrono::steady_clock::now();
-    if (opened_before && now - last_opened < flood_gap) return;
-    opened_before = true;
-    last_opened = now;
+void open_in_default_browser(backend& platform, HWND window, std::string address) {
+    auto throttle = window_state<link_throttle>::of(window);
+    if (!throttle) {
+        throttle = std::make_shared<link_throttle>();
+        // A window that cannot keep one still opens the address: the flood guard is lost, not the link.
+        window_state<link_throttle>::keep(window, throttle);
+    }
+    if (!throttle->may_open(link_throttle::clock::now())) return;
     platform.post([address = std::move(address)] { open_in_browser(address); });
 }
 
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform) {
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform, HWND window) {
     auto on_new_window = make_callback<new_window_requested_callback>(
-        [&platform](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        [&platform, window](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             // Handled with no new window given: the engine opens none, window.open answers
             // a window that never loads.
             args->put_Handled(TRUE);
@@ -43,7 +41,7 @@ void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform) {
             if (FAILED(args->get_Uri(uri.put())) || !uri) return S_OK;
             auto outcome = decide_outside_link(narrow(uri.get()));
             if (outcome.action == outside_link_action::open_in_browser)
-                open_in_default_browser(platform, std::move(outcome.text));
+                open_in_default_browser(platform, window, std::move(outcome.text));
             return S_OK;
         });
     EventRegistrationToken token{};

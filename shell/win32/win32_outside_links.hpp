@@ -17,12 +17,13 @@ namespace shell::win32 {
 // Hands an http or https address to the player's default browser, at once.
 void open_in_browser(const std::string& address);
 
-// Handles the web view's new-window requests for as long as it raises events.
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform);
+// Handles the new-window requests of the web view in `window` for as long as it raises events.
+void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform, HWND window);
 
-// Hands an http or https address to the default browser, after the engine's event has
-// returned (the page's script waits for its handler). A flood of requests opens one
-// browser window: an address that comes within a second of the last one is dropped.
-void open_in_default_browser(backend& platform, std::string address);
+// Hands an http or https address that the page in `window` asked for to the default
+// browser, after the engine's event has returned (the page's script waits for its
+// handler). A flood of requests opens one browser window (page_policy/link_throttle.hpp),
+// counted for each window.
+void open_in_default_browser(backend& platform, HWND window, std::string address);
 
 } // namespace shell::win32

@@ -1,20 +1,30 @@
 #pragma once
-// The browser's own keys inside WebView2 (on by default: AreBrowserAcceleratorKeysEnabled).
-// Kept: F5 and Ctrl+R reload the page (its start-up script then restores the player's
-// keys), Ctrl+plus, Ctrl+minus and Ctrl+0 zoom. Every other browser key (history, print,
-// find, caret browsing, save, view source, developer tools) does nothing but still reaches
-// the page as an ordinary key. Escape stays the browser's while the page holds a fullscreen
-// element (it leaves that fullscreen) and is the page's otherwise. On runtimes without
-// ICoreWebView2AcceleratorKeyPressedEventArgs2 only the browser's feature keys are marked
-// handled; copy, cut, paste and the other editing keys stay the page's.
+// The player's keys on WebView2, the controller's one AcceleratorKeyPressed handler. Each
+// key is put in the key table's words (page_policy/player_keys.hpp) and the answer carried
+// out: reload, with or without the cache, through the window's recovery (its budget and
+// its log line), and zoom, kept with the window (win32_zoom). The browser's own keys are
+// off for every key, so none of them reloads, zooms, goes back in history, prints, finds,
+// saves or opens developer tools, and the page still gets each key
+// (ICoreWebView2AcceleratorKeyPressedEventArgs2::put_IsBrowserAcceleratorKeyEnabled, from
+// 1.0.2210.55); only Escape stays the browser's while the page holds a fullscreen element
+// (it leaves that fullscreen). On runtimes without that interface a key is kept from the
+// browser by Handled, which keeps it from the page too: there only the client's keys and
+// the browser's feature keys are marked handled; copy, cut, paste and the other editing
+// keys stay the page's.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
+#include "page_policy/player_keys.hpp"
+
 namespace shell::win32 {
 
-// Applies the rule to every key the web view of `controller` takes from now on.
-void let_only_reload_and_zoom_keys_reach_the_browser(ICoreWebView2Controller* controller);
+// What the key table says of `virtual_key` pressed now (with the modifiers held now) in a
+// window that shows no page, such as the client's message when no web view can be made.
+key_action key_action_now(UINT virtual_key);
+
+// Handles every key the web view of `controller`, in `window`, takes from now on.
+void handle_player_keys(HWND window, ICoreWebView2Controller* controller);
 
 } // namespace shell::win32

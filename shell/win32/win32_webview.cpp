@@ -159,17 +159,17 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     // Every handler is in place before the first navigation.
     carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
-    recover_from_process_failures(entry->hwnd, entry->controller.get(), webview.get(), environment_.get(), *this,
+    recover_from_process_failures(entry->hwnd, webview.get(), environment_.get(), *this,
                                   request.description.start_url.href(),
                                   [this, label](const std::string& come_back_to, bool environment_died) {
                                       return replace_webview(label, come_back_to, environment_died);
                                   });
     show_offline_page_on_failure(webview.get(), request.description.start_url.href());
-    send_new_windows_to_browser(webview.get(), *this);
     const HWND window = entry->hwnd;
+    send_new_windows_to_browser(webview.get(), *this, window);
     keep_navigations_on_the_game(webview.get(), *this, window, request.description.start_url);
-    let_only_reload_and_zoom_keys_reach_the_browser(entry->controller.get());
-    keep_zoom_across_reloads(entry->controller.get(), label);
+    handle_player_keys(window, entry->controller.get());
+    keep_zoom_across_reloads(window, entry->controller.get());
     trim_context_menus(webview.get());
     hide_page_while_minimized(window, entry->controller.get());
     follow_page_fullscreen(webview.get(), *this, label);

@@ -1,51 +1,53 @@
 #include "win32_zoom.hpp"
 
-#include <map>
+#include <memory>
 
+#include "page_policy/zoom_steps.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_window_state.hpp"
 
 namespace shell::win32 {
 
 namespace {
-// The zoom of each window, which outlives its web views.
-std::map<std::string, double>& kept_zoom() {
-    static std::map<std::string, double> zoom;
-    return zoom;
+// The zoom of a window, which outlives its web views.
+struct kept_zoom {
+    double factor = 1.0;
+};
+
+std::shared_ptr<kept_zoom> zoom_of(HWND window) {
+    auto kept = window_state<kept_zoom>::of(window);
+    if (kept) return kept;
+    kept = std::make_shared<kept_zoom>();
+    // A window that cannot keep it still zooms, for its current web view only.
+    window_state<kept_zoom>::keep(window, kept);
+    return kept;
 }
 
-bool is_zoom_reset(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-    COREWEBVIEW2_KEY_EVENT_KIND kind{};
-    UINT key = 0;
-    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return false;
-    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN) return false;
-    return (key == '0' || key == VK_NUMPAD0) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+void set_zoom(HWND window, ICoreWebView2Controller* controller, double factor) {
+    zoom_of(window)->factor = factor;
+    controller->put_ZoomFactor(factor);
 }
 } // namespace
 
-void keep_zoom_across_reloads(ICoreWebView2Controller* controller, const std::string& label) {
-    if (const auto kept = kept_zoom().find(label); kept != kept_zoom().end() && kept->second != 1.0)
-        controller->put_ZoomFactor(kept->second);
+void keep_zoom_across_reloads(HWND window, ICoreWebView2Controller* controller) {
+    if (const auto kept = window_state<kept_zoom>::of(window); kept && kept->factor != 1.0)
+        controller->put_ZoomFactor(kept->factor);
 
-    auto on_changed = make_callback<zoom_changed_callback>([label](ICoreWebView2Controller* sender, IUnknown*) {
+    auto on_changed = make_callback<zoom_changed_callback>([window](ICoreWebView2Controller* sender, IUnknown*) {
         double factor = 1.0;
         if (FAILED(sender->get_ZoomFactor(&factor)) || factor <= 0) return S_OK;
         // Set again by the host, the player's zoom becomes the one every navigation keeps.
-        kept_zoom()[label] = factor;
-        sender->put_ZoomFactor(factor);
+        set_zoom(window, sender, factor);
         return S_OK;
     });
     EventRegistrationToken token{};
     controller->add_ZoomFactorChanged(on_changed.get(), &token);
+}
 
-    auto on_key = make_callback<accelerator_key_callback>(
-        [label](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-            if (!is_zoom_reset(args)) return S_OK;
-            kept_zoom()[label] = 1.0;
-            sender->put_ZoomFactor(1.0);
-            args->put_Handled(TRUE);
-            return S_OK;
-        });
-    controller->add_AcceleratorKeyPressed(on_key.get(), &token);
+void zoom_by_key(HWND window, ICoreWebView2Controller* controller, int direction) {
+    double current = 1.0;
+    if (direction != 0 && (FAILED(controller->get_ZoomFactor(&current)) || current <= 0)) return;
+    set_zoom(window, controller, direction == 0 ? 1.0 : next_zoom_level(current, direction));
 }
 
 } // namespace shell::win32

@@ -1,21 +1,23 @@
 #pragma once
 // The player's zoom, kept across reloads and new web views while the client runs.
-// WebView2 treats a zoom the player makes (Ctrl+plus, Ctrl+minus, Ctrl+wheel) as "only
-// for the current page", "reset on a navigation", while a zoom the host sets through
+// WebView2 treats a zoom the player makes (Ctrl+wheel, a pinch) as "only for the current
+// page", "reset on a navigation", while a zoom the host sets through
 // ICoreWebView2Controller::put_ZoomFactor "applies across navigations" and raises no
-// ZoomFactorChanged. So each change the player makes is set again as the host's own;
-// Ctrl+0, which the engine would take back to that zoom, goes back to 100 % here.
+// ZoomFactorChanged. So each change the player makes is set again as the host's own, and
+// the zoom keys (the key table's) step through the zoom levels as the host's zoom.
 
 #include <windows.h>
 
 #include <WebView2.h>
 
-#include <string>
-
 namespace shell::win32 {
 
-// For the web view of `controller` in the window `label`: starts at the zoom that window's
-// earlier web view had (a new web view after a crash), and keeps the player's changes.
-void keep_zoom_across_reloads(ICoreWebView2Controller* controller, const std::string& label);
+// For the web view of `controller` in `window`: starts at the zoom that window's earlier
+// web view had (a new web view after a crash), and keeps the player's changes.
+void keep_zoom_across_reloads(HWND window, ICoreWebView2Controller* controller);
+
+// One step of the zoom levels in `direction` (+1 in, -1 out), or back to 100 % for 0,
+// kept for the window's later web views.
+void zoom_by_key(HWND window, ICoreWebView2Controller* controller, int direction);
 
 } // namespace shell::win32

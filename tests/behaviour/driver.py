@@ -78,8 +78,8 @@ class Driver:
         raise NotImplementedError
 
     def flood(self, count):
-        """The player clicks `count` times, fast, on a control whose every click asks for a
-        new window for https://flood.example/N (N counting from 0)."""
+        """The player clicks a control whose handler asks for `count` new windows at once,
+        https://flood.example/N (N counting from 0), as a page in a loop would."""
         raise NotImplementedError
 
     def page_fullscreen(self, on):

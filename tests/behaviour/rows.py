@@ -11,7 +11,7 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
-("frame open", uri, how), ("flood", count) (that many clicked new windows, fast), ("page fullscreen", on).
+("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -164,9 +164,7 @@ def popup_rows():
                     why="a process's umask is POSIX's; Windows has none"))
     flood = ["https://flood.example/%d" % n for n in range(40)]
     rows.append(one("popups", "a flood of 40 clicked new windows opens one browser window", GAME, ("flood", 40),
-                    {"opened": flood[:1], "loads": [], "shows": GAME, "windows": 1},
-                    differs={"x11": [{"opened": flood}]}, changes="x11",
-                    why="the link throttle is the Windows backend's own today; both are to share one"))
+                    {"opened": flood[:1], "loads": [], "shows": GAME, "windows": 1}))
     return rows
 
 

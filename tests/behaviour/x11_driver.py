@@ -61,8 +61,8 @@ OVERLAY = """(function (kind, href, target) {
   } else if (kind === "submit") {
     control.type = "submit";
   } else if (kind === "flood") {
-    var opened = 0;
-    control.onclick = function () { window.open(href + opened++); };
+    // target: how many new windows the one click asks for.
+    control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
       control.remove();
@@ -298,12 +298,9 @@ class X11Driver(Driver):
             self._click(OPEN_KINDS[how], uri, "_blank", in_frame=True)
 
     def flood(self, count):
-        self._click("flood", "https://flood.example/")
-        # The first click went to the page; the rest follow as fast as the player could.
-        self.session.x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400",
-                        "click", "--repeat", str(count - 1), "--delay", "30", "1"])
-        self.session.wait_until(lambda: self.site.run_js("window.__overlayClicks").get("result") == count,
-                                what="the page to see %d clicks" % count)
+        # One click of the player's; separate clicks as fast as X takes them would already
+        # stretch past the link throttle's second.
+        self._click("flood", "https://flood.example/", str(count))
 
     def page_fullscreen(self, on):
         if on:

@@ -13,7 +13,9 @@ import harness
 # A control covering the whole page, so that a real click anywhere on the window is the
 # user's gesture that new windows need. kind: "link" (an <a> with the given target),
 # "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>),
-# "script" (a button whose handler sets location.href), "submit" (a POST form's button).
+# "script" (a button whose handler sets location.href), "submit" (a POST form's button),
+# "flood" (a button calling window.open forty times, href + a number), "back" (the game's
+# own Back button: history.back()).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
@@ -34,6 +36,10 @@ OVERLAY = """(function (kind, href, target) {
     if (target) control.target = target;
   } else if (kind === "open") {
     control.onclick = function () { window.open(href); };
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
+  } else if (kind === "flood") {
+    control.onclick = function () { for (var i = 0; i < 40; i++) window.open(href + i); };
   } else if (kind === "script") {
     control.onclick = function () { location.href = href; };
   } else if (kind === "submit") {
@@ -79,6 +85,8 @@ class OutsideLinks(harness.GameTest):
     def click(self, kind, href, target="_blank", arrived=None):
         """Clicks the control once it covers the page. A click that the page never saw (the
         first one on a fresh window can go astray) is repeated; one it saw never is."""
+        # Past the flood guard's second since the last address went to the browser.
+        time.sleep(1.1)
         made = self.site.run_js(OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target)))
         self.assertEqual(made.get("result"), True, made)
         arrived = arrived or (lambda: self.site.run_js("window.__overlayClicks || 0").get("result", 0) >= 1)
@@ -137,6 +145,26 @@ class OutsideLinks(harness.GameTest):
         self.assertEqual(self.wait_opened(1), [["https://example.org/after-refusals"]])
         self.assert_one_window_showing_the_game()
         self.assertEqual(self.opened(), [["https://example.org/after-refusals"]])
+
+    def test_a_flood_of_new_windows_opens_one_browser_window(self):
+        self.click("flood", "https://flood.example/")
+        self.assertEqual(self.wait_opened(1), [["https://flood.example/0"]])
+        time.sleep(2)
+        self.assertEqual(self.opened(), [["https://flood.example/0"]], "the rest of the flood is dropped")
+        self.assert_one_window_showing_the_game()
+        # A second later the next click opens again.
+        self.click("link", "https://example.org/after-the-flood")
+        self.assertEqual(self.wait_opened(2)[1], ["https://example.org/after-the-flood"])
+
+    def test_the_games_own_back_button_goes_back(self):
+        game = "https://play.quillabront.com/"
+        loads = len(self.site.reports("load"))
+        self.site.run_js("location.href = %s; true" % json.dumps(game + "?level-2"))
+        self.site.wait_load(loads + 1)
+        self.click("back", "", target="", arrived=lambda: len(self.site.reports("load")) >= loads + 2)
+        self.assertEqual(self.site.wait_load(loads + 2)["href"], game, "back on the game's first page")
+        self.assert_one_window_showing_the_game(game)
+        self.assertEqual(self.opened(), [], "nothing went to the browser")
 
     def loaded(self, href):
         return lambda: any(body["href"] == href for body in self.site.reports("load"))

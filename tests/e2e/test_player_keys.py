@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The player's keys and mouse buttons on the real client: F5 and Ctrl+R reload, the
-zoom keys zoom, and browser keys and side buttons that would leave the game do nothing
-but reach the page."""
+"""The player's keys and mouse buttons on the real client: F5 and Ctrl+R reload, Ctrl+F5
+and Ctrl+Shift+R reload past the cache, the zoom keys zoom, and browser keys and side
+buttons that would leave the game do nothing but reach the page."""
 
+import os
 import time
 
 import harness
@@ -25,7 +26,10 @@ LISTEN = """(function () {
 # leaves the page where it is, and the page saw the key.
 KEYS = [
     ("F5", "reload"),
+    ("shift+F5", "reload"),
     ("ctrl+r", "reload"),
+    ("ctrl+F5", "reload"),
+    ("ctrl+shift+r", "reload"),
     ("ctrl+plus", "zoom in"),
     ("ctrl+equal", "zoom in"),
     ("ctrl+KP_Add", "zoom in"),
@@ -33,6 +37,9 @@ KEYS = [
     ("ctrl+KP_Subtract", "zoom out"),
     ("ctrl+wheel up", "zoom in"),
     ("ctrl+wheel down", "zoom out"),
+    ("alt+F5", "nothing"),
+    ("super+F5", "nothing"),
+    ("ctrl+alt+r", "nothing"),
     ("alt+Left", "nothing"),
     ("alt+Right", "nothing"),
     ("BackSpace", "nothing"),
@@ -47,7 +54,7 @@ KEYS = [
 ]
 
 # The key names the page must see for the "nothing" rows (KeyboardEvent.key).
-PAGE_KEY = {"alt+Left": "ArrowLeft", "alt+Right": "ArrowRight", "BackSpace": "Backspace", "ctrl+p": "p",
+PAGE_KEY = {"alt+F5": "F5", "super+F5": "F5", "ctrl+alt+r": "r", "alt+Left": "ArrowLeft", "alt+Right": "ArrowRight", "BackSpace": "Backspace", "ctrl+p": "p",
             "ctrl+f": "f", "F7": "F7", "ctrl+s": "s", "ctrl+u": "u", "ctrl+shift+i": "I", "ctrl+shift+d": "D", "F12": "F12"}
 
 FIRST = "https://play.quillabront.com/"
@@ -115,6 +122,52 @@ class PlayerKeys(harness.GameTest):
                     seen = [e for e in self.input_seen() if e["type"] == "keydown"]
                     self.assertIn(PAGE_KEY[keys], [e["key"] for e in seen], "the page saw %s: %s" % (keys, seen))
                     self.site.run_js("window.__input = []; true")
+
+    def file_requests(self, path):
+        return [r for r in self.site.records() if r["type"] == "request" and r["path"] == path]
+
+    def test_the_hard_reload_fetches_the_games_files_again_past_the_cache(self):
+        # A page whose script the server lets the engine keep for an hour.
+        with open(os.path.join(self.site.root, "index.html"), encoding="utf-8") as page:
+            html = page.read().replace('<script src="/driver.js">', '<script src="/kept.js"></script>\n<script src="/driver.js">')
+        with open(os.path.join(self.site.root, "kept.html"), "w", encoding="utf-8") as page:
+            page.write(html)
+        with open(os.path.join(self.site.root, "kept.js"), "w", encoding="utf-8") as script:
+            script.write("window.__kept = true;\n")
+        with open(os.path.join(self.site.root, "kept.js.headers"), "w", encoding="utf-8") as headers:
+            headers.write("Cache-Control: max-age=3600\n")
+        kept = FIRST + "kept.html"
+        self.site.run_js("location.href = %r; true" % kept)
+        self.loads += 1
+        self.site.wait_load(self.loads)
+        self.assertEqual(len(self.file_requests("/kept.js")), 1)
+        # Another visit of the page takes the script from the cache: it is kept.
+        self.site.run_js("location.href = %r; true" % (kept + "?again"))
+        self.loads += 1
+        self.site.wait_load(self.loads)
+        self.assertEqual(len(self.file_requests("/kept.js")), 1, "the script came from the cache")
+        reloads_before = len(self.reload_lines())
+        # (keys, fetched past the cache)
+        for keys, past_cache in [("F5", False), ("ctrl+F5", True), ("ctrl+r", False), ("ctrl+shift+r", True)]:
+            with self.subTest(keys=keys):
+                before = len(self.file_requests("/kept.js"))
+                self.press(keys)
+                self.loads += 1
+                self.assertEqual(self.site.wait_load(self.loads, timeout=20)["href"], kept + "?again")
+                fetched = self.file_requests("/kept.js")[before:]
+                past = [r for r in fetched if "no-cache" in ((r["cache_control"] or "") + (r["pragma"] or ""))]
+                if past_cache:
+                    self.assertEqual(len(past), 1, "fetched again past the cache: %s" % fetched)
+                else:
+                    self.assertEqual(past, [], "a plain reload respects the cache: %s" % fetched)
+        # Each is the player's reload, with its line in the support log as any reload has.
+        self.assertEqual(len(self.reload_lines()) - reloads_before, 4, self.reload_lines())
+
+    def reload_lines(self):
+        path = os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
+        with open(path, encoding="utf-8") as log:
+            # "<time> <event> <details>": the player's reloads, whatever the details say.
+            return [line for line in log.read().splitlines() if "reload" in (line.split(" ") + ["", ""])[1]]
 
     def test_side_buttons_reach_the_page_as_buttons_3_and_4_and_do_nothing_else(self):
         for number, dom_button in [(8, 3), (9, 4)]:

@@ -7,7 +7,8 @@ Usage:
 
 Prints "READY <port>" on stdout once it listens. Every request is appended to
 the log as one JSON object per line:
-  {"type": "request", "method", "path", "host", "origin", "user_agent", "time"}
+  {"type": "request", "method", "path", "host", "origin", "user_agent",
+   "cache_control", "pragma", "time"}
 and a POST to /__report whose body is JSON adds
   {"type": "report", "path", "referer", "origin", "body", "time"}
 ("time" is seconds since the epoch; absent headers are null). /__report
@@ -18,8 +19,10 @@ answers N milliseconds late, as a slow server does.
 
 A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 "Header: value" per line; such files are never served themselves.
-Every response carries "Cache-Control: no-store". SIGTERM and SIGINT stop the
-server with exit status 0.
+Every response carries "Cache-Control: no-store" unless its ".headers" file names a
+Cache-Control of its own (a file the browser may keep in its cache). The request's
+Cache-Control and Pragma are logged: a load past the browser's cache says "no-cache".
+SIGTERM and SIGINT stop the server with exit status 0.
 """
 
 import argparse
@@ -132,6 +135,8 @@ class Handler(BaseHTTPRequestHandler):
             "host": self.headers.get("Host"),
             "origin": self.headers.get("Origin"),
             "user_agent": self.headers.get("User-Agent"),
+            "cache_control": self.headers.get("Cache-Control"),
+            "pragma": self.headers.get("Pragma"),
             "time": time.time(),
         })
 
@@ -140,7 +145,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
+        if not any(name.lower() == "cache-control" for name, _ in extra_headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in extra_headers:
             self.send_header(name, value)
         self.end_headers()

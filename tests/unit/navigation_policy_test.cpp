@@ -57,7 +57,18 @@ TEST(NavigationPolicy, PlayerLinksToOtherSitesGoOutAndTheSiteDrivesTheRest) {
         {"https://accounts.example/login", game, form, false, false, stay, nullptr},
         {"https://play.quillabront.com/signed-in?code=1", "https://accounts.example/login", other, false, true, stay, nullptr},
         {"https://accounts.example/next", game, link, true, true, stay, nullptr},
-        {"https://example.org/", game, navigation_cause::back_forward, true, false, stay, nullptr},
+        // History: the page's own steps (a Back button of the game's, with or without a
+        // click) are the site's; the engine's own (side buttons, history keys) go nowhere.
+        {"https://example.org/", game, navigation_cause::page_history, true, false, stay, nullptr},
+        {"https://play.quillabront.com/", "https://play.quillabront.com/level/2", navigation_cause::page_history, true,
+         false, stay, nullptr},
+        {"https://play.quillabront.com/", "https://play.quillabront.com/level/2", navigation_cause::page_history, false,
+         false, stay, nullptr},
+        {"https://play.quillabront.com/", "https://play.quillabront.com/level/2", navigation_cause::engine_history,
+         true, false, refuse, nullptr},
+        {"https://example.org/", game, navigation_cause::engine_history, true, false, refuse, nullptr},
+        {"https://example.org/", game, navigation_cause::engine_history, false, true, refuse, nullptr},
+        {"mailto:someone@example.org", game, navigation_cause::page_history, true, false, refuse, nullptr},
         {"https://example.org/", game, navigation_cause::reload, true, false, stay, nullptr},
         {"about:blank", game, other, false, false, stay, nullptr},
         // On a site the game sent the player to: its own links stay, the game is one click back.

@@ -51,7 +51,7 @@ class BrowserChrome(harness.WineTest):
             self.press(hwnd, "Ctrl+Plus")
             client.wait_entry("put_ZoomFactor", after=after)
         zoomed = self.zoom_now(client)
-        self.assertEqual(zoomed, 1.21, "two steps in")
+        self.assertEqual(zoomed, 1.25, "two steps of the zoom levels in")
         with self.subTest("F5"):
             after = client.last_n()
             self.press(hwnd, "F5")
@@ -68,6 +68,19 @@ class BrowserChrome(harness.WineTest):
             client.wait_entry("document", after=after)
             self.assertEqual(round(client.wait_entry("put_ZoomFactor", after=after)["factor"], 3), zoomed)
             self.assertEqual(self.zoom_now(client), zoomed)
+        with self.subTest("the engine's own zoom by Ctrl+wheel is kept too"):
+            after = client.last_n()
+            self.probe.send(hwnd, op="ctrl_wheel", delta=1)
+            self.assertEqual(round(client.wait_entry("zoom", after=after)["factor"], 3), 1.375)
+            self.assertEqual(round(client.wait_entry("put_ZoomFactor", after=after)["factor"], 3), 1.375,
+                             "set again as the host's zoom")
+            after = client.last_n()
+            self.press(hwnd, "F5")
+            self.assertEqual(round(client.wait_entry("zoom after navigation", after=after)["factor"], 3), 1.375)
+            after = client.last_n()
+            self.press(hwnd, "Ctrl+Plus")
+            self.assertEqual(client.wait_entry("put_ZoomFactor", after=after)["factor"], 1.5,
+                             "the zoom keys go on from there to the next level")
         with self.subTest("Ctrl+0 brings 100 % back, and keeps it"):
             after = client.last_n()
             self.press(hwnd, "Ctrl+0")

@@ -37,5 +37,32 @@ class Navigations(harness.WineTest):
                     self.stop_now(client)
 
 
+    def test_the_games_own_back_button_goes_back_and_the_engines_ways_back_do_not(self):
+        # (what asks for the step back, the page's history note first, where the window ends)
+        cases = [
+            ("the game's Back button, in the player's click", {"user": True}, True, GAME),
+            ("the game's script, no click", {"user": False}, True, GAME),
+            ("the engine's own step (a side button's)", {"user": True}, False, GAME + "level/2"),
+            ("the engine's own step, not by the player", {"user": False}, False, GAME + "level/2"),
+        ]
+        client, hwnd = self.start_shown()
+        for name, command, noted, ends_on in cases:
+            with self.subTest(name):
+                after = client.last_n()
+                self.probe.send(hwnd, op="navigate", uri=GAME + "level/2")
+                client.wait_entry("document", lambda e: e["uri"] == GAME + "level/2", after=after)
+                after = client.last_n()
+                if noted:
+                    # What the client's own document script posts before the page's step.
+                    self.probe.send(hwnd, op="message", source=GAME, json=json.dumps({"history": "back"}))
+                    client.wait_entry("page message", after=after)
+                self.probe.send(hwnd, op="page_history", delta=-1, **command)
+                client.wait_entry("NavigationStarting", after=after)
+                self.settle(client, hwnd)
+                self.page_stays(client, after, ends_on)
+                self.assertEqual([e for e in client.entries(SHELL_EXECUTE) if e["n"] > after], [])
+        self.close(client, hwnd)
+
+
 if __name__ == "__main__":
     harness.main()

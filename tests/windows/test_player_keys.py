@@ -11,10 +11,15 @@ from harness import GAME
 class PlayerKeys(harness.WineTest):
     def test_keys(self):
         client, hwnd = self.start_shown()
-        # (key, what it does: reload, zoom, or nothing but reaching the page)
+        # (key, what the client does: reload, reload past the cache, zoom to a factor, or
+        # nothing). Every key reaches the page as well, and the browser acts on none.
         cases = [
-            ("F5", "reload"), ("Ctrl+R", "reload"),
-            ("Ctrl+Plus", "zoom"), ("Ctrl+Minus", "zoom"), ("Ctrl+0", "zoom"),
+            ("F5", "reload"), ("Shift+F5", "reload"), ("Ctrl+R", "reload"),
+            ("Ctrl+F5", "reload past the cache"), ("Ctrl+Shift+F5", "reload past the cache"),
+            ("Ctrl+Shift+R", "reload past the cache"),
+            ("Alt+F5", "nothing"), ("Win+F5", "nothing"), ("Ctrl+Alt+R", "nothing"), ("R", "nothing"),
+            ("Ctrl+Plus", 1.1), ("Ctrl+Plus", 1.25), ("Ctrl+Minus", 1.1), ("Ctrl+0", 1.0), ("Ctrl+Minus", 0.9),
+            ("Ctrl+0", 1.0),
             ("Alt+Left", "nothing"), ("Alt+Right", "nothing"), ("Backspace", "nothing"),
             ("BrowserBack", "nothing"), ("BrowserForward", "nothing"),
             ("Ctrl+P", "nothing"), ("Ctrl+F", "nothing"), ("F3", "nothing"), ("F7", "nothing"),
@@ -26,26 +31,36 @@ class PlayerKeys(harness.WineTest):
         self.probe.send(hwnd, op="navigate", uri=GAME + "level/2")
         client.wait_entry("document", lambda e: e["uri"] == GAME + "level/2", after=after)
         for key, does in cases:
-            with self.subTest(key=key):
+            with self.subTest(key=key, does=does):
                 after = client.last_n()
                 self.press(hwnd, key)
-                if does == "reload":
+                seen = client.wait_entry("page input", after=after)
+                self.assertEqual(seen["name"], key, "the page gets the key")
+                if does in ("reload", "reload past the cache"):
                     document = client.wait_entry("document", after=after)
                     self.assertEqual(document["uri"], GAME + "level/2", "the same page again")
                     self.assertEqual(len(document["scripts"]), 3, "its start-up script restores the keys")
+                    self.assertEqual(document["past_cache"], does == "reload past the cache")
+                    log = [e for e in client.log() if e["n"] > after]
+                    devtools = [(e["method"], e["parameters"]) for e in log if e["what"] == "CallDevToolsProtocolMethod"]
+                    self.assertEqual(devtools, [("Page.reload", {"ignoreCache": True})]
+                                     if does == "reload past the cache" else [])
+                    self.assertEqual(len([e for e in log if e["what"] == "Reload"]), 1 if does == "reload" else 0)
+                    self.assertEqual([e["feature"] for e in log if e["what"] == "browser feature"], [])
                     continue
-                if does == "zoom":
-                    # The engine's step, or the host's own zoom (Ctrl+0 goes back to 100 %).
-                    harness.wait_until(lambda: [e for e in client.log() if e["n"] > after and
-                                                e["what"] in ("zoom", "put_ZoomFactor")], "the zoom to change")
+                if isinstance(does, float):
+                    # The host's zoom, a step of the zoom levels, which navigations keep.
+                    self.assertEqual(client.wait_entry("put_ZoomFactor", after=after)["factor"], does)
+                    log = [e for e in client.log() if e["n"] > after]
+                    self.assertEqual([e["feature"] for e in log if e["what"] == "browser feature"], [])
                     continue
                 # The browser acts on its keys instead of passing them on; a key that
                 # reached the page was left alone.
-                seen = client.wait_entry("page input", after=after)
-                self.assertEqual(seen["name"], key, "the page gets the key")
+                time.sleep(0.5)
                 log = [e for e in client.log() if e["n"] > after]
                 self.assertEqual([e["feature"] for e in log if e["what"] == "browser feature"], [])
-                self.assertEqual([e for e in log if e["what"] in ("document", "NavigationStarting")], [])
+                self.assertEqual([e for e in log if e["what"] in ("document", "NavigationStarting", "put_ZoomFactor")],
+                                 [])
         self.close(client, hwnd)
 
     def test_side_buttons_reach_the_page_and_do_not_go_back_or_forward(self):

@@ -39,6 +39,10 @@ navigation_decision decide_navigation(const navigation_request& request, const u
     // Whatever started it: a script, a redirect or a form can name such an address as well.
     if (target && !scheme_shown(*target))
         return {navigation_action::refuse, "no web view shows " + target->scheme() + ": addresses"};
+    // The side buttons and the history keys would take the window off the game with no
+    // way back; the game's own Back button is the site's.
+    if (request.cause == navigation_cause::engine_history)
+        return {navigation_action::refuse, "the window has no history buttons"};
     if (request.redirect) return {navigation_action::stay, "a redirect is the site's own"};
     if (request.cause != navigation_cause::link || !request.user_gesture)
         return {navigation_action::stay, "the site drives it (script, form, history, reload)"};

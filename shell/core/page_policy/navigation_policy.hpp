@@ -3,7 +3,9 @@
 // back button, so a link the player clicks to another site goes to the default browser;
 // everything the site drives itself (redirects, scripts, form posts, sign-in round trips
 // through another site) stays in the window. An address no web view shows (another
-// program's scheme, a local file) never replaces the game, whoever asks for it.
+// program's scheme, a local file) never replaces the game, whoever asks for it. The
+// window has no history buttons: the game's own Back button (history.back()) goes back,
+// the engine's own ways back do nothing.
 
 #include <string>
 #include <string_view>
@@ -12,8 +14,10 @@
 
 namespace shell {
 
-// How the engine says a top-level navigation began.
-enum class navigation_cause { link, form, back_forward, reload, other };
+// How the engine says a top-level navigation began. A step in the session history is the
+// page's when its own script asked (history.back(), forward(), go()), and the engine's own
+// otherwise (the mouse's side buttons, the browser's history keys, a swipe).
+enum class navigation_cause { link, form, page_history, engine_history, reload, other };
 
 struct navigation_request {
     std::string_view target;   // the address the window is asked to show

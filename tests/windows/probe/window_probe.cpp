@@ -153,7 +153,7 @@ WORD key_code(const std::string& name) {
         {"Ctrl", VK_CONTROL}, {"Alt", VK_MENU},       {"Shift", VK_SHIFT},      {"Enter", VK_RETURN},
         {"Left", VK_LEFT},    {"Right", VK_RIGHT},    {"Backspace", VK_BACK},   {"Plus", VK_OEM_PLUS},
         {"Minus", VK_OEM_MINUS}, {"Escape", VK_ESCAPE}, {"BrowserBack", VK_BROWSER_BACK},
-        {"BrowserForward", VK_BROWSER_FORWARD},
+        {"BrowserForward", VK_BROWSER_FORWARD}, {"Win", VK_LWIN},
         // The US layout's "=" key is the one that reads "+" with Shift.
         {"Equal", VK_OEM_PLUS}, {"KeypadPlus", VK_ADD}, {"KeypadMinus", VK_SUBTRACT}};
     for (const auto& [text, code] : named)

@@ -15,6 +15,9 @@ struct navigation_facts {
     bool user_initiated = false;
     bool redirected = false;
     COREWEBVIEW2_NAVIGATION_KIND kind = COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT;
+    // The page's files are fetched again past the HTTP cache (the DevTools protocol's
+    // Page.reload with ignoreCache); every other load respects the cache.
+    bool past_cache = false;
 };
 
 class navigation_starting_args final

@@ -143,6 +143,13 @@ const command_kind command_kinds[] = {
     {"pinch",
      [](const json& c) { return c.contains("scale") && c["scale"].is_number() && c["scale"] > 0 && c["scale"] <= 10; },
      [](controller& target, const json& c) { target.view().pinch(c["scale"].get<double>()); }},
+    {"page_history",
+     [](const json& c) { return c.contains("delta") && (c["delta"] == -1 || c["delta"] == 1) && optional_flag(c, "user"); },
+     [](controller& target, const json& c) {
+         target.view().page_history_step(c["delta"].get<int>(), c.value("user", false));
+     }},
+    {"ctrl_wheel", [](const json& c) { return c.contains("delta") && (c["delta"] == -1 || c["delta"] == 1); },
+     [](controller& target, const json& c) { target.ctrl_wheel(c["delta"].get<int>()); }},
     {"swipe", [](const json& c) { return c.contains("delta") && (c["delta"] == -1 || c["delta"] == 1); },
      [](controller& target, const json& c) { target.view().swipe(c["delta"].get<int>()); }},
     {"permission",

@@ -264,8 +264,8 @@ void controller::user_zoom(double factor) {
 void controller::key_down(UINT key, LPARAM lparam, bool system) {
     if (!usable()) return;
     const key_press press{key, GetKeyState(VK_CONTROL) < 0, system || GetKeyState(VK_MENU) < 0,
-                          GetKeyState(VK_SHIFT) < 0};
-    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) return;
+                          GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0};
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_LWIN || key == VK_RWIN) return;
     const std::string name = key_name(press);
     held<controller> keep(this);
     if (is_accelerator(press)) {
@@ -313,6 +313,16 @@ void controller::side_button(int button) {
     // back or forward, with no setting to stop it (only NavigationStarting can).
     webview_->page_input("mouse button", std::to_string(button == 1 ? 3 : 4));
     webview_->history_step(button == 1 ? -1 : 1);
+}
+
+void controller::ctrl_wheel(int delta) {
+    if (!usable()) return;
+    // ICoreWebView2Settings::put_IsZoomControlEnabled: the user zooms with "Ctrl+mouse
+    // wheel" while it is on, a zoom of the player's that raises ZoomFactorChanged; the
+    // browser's step is modelled as the 10 % of its zoom keys.
+    const bool zooms = webview_->setting_on(setting::zoom_control);
+    log("ctrl wheel", {{"delta", delta}, {"zooms", zooms}});
+    if (zooms) user_zoom(delta > 0 ? zoom_ * 1.1 : zoom_ / 1.1);
 }
 
 void controller::browser_does(int which) {

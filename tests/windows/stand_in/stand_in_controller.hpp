@@ -24,6 +24,8 @@ public:
     // Input while the web view has the focus: a key going down, a side button of the mouse.
     void key_down(UINT key, LPARAM lparam, bool system);
     void side_button(int button);
+    // One step of the mouse wheel with Ctrl held: up (+1) or down (-1).
+    void ctrl_wheel(int delta);
 
 private:
     using self_type = ICoreWebView2Controller4;

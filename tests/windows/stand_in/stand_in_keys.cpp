@@ -3,7 +3,7 @@
 namespace stand_in {
 
 std::string key_name(const key_press& press) {
-    std::string name;
+    std::string name = press.win ? "Win+" : "";
     if (press.ctrl) name += "Ctrl+";
     if (press.alt) name += "Alt+";
     if (press.shift) name += "Shift+";
@@ -26,7 +26,9 @@ std::string key_name(const key_press& press) {
 }
 
 bool is_accelerator(const key_press& press) {
-    if (press.key == VK_SHIFT || press.key == VK_CONTROL || press.key == VK_MENU) return false;
+    if (press.key == VK_SHIFT || press.key == VK_CONTROL || press.key == VK_MENU || press.key == VK_LWIN ||
+        press.key == VK_RWIN)
+        return false;
     if (press.key == VK_ESCAPE || press.ctrl || press.alt) return true;
     return MapVirtualKeyW(press.key, MAPVK_VK_TO_CHAR) == 0;
 }

@@ -15,9 +15,10 @@ struct key_press {
     bool ctrl = false;
     bool alt = false;
     bool shift = false;
+    bool win = false;  // the Windows key
 };
 
-// "Ctrl+Shift+I", for the log.
+// "Ctrl+Shift+I", for the log ("Win+" first when the Windows key is held).
 std::string key_name(const key_press& press);
 // ICoreWebView2Controller::add_AcceleratorKeyPressed: a key is an accelerator when Ctrl or
 // Alt is held or it does not map to a character; Escape always is, Shift never.

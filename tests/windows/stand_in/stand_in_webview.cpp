@@ -55,6 +55,7 @@ webview::webview() : settings_(held<settings>::adopt(new settings)) {
         t.PostWebMessageAsString = post_string;
         t.PostWebMessageAsJson = post_json;
         t.get_BrowserProcessId = get_browser_process_id;
+        t.CallDevToolsProtocolMethod = call_devtools_method;
         t.get_ContainsFullScreenElement = getter<&webview::page_fullscreen_>;
 #define STAND_IN_EVENT_SLOTS(sdk_name, name)            \
     t.add_##sdk_name = add_event<webview_event::name>; \
@@ -154,6 +155,36 @@ HRESULT webview::reload(self_type* self) {
     // (ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind).
     if (!w->source_.empty())
         w->start_navigation(w->source_, {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD});
+    return S_OK;
+}
+
+HRESULT webview::call_devtools_method(self_type* self, LPCWSTR method, LPCWSTR parameters,
+                                      ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+    webview* w = from(self);
+    const std::string name = method ? narrow(method) : std::string();
+    const auto arguments = nlohmann::json::parse(parameters ? narrow(parameters) : std::string(), nullptr, false);
+    // ICoreWebView2::CallDevToolsProtocolMethod "returns E_INVALIDARG if the methodName is
+    // unknown or the parametersAsJson has an error". Two methods of the DevTools protocol
+    // are modelled: Page.reload ({ignoreCache}: "If true, browser cache is ignored (as if
+    // the user pressed Shift+refresh)") and Network.clearBrowserCache.
+    const bool known = name == "Page.reload" || name == "Network.clearBrowserCache";
+    const bool usable = arguments.is_object() &&
+                        (!arguments.contains("ignoreCache") || arguments["ignoreCache"].is_boolean());
+    log("CallDevToolsProtocolMethod", {{"method", name}, {"parameters", usable ? arguments : nlohmann::json()},
+                                       {"accepted", known && usable && !w->closed_}});
+    if (w->closed_) return invalid_state;
+    if (!known || !usable) return E_INVALIDARG;
+    if (name == "Page.reload" && !w->source_.empty())
+        // An API navigation, so user-initiated (as for Reload), of the reload kind.
+        w->start_navigation(w->source_, {.user_initiated = true,
+                                         .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD,
+                                         .past_cache = arguments.value("ignoreCache", false)});
+    held<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler> done(handler);
+    // "The Invoke method of the handler is run when the method asynchronously completes",
+    // with the method's return object: both methods return none.
+    post([done] {
+        if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"{}");
+    });
     return S_OK;
 }
 
@@ -318,7 +349,7 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     page_scale_ = 1.0;
     std::vector<std::string> ran;
     for (const auto& script : scripts_) ran.push_back(narrow(script.id.c_str()));
-    log("document", {{"uri", target}, {"scripts", ran}});
+    log("document", {{"uri", target}, {"scripts", ran}, {"past_cache", facts.past_cache}});
     if (view_) InvalidateRect(view_, nullptr, TRUE);
     raise(webview_event::source_changed, nullptr);
     navigating_ = false;

@@ -109,6 +109,9 @@ public:
     // What the browser does for its own keys and the mouse's side buttons.
     void browser_reload();
     void history_step(int delta);
+    // The page's script steps in history (history.back(), forward(), go()), inside the
+    // player's click or not.
+    void page_history_step(int delta, bool in_click);
     // Input that reaches the page's script, logged for the driver.
     void page_input(const std::string& what, const std::string& name);
     // Frames of the top document, named by the driver.
@@ -141,6 +144,8 @@ private:
     static HRESULT STDMETHODCALLTYPE post_string(self_type* self, LPCWSTR text);
     static HRESULT STDMETHODCALLTYPE post_json(self_type* self, LPCWSTR json);
     static HRESULT STDMETHODCALLTYPE get_browser_process_id(self_type* self, UINT32* value);
+    static HRESULT STDMETHODCALLTYPE call_devtools_method(self_type* self, LPCWSTR method, LPCWSTR parameters,
+                                                          ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler);
 
     // Runs one navigation's events on later loop turns.
     void start_navigation(const std::string& uri, navigation_facts facts);

@@ -117,6 +117,18 @@ void webview::browser_reload() {
         start_navigation(source_, {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD});
 }
 
+void webview::page_history_step(int delta, bool in_click) {
+    const long long to = static_cast<long long>(history_at_) + delta;
+    log("page history step", {{"delta", delta}, {"possible", to >= 0 && to < static_cast<long long>(history_.size())}});
+    if (to < 0 || to >= static_cast<long long>(history_.size())) return;
+    history_going_to_ = static_cast<std::size_t>(to);
+    // ICoreWebView2NavigationStartingEventArgs::get_IsUserInitiated is TRUE "through a user
+    // gesture as opposed to programmatic navigation by page script"; whether a script run
+    // by the player's click counts is not said, so either may come.
+    start_navigation(history_[history_going_to_],
+                     {.user_initiated = in_click, .kind = COREWEBVIEW2_NAVIGATION_KIND_BACK_OR_FORWARD});
+}
+
 void webview::history_step(int delta) {
     const long long to = static_cast<long long>(history_at_) + delta;
     log("browser history step", {{"delta", delta}, {"possible", to >= 0 && to < static_cast<long long>(history_.size())}});
