@@ -58,6 +58,9 @@ using devtools_method_callback =
 using script_executed_callback =
     com_callback<ICoreWebView2ExecuteScriptCompletedHandler, IID_ICoreWebView2ExecuteScriptCompletedHandler,
                  HRESULT, LPCWSTR>;
+using permission_state_set_callback =
+    com_callback<ICoreWebView2SetPermissionStateCompletedHandler, IID_ICoreWebView2SetPermissionStateCompletedHandler,
+                 HRESULT>;
 
 // The controller's events: the controller, then the event's arguments.
 using accelerator_key_callback =

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,58 @@ permission_kind kind_of(COREWEBVIEW2_PERMISSION_KIND kind) {
         default: return permission_kind::other;
     }
 }
+
+// The engine's kind for one the player answers; nothing for the rest.
+std::optional<COREWEBVIEW2_PERMISSION_KIND> engine_kind_of(permission_kind kind) {
+    switch (kind) {
+        case permission_kind::notifications: return COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS;
+        case permission_kind::microphone: return COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
+        case permission_kind::camera: return COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+        case permission_kind::clipboard_read: return COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
+        default: return std::nullopt;
+    }
+}
+
+// What the page reads of its permissions (Notification.permission, permissions.query())
+// is the engine's state for the game site's origin. The player's answers are set there
+// (ICoreWebView2Profile4::SetPermissionState, from 1.0.1661.34) at every start and after
+// each answer, and a kind with no answer is set back to the default, which "will erase any
+// state saved in the profile": the file stays the one record. A state is the origin's,
+// frames included, and an engine holding one need not ask the client again: so only a
+// refusal is set for the microphone, the camera and the clipboard, whose requests the
+// client must keep judging (a frame's is refused); an allowed one reads "prompt". An older
+// runtime has no such call, and its page reads "default" until it asks.
+class engine_permission_states {
+public:
+    engine_permission_states(ICoreWebView2* webview, const url& game_site) : origin_(widen(game_site.origin())) {
+        com_ptr<ICoreWebView2Profile> plain;
+        if (const auto with_profile = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_13>(IID_ICoreWebView2_13))
+            with_profile->get_Profile(plain.put());
+        if (plain) profile_ = plain.query<ICoreWebView2Profile4>(IID_ICoreWebView2Profile4);
+    }
+
+    // Every kind the player answers, as the answers file has it now.
+    void follow(const permission_answers& answers) {
+        for (const auto kind : {permission_kind::notifications, permission_kind::microphone, permission_kind::camera,
+                                permission_kind::clipboard_read})
+            set(kind, answers.find(permission_kind_name(kind)));
+    }
+
+    void set(permission_kind kind, std::optional<permission_answer> answer) {
+        const auto engine_kind = engine_kind_of(kind);
+        if (!profile_ || !engine_kind) return;
+        auto state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+        if (answer == permission_answer::denied) state = COREWEBVIEW2_PERMISSION_STATE_DENY;
+        if (answer == permission_answer::granted && kind == permission_kind::notifications)
+            state = COREWEBVIEW2_PERMISSION_STATE_ALLOW;
+        const auto done = make_callback<permission_state_set_callback>([](HRESULT) { return S_OK; });
+        profile_->SetPermissionState(*engine_kind, origin_.c_str(), state, done.get());
+    }
+
+private:
+    std::wstring origin_;
+    com_ptr<ICoreWebView2Profile4> profile_;
+};
 
 // The reference calls get_Uri "the origin of the web content that requests the
 // permission"; an address is reduced to its origin all the same.
@@ -79,8 +132,10 @@ bool runtime_tells_frames(ICoreWebView2PermissionRequestedEventArgs* args) {
 
 class permission_asker : public std::enable_shared_from_this<permission_asker> {
 public:
-    permission_asker(HWND window, backend& shell, url game_site, native_path answers_file)
-        : window_(window), shell_(shell), answers_file_(std::move(answers_file)), questions_(std::move(game_site)) {}
+    permission_asker(HWND window, backend& shell, url game_site, native_path answers_file,
+                     std::shared_ptr<engine_permission_states> engine_states)
+        : window_(window), shell_(shell), answers_file_(std::move(answers_file)), questions_(std::move(game_site)),
+          engine_states_(std::move(engine_states)) {}
 
     // A frame the client cannot follow (no ICoreWebView2_4, or a frame without
     // ICoreWebView2Frame3): its requests reach the web view's handler looking like the top
@@ -120,8 +175,10 @@ private:
         return false;
     }
 
+    // Into the file, and into the engine's state, so the page reads it at once.
     keep_permission_answer keeper() const {
-        return [file = answers_file_](permission_kind kind, permission_answer answer) {
+        return [file = answers_file_, engine = engine_states_](permission_kind kind, permission_answer answer) {
+            engine->set(kind, answer);
             return permission_answers::store(file, permission_kind_name(kind), answer);
         };
     }
@@ -193,12 +250,15 @@ private:
     bool frames_told_ = true;
     permission_request_id next_id_ = 1;
     std::map<permission_request_id, waiting_request> waiting_;
+    std::shared_ptr<engine_permission_states> engine_states_;
 };
 } // namespace
 
 void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& shell, const url& game_site,
                                 const native_path& answers_file) {
-    auto asker = std::make_shared<permission_asker>(window, shell, game_site, answers_file);
+    auto engine_states = std::make_shared<engine_permission_states>(webview, game_site);
+    engine_states->follow(permission_answers::load(answers_file));
+    auto asker = std::make_shared<permission_asker>(window, shell, game_site, answers_file, engine_states);
     EventRegistrationToken token{};
     auto on_requested = make_callback<permission_callback>(
         [asker](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {

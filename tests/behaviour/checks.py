@@ -40,6 +40,8 @@ def act(driver, action):
         driver.flood(*args)
     elif kind == "page fullscreen":
         driver.page_fullscreen(*args)
+    elif kind == "download":
+        driver.download(*args)
     else:
         raise ValueError("no such action: %r" % (action,))
 
@@ -71,6 +73,9 @@ def check_outcome(test, driver, outcome, before):
     if "page fullscreen" in outcome:
         wait_for(driver.page_is_fullscreen, lambda on: on == outcome["page fullscreen"],
                  "the page's fullscreen to be %s" % outcome["page fullscreen"])
+    if "saved" in outcome:
+        wait_for(lambda: sorted(driver.saved()), lambda names: len(names) >= len(outcome["saved"]),
+                 "the Downloads folder to get %s" % outcome["saved"])
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
@@ -109,6 +114,10 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
             test.assertEqual(driver.page_is_fullscreen(), wanted)
+        elif key == "saved":
+            test.assertEqual(sorted(driver.saved()), wanted, "the files in the Downloads folder")
+        elif key == "saved letters":
+            test.assertEqual(sorted(driver.saved().values()), wanted, "each download's own content")
         else:
             raise ValueError("no such outcome: %r" % key)
 

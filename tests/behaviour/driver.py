@@ -86,6 +86,12 @@ class Driver:
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
         raise NotImplementedError
 
+    def download(self, files):
+        """The game's page downloads `files`, [(name, letter)], all at once: each a file of
+        the game site that the server names `name` and fills with `letter`, each started
+        before any is written, so that every one is named while the others still come."""
+        raise NotImplementedError
+
     # -- readings
     def shows(self):
         """The address of the document the window shows."""
@@ -133,4 +139,9 @@ class Driver:
 
     def log(self):
         """Support-log lines written since the mark."""
+        raise NotImplementedError
+
+    def saved(self):
+        """The files written in full in the player's Downloads folder since the mark:
+        {name: the letter it is filled with}."""
         raise NotImplementedError

@@ -11,7 +11,8 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
-("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on).
+("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
+("download", [(name, letter), ...]) (the page downloads those files at once).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -24,6 +25,8 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  saved      names of the files the Downloads folder got, sorted
+  saved letters  what those files hold (each download's letter), sorted
 """
 
 from dataclasses import dataclass, field
@@ -224,7 +227,27 @@ def window_rows():
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
+def download_rows():
+    # Each row's files have names of their own: the rows of an area share one client and
+    # one Downloads folder.
+    stays = {"loads": [], "windows": 1}
+    return [
+        Row("downloads", "a download never goes over a file already there", GAME, [
+            (("download", [("map.png", "A")]), dict(stays, saved=["map.png"], **{"saved letters": ["A"]})),
+            (("download", [("map.png", "B")]), dict(stays, saved=["map (2).png"], **{"saved letters": ["B"]})),
+        ]),
+        one("downloads", "two downloads of one name at once get two files", GAME,
+            ("download", [("level.dat", "A"), ("level.dat", "B")]),
+            dict(stays, saved=["level (2).dat", "level.dat"], **{"saved letters": ["A", "B"]})),
+        one("downloads", "Save.dat and save.dat at once never share a file", GAME,
+            ("download", [("Save.dat", "A"), ("save.dat", "B")]),
+            dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
+            differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
+            why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
+    ]
+
+
+ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + download_rows()
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

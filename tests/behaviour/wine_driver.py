@@ -6,6 +6,9 @@ and everything is read from the stand-in's log and the window probe."""
 import glob
 import json
 import os
+import shutil
+import subprocess
+import tempfile
 import time
 from urllib.parse import urlsplit
 
@@ -21,6 +24,9 @@ NAVIGATION = {
     "redirect": {"redirected": True},
 }
 FRAME_NAME = "game"
+# FOLDERID_Downloads, as "User Shell Folders" names it: the player's Downloads folder.
+DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 FRAME = GAME + "plain-frame.html"
 
 
@@ -49,6 +55,25 @@ class WineDriver(Driver):
         if self.client:
             self.test.stop_now(self.client)
             self.client = None
+        if getattr(self, "downloads", None):
+            subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            shutil.rmtree(self.downloads, ignore_errors=True)
+            self.downloads = None
+
+    def _downloads_folder(self):
+        # One of this run's own, not the machine's; the client and the stand-in read the
+        # known folder at each download.
+        if not getattr(self, "downloads", None):
+            self.downloads = tempfile.mkdtemp(prefix="quillabront-behaviour-downloads-")
+            subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
+                            "REG_EXPAND_SZ", "/d", harness.wine_path(self.downloads), "/f"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        return self.downloads
+
+    def _downloaded(self):
+        folder = getattr(self, "downloads", None)
+        return set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
 
     def go_to(self, uri):
         if self.shows() == uri:
@@ -58,6 +83,7 @@ class WineDriver(Driver):
         self.client.wait_entry("document", lambda e: e["uri"] == uri, after=after)
 
     def mark(self):
+        self.downloaded_at = self._downloaded()
         self.after = self.client.last_n()
         path = support_log_path()
         self.log_at = os.path.getsize(path) if path else 0
@@ -126,6 +152,25 @@ class WineDriver(Driver):
 
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
+
+    def download(self, files):
+        # Held in flight by the stand-in until every one has been named, then written.
+        self._downloads_folder()
+        for number, (name, letter) in enumerate(files):
+            self.test.probe.send(self.hwnd, op="download", uri=GAME + "files/%d-%d" % (self.after, number),
+                                 name=name, content=letter * 64, hold=True)
+        harness.wait_until(lambda: len(self._new("download held")) + len(self._new("download cancelled")) == len(files),
+                           "every download to be named")
+        self.test.probe.send(self.hwnd, op="finish_downloads")
+
+    def saved(self):
+        found = {}
+        for name in sorted(self._downloaded() - self.downloaded_at):
+            with open(os.path.join(self.downloads, name), encoding="utf-8") as f:
+                data = f.read()
+            if len(data) == 64 and len(set(data)) == 1:
+                found[name] = data[0]
+        return found
 
     # -- readings
     def shows(self):

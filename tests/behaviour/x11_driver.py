@@ -5,6 +5,7 @@ window read from the X server and the window manager."""
 import json
 import os
 import time
+from urllib.parse import urlencode
 
 import harness
 from driver import GAME, Driver
@@ -106,6 +107,25 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+# Frames of the game site for downloads, each named PREFIX + its number; answers once all
+# have loaded.
+DOWNLOAD_FRAMES = """new Promise(function (resolve) {
+    var prefix = %s, count = %d, loaded = 0;
+    for (var i = 0; i < count; i++) {
+        var frame = document.createElement('iframe');
+        frame.id = prefix + i;
+        frame.onload = function () { if (++loaded === count) resolve(true); };
+        frame.src = %s;
+        document.body.appendChild(frame);
+    }
+})"""
+DOWNLOAD_CLICK = """(function (frameDocument) {
+    var link = frameDocument.createElement('a');
+    link.href = %s;
+    link.download = %s;
+    frameDocument.body.appendChild(link);
+    link.click();
+})(document.getElementById(%s).contentDocument)"""
 ADD_FRAME = """new Promise(function (resolve) {
   var old = document.getElementById("game-frame");
   if (old) old.remove();
@@ -180,7 +200,16 @@ class X11Driver(Driver):
         self.site.wait_load(count + 1)
         self.site.run_js("true")
 
+    def _downloads_folder(self):
+        # No user-dirs.dirs in the session: the client's fallback, ~/Downloads.
+        return os.path.join(self.session.home, "Downloads")
+
+    def _downloaded(self):
+        folder = self._downloads_folder()
+        return set(os.listdir(folder)) if os.path.isdir(folder) else set()
+
     def mark(self):
+        self.downloaded_at = self._downloaded()
         self.records_at = len(self.site.records())
         self.opened_at = len(self._opened())
         self.windows_at = set(self.session.client_windows())
@@ -301,6 +330,30 @@ class X11Driver(Driver):
         # One click of the player's; separate clicks as fast as X takes them would already
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
+
+    def download(self, files):
+        # One frame of the game site for each (one document's links would replace each
+        # other's navigation), then every link clicked in one task; the site's /__slow takes
+        # two seconds over each file.
+        self.downloads_made = getattr(self, "downloads_made", 0) + 1
+        prefix = "download-%d-" % self.downloads_made
+        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(files), json.dumps(FRAME)), timeout=30)
+        self.test.assertEqual(made.get("result"), True, made)
+        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps("/__slow?" + urlencode({"name": name, "fill": letter})),
+                                            json.dumps(name), json.dumps(prefix + str(number)))
+                          for number, (name, letter) in enumerate(files))
+        self.site.run_js(clicks + "; true")
+
+    def saved(self):
+        folder = self._downloads_folder()
+        found = {}
+        for name in sorted(self._downloaded() - self.downloaded_at):
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+            # /__slow's files are 64 KiB of one letter; an empty one is a name still held.
+            if len(data) == 64 * 1024 and len(set(data)) == 1:
+                found[name] = chr(data[0])
+        return found
 
     def page_fullscreen(self, on):
         if on:

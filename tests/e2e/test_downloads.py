@@ -2,7 +2,8 @@
 """Downloads on the real client: a file lands in the player's Downloads folder (XDG's
 user-dirs when set, ~/Downloads otherwise) under the site's name made safe, a second
 download of the same name gets a new one (also when both run at once), a download that
-cannot be saved is logged with why, and a frame of another site starts none."""
+cannot be saved is logged with why, one that does not finish leaves no file, and a frame of
+another site starts none."""
 
 import json
 import os
@@ -62,26 +63,37 @@ class Downloads(harness.GameTest):
 
     def test_two_downloads_of_one_name_at_once_get_two_files(self):
         session, site = self.session, self.site
-        # Two files large enough that the first is still coming when the second is named.
-        megabytes = {"level-a.bin": 40, "level-b.bin": 41}
-        for number, (file, size) in enumerate(sorted(megabytes.items())):
-            with open(os.path.join(site.root, file), "wb") as f:
-                f.write(bytes([65 + number]) * (size * 1024 * 1024))
-        site.run_js(click_download(site, "/level-a.bin", "level.dat") +
-                    "; setTimeout(function () { %s }, 100); true" % click_download(site, "/level-b.bin", "level.dat"))
+        # Started together from two frames of the game's site (one document's links would
+        # replace each other's navigation), both slow: each is named while the other is
+        # still coming.
+        with open(os.path.join(site.root, "frame.html"), "w") as f:
+            f.write("<!doctype html><title>frame</title>")
+        site.run_js("window.framesLoaded = 0; ['A', 'B'].forEach(function (fill) {"
+                    " var frame = document.createElement('iframe'); frame.id = 'frame' + fill;"
+                    " frame.onload = function () { window.framesLoaded++; };"
+                    " frame.src = '/frame.html'; document.body.appendChild(frame); }); true")
+        session.wait_until(lambda: site.run_js("window.framesLoaded")["result"] == 2, timeout=20, what="the two frames")
+        site.run_js("""
+            ['A', 'B'].forEach(function (fill) {
+                var frameDocument = document.getElementById('frame' + fill).contentDocument;
+                var link = frameDocument.createElement('a');
+                link.href = '/__slow?name=level.dat&fill=' + fill;
+                link.download = 'level.dat';
+                frameDocument.body.appendChild(link);
+                link.click();
+            });
+            true""")
         try:
             session.wait_until(lambda: self.log_text().count("download saved ") == 2, timeout=60, what="both saved")
         except AssertionError as error:
             raise AssertionError("%s; files %r; log:\n%s" % (error, self.files(), self.log_text())) from None
         self.assertEqual(self.files(), ["level (2).dat", "level.dat"])
-        sizes = set()
+        contents = {}
         for name in ("level.dat", "level (2).dat"):
             with open(os.path.join(self.downloads, name), "rb") as f:
-                data = f.read()
-            self.assertEqual(len(set(data)), 1, name + " holds one download's bytes")
-            sizes.add((len(data) // (1024 * 1024), data[0]))
-        self.assertEqual(sizes, {(40, 65), (41, 66)}, "each download has a file of its own")
-        self.assertNotIn("unfinished", self.log_text())
+                contents[name] = f.read()
+        self.assertEqual(sorted(contents.values()), [b"A" * 65536, b"B" * 65536], "each download has a file of its own")
+        self.assertNotIn("download failed", self.log_text())
 
     def test_a_download_that_cannot_be_saved_says_why(self):
         session, site = self.session, self.site
@@ -99,6 +111,16 @@ class Downloads(harness.GameTest):
                            % os.path.join(blocker, "Downloads") in self.log_text(), timeout=20, what="the log to say why")
         self.assertNotIn("secret", self.log_text())
         self.assertEqual(os.listdir(session.home).count("map.bin"), 0, "nothing saved elsewhere instead")
+        self.assertEqual(session.client_windows(), [self.window], "the game stays")
+
+    def test_a_download_that_does_not_finish_leaves_nothing(self):
+        session, site = self.session, self.site
+        site.run_js(click_download(site, "/__cut_short?name=world.zip", "world.zip"))
+        session.wait_until(lambda: "download failed https://play.quillabront.com/__cut_short: " in self.log_text(),
+                           timeout=30, what="the log to say it failed")
+        # Not even the empty file that held its name.
+        session.wait_until(lambda: self.files() == [], timeout=10, what="an empty Downloads folder")
+        self.assertNotIn("download saved", self.log_text())
         self.assertEqual(session.client_windows(), [self.window], "the game stays")
 
     def test_a_frame_of_another_site_starts_no_download(self):

@@ -15,7 +15,10 @@ and a POST to /__report whose body is JSON adds
 answers 204 and allows any origin, so pages of other origins can report too.
 GET or POST /__redirect?to=URL answers 302 (303 for POST) with Location: URL, for
 redirects through another host. A GET with delay_ms=N in its query (N up to 10000)
-answers N milliseconds late, as a slow server does.
+answers N milliseconds late, as a slow server does. GET /__cut_short?name=NAME answers an attachment named
+NAME that promises 1 MiB and ends the connection after 1000 bytes: a download that fails.
+GET /__slow?name=NAME&fill=C answers an attachment named NAME of 64 KiB of the letter C,
+sent in eight parts over two seconds: a download still coming while another starts.
 
 A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 "Header: value" per line; such files are never served themselves.
@@ -42,6 +45,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 REPORT_PATH = "/__report"
 REDIRECT_PATH = "/__redirect"
+CUT_SHORT_PATH = "/__cut_short"
+SLOW_PATH = "/__slow"
 HEADERS_SUFFIX = ".headers"
 MAX_REPORT_BYTES = 1 << 20
 IDLE_TIMEOUT_SECONDS = 30
@@ -242,12 +247,41 @@ class Handler(BaseHTTPRequestHandler):
             self._send(status, extra_headers=[("Location", target)])
         return True
 
+    def _attachment_headers(self, name, length):
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="%s"' % name.replace('"', ""))
+        self.send_header("Content-Length", str(length))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+
+    def _downloads(self):
+        """Answers /__cut_short and /__slow; False for any other path."""
+        parts = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(parts.query)
+        name = query.get("name", ["file.bin"])[0]
+        if parts.path == CUT_SHORT_PATH:
+            self._attachment_headers(name, 1024 * 1024)
+            self.wfile.write(b"x" * 1000)
+            self.wfile.flush()
+            self.close_connection = True
+            return True
+        if parts.path == SLOW_PATH:
+            fill = (query.get("fill", ["x"])[0] or "x")[0].encode("ascii", "replace")
+            self._attachment_headers(name, 64 * 1024)
+            for _ in range(8):
+                self.wfile.write(fill * (8 * 1024))
+                self.wfile.flush()
+                time.sleep(0.25)
+            return True
+        return False
+
     def do_GET(self):
         self._record_request()
         delay = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("delay_ms", [""])[0]
         if delay.isdigit():
             time.sleep(min(int(delay), 10000) / 1000)
-        if not self._redirect(HTTPStatus.FOUND):
+        if not self._redirect(HTTPStatus.FOUND) and not self._downloads():
             self._serve_file(head_only=False)
 
     def do_HEAD(self):

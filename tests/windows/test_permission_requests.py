@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Permission requests (PermissionRequested): the game's page gets the client's own dialog
-once per kind, the answer kept in the profile; frames and other kinds are refused without
-a dialog; the engine keeps nothing in its own profile and shows no prompt of its own."""
+once per kind, one at a time, the answer kept in the profile; frames and other kinds are
+refused without a dialog; the engine keeps only the states the client sets from the
+answers file (what the page reads back) and shows no prompt of its own."""
 
 import glob
 import json
@@ -64,18 +65,30 @@ class PermissionRequests(harness.WineTest):
                     return f.read()
         return ""
 
+    def read(self, client, hwnd, kind, frame=None):
+        """What the page reads for `kind` (Notification.permission, permissions.query())."""
+        after = client.last_n()
+        self.probe.send(hwnd, op="read_permission", kind=kind, **({"frame": frame} if frame else {}))
+        return client.wait_entry("permission read", after=after)["state"]
+
     def test_the_player_answers_once_per_kind_and_the_answer_is_kept(self):
         client, hwnd = self.start_shown()
         pid = client.pid()
-        # (kind, the button the player presses, the state the page gets)
-        for kind, button, state, kept in (("notifications", "Allow", "allow", "granted"),
-                                          ("microphone", "Don't allow", "deny", "denied")):
+        # (kind, a word of its question, the button the player presses, the state the page
+        # gets, what is kept, who answers the next request: the engine from the state the
+        # client set from the answers file, or the client itself; what the page reads then)
+        cases = (("notifications", "notifications", "Allow", "allow", "granted", "saved state", "granted"),
+                 ("microphone", "microphone", "Don't allow", "deny", "denied", "saved state", "denied"),
+                 # An allowed device stays the client's to judge each time (frames are refused).
+                 ("clipboard_read", "copied", "Allow", "allow", "granted", "host", "default"))
+        for kind, word, button, state, kept, again_by, reads in cases:
             with self.subTest(kind=kind, first="dialog"):
+                self.assertEqual(self.read(client, hwnd, kind), "default")
                 after = self.ask(client, hwnd, kind=kind)
                 dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the client's dialog")
                 texts = self.probe.ask(op="texts", hwnd=dialog)
                 shown = " ".join(c["text"] for c in texts["controls"])
-                self.assertIn(kind, shown.lower(), "the question names what the game asks for")
+                self.assertIn(word, shown.lower(), "the question names what the game asks for")
                 self.assertEqual(self.buttons(dialog), ["Allow", "Don't allow"], "the buttons in the one order")
                 owner = next(w["owner"] for w in self.dialog_windows(pid) if w["hwnd"] == dialog)
                 self.assertEqual(owner, hwnd, "the dialog belongs to the game's window")
@@ -84,18 +97,30 @@ class PermissionRequests(harness.WineTest):
                 self.assertTrue(self.probe.ask(op="click", hwnd=dialog, text=button)["ok"])
                 answer = self.answered(client, after)
                 self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]), (state, "host", False))
-                self.assertEqual(self.stored().get(kind), kept)
-            with self.subTest(kind=kind, again="from the profile"):
+                self.assertEqual(self.stored().get(kind.replace("_", "-")), kept)
+            with self.subTest(kind=kind, again="from the answers"):
+                self.assertEqual(self.read(client, hwnd, kind), reads)
                 after = self.ask(client, hwnd, kind=kind)
                 answer = self.answered(client, after)
-                self.assertEqual((answer["state"], answer["by"]), (state, "host"))
+                self.assertEqual((answer["state"], answer["by"]), (state, again_by))
                 self.assertEqual(self.dialogs(pid), [], "no dialog the second time")
         self.close(client, hwnd)
-        with self.subTest("a new start answers from the profile"):
+        with self.subTest("a new start answers from the answers file, and the page reads them"):
             client, hwnd = self.start_shown()
+            self.assertEqual([self.read(client, hwnd, kind) for kind in ("notifications", "microphone", "camera")],
+                             ["granted", "denied", "default"])
             after = self.ask(client, hwnd, kind="notifications")
             self.assertEqual(self.answered(client, after)["state"], "allow")
             self.assertEqual(self.dialogs(client.pid()), [])
+            self.close(client, hwnd)
+        with self.subTest("without the answers file the question comes back, however the engine kept them"):
+            for folder in data_folders():
+                if os.path.exists(os.path.join(folder, ANSWERS)):
+                    os.remove(os.path.join(folder, ANSWERS))
+            client, hwnd = self.start_shown()
+            self.assertEqual(self.read(client, hwnd, "notifications"), "default")
+            self.ask(client, hwnd, kind="notifications")
+            wait_until(lambda: next(iter(self.dialogs(client.pid())), None), "the question again")
             self.close(client, hwnd)
         log = self.support_log()
         self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")

@@ -158,6 +158,10 @@ const command_kind command_kinds[] = {
          target.view().request_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
                                           c.value("user", true));
      }},
+    {"read_permission", [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame"); },
+     [](controller& target, const json& c) {
+         target.view().read_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"));
+     }},
     {"download",
      [](const json& c) {
          return is_text(c, "uri") && is_text(c, "name") && optional_text(c, "content") && optional_text(c, "frame") &&

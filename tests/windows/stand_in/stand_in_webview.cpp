@@ -41,9 +41,10 @@ std::string data_address(const std::string& html) {
 using executed_script = ICoreWebView2ExecuteScriptCompletedHandler;
 } // namespace
 
-webview::webview() : settings_(held<settings>::adopt(new settings)) {
+webview::webview() : settings_(held<settings>::adopt(new settings)), profile_(held<profile>::adopt(new profile)) {
     install_vtable<ICoreWebView2_29Vtbl, webview_tag>([](auto& t) {
         t.get_Settings = get_settings;
+        t.get_Profile = get_profile;
         t.get_Source = getter<[](const webview& w) { return widen(w.source_); }>;
         t.Navigate = navigate;
         t.NavigateToString = navigate_to_string;
@@ -106,6 +107,15 @@ HRESULT webview::add_event(self_type* self, Handler* handler, EventRegistrationT
 template <webview_event Which>
 HRESULT webview::remove_event(self_type* self, EventRegistrationToken token) {
     return from(self)->events_[static_cast<std::size_t>(Which)].remove(token);
+}
+
+HRESULT webview::get_profile(self_type* self, ICoreWebView2Profile** value) {
+    if (!value) return E_POINTER;
+    webview* w = from(self);
+    *value = nullptr;
+    if (w->closed_) return invalid_state;
+    *value = reinterpret_cast<ICoreWebView2Profile*>(w->profile_.share());
+    return S_OK;
 }
 
 HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {

@@ -16,6 +16,7 @@
 #include "stand_in_events.hpp"
 #include "stand_in_frame.hpp"
 #include "stand_in_page_timer.hpp"
+#include "stand_in_profile.hpp"
 #include "stand_in_settings.hpp"
 
 namespace stand_in {
@@ -96,6 +97,9 @@ public:
     // The top document, or the frame `frame_name`, asks for a permission
     // (stand_in_webview_permissions.cpp).
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
+    // What the top document or the frame reads for `kind` (Notification.permission,
+    // permissions.query()): the profile's state for its origin.
+    void read_permission(const std::string& kind, const std::string& frame_name);
     // The top document or the frame `frame_name` downloads `uri`, which the server names
     // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
     // download stays in progress, its file not yet written, until finish_held_downloads:
@@ -132,6 +136,7 @@ private:
     template <webview_event Which>
     static HRESULT STDMETHODCALLTYPE remove_event(self_type* self, EventRegistrationToken token);
     static HRESULT STDMETHODCALLTYPE get_settings(self_type* self, ICoreWebView2Settings** value);
+    static HRESULT STDMETHODCALLTYPE get_profile(self_type* self, ICoreWebView2Profile** value);
     static HRESULT STDMETHODCALLTYPE navigate(self_type* self, LPCWSTR uri);
     static HRESULT STDMETHODCALLTYPE navigate_to_string(self_type* self, LPCWSTR html);
     static HRESULT STDMETHODCALLTYPE reload(self_type* self);
@@ -158,6 +163,7 @@ private:
 
     std::array<event_list, static_cast<std::size_t>(webview_event::count)> events_;
     held<settings> settings_;
+    held<profile> profile_;
     std::vector<document_script> scripts_;
     std::vector<std::function<void()>> held_downloads_;
     void write_download(const std::string& uri, const std::wstring& target, const std::string& content, bool handled,

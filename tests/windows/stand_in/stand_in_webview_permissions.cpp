@@ -25,6 +25,17 @@ const char* state_name(COREWEBVIEW2_PERMISSION_STATE state) {
 }
 } // namespace
 
+void webview::read_permission(const std::string& kind_name, const std::string& frame_name) {
+    frame* reading = frame_name.empty() ? nullptr : find_frame(frame_name);
+    if (!frame_name.empty() && !reading) {
+        log("no such frame", {{"frame", frame_name}});
+        return;
+    }
+    const std::string origin = origin_of(reading ? reading->source() : source_);
+    log("permission read", {{"kind", kind_name}, {"origin", origin}, {"frame", frame_name},
+                            {"state", permission_read_by_page(origin, permission_kind_named(kind_name))}});
+}
+
 void webview::request_permission(const std::string& kind_name, const std::string& frame_name, bool user_initiated) {
     frame* asking = frame_name.empty() ? nullptr : find_frame(frame_name);
     if (!frame_name.empty() && !asking) {
