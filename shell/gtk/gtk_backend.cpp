@@ -1,4 +1,5 @@
 #include "gtk_backend.hpp"
+#include "gtk_features.hpp"
 #include "gtk_fullscreen.hpp"
 #include "loop/callback_guard.hpp"
 #include "gtk_rendering.hpp"
@@ -29,12 +30,19 @@ int gtk_backend::run_impl(const std::function<void()>& on_started) {
     // The window class on X11 comes from the program name: the identifier, so that the
     // installed desktop entry (StartupWMClass) matches the window.
     if (!instance_name().empty()) g_set_prgname(instance_name().c_str());
-    rendering_ = choose_rendering(read_machine_facts());
-    apply_rendering_to_process(rendering_);
+    feature::process_options process;
+    feature::install_process_features<feature::engines::gtk>(process);
+    rendering_ = process.rendering;
     if (!gtk_init_check()) throw fatal_error("error while running application: cannot open the display");
     // Before any window or web context: a second start on the same data folder hands over
     // to the running instance and ends without touching the data.
-    instance_ = std::make_unique<single_instance>([this] { present_main_window(); });
+    // Another start asked: the first window that is still open comes to the front.
+    instance_ = std::make_unique<single_instance>([this] {
+        gtk_window_entry* first = nullptr;
+        for (auto& [label, entry] : windows_)
+            if (!first || entry->serial < first->serial) first = entry.get();
+        if (first) gtk_window_present(first->window);
+    });
     if (instance_->claim(instance_name()) == instance_outcome::handed_over) return 0;
     loop_ = g_main_loop_new(nullptr, FALSE);
     running_ = true;
@@ -77,13 +85,6 @@ void gtk_backend::window_destroyed(GtkWindow* window) {
     }
     // Closing the last window ends the application normally.
     if (windows_.empty()) quit_impl(0);
-}
-
-void gtk_backend::present_main_window() {
-    gtk_window_entry* first = nullptr;
-    for (auto& [label, entry] : windows_)
-        if (!first || entry->serial < first->serial) first = entry.get();
-    if (first) gtk_window_present(first->window);
 }
 
 result<bool> gtk_backend::is_fullscreen_impl(const std::string& label) { return is_window_fullscreen(find(label)->window); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "features.hpp"
 #include "gtk_single_instance.hpp"
 #include "rendering_choice.hpp"
 
@@ -29,8 +30,6 @@ public:
 
     gtk_window_entry* find(const std::string& label);
     void window_destroyed(GtkWindow* window);
-    // Brings the first window that is still open to the front (another start asked).
-    void present_main_window();
 
 protected:
     int run_impl(const std::function<void()>& on_started) override;
@@ -47,7 +46,7 @@ protected:
 
 private:
     result<void> ensure_web_context(const std::string& identifier);
-    WebKitWebView* create_webview(const window_spec& request);
+    WebKitWebView* create_webview(const window_spec& request, const feature::engine_options& options);
 
     GMainLoop* loop_ = nullptr;
     std::atomic<bool> running_{false};

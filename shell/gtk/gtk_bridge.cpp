@@ -133,9 +133,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer document_started) {
     if (event == WEBKIT_LOAD_COMMITTED) run_guarded(*static_cast<std::function<void()>*>(document_started));
 }
-} // namespace
 
-void carry_page_calls(WebKitWebView* webview, page_call_route route) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    page_call_route route = on.page_calls;
     auto* scripts = webkit_web_view_get_user_content_manager(webview);
     auto* world_script = webkit_user_script_new_for_world(
         std::string(isolated_world_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -147,5 +149,8 @@ void carry_page_calls(WebKitWebView* webview, page_call_route route) {
     connect_with(scripts, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                  G_CALLBACK(on_script_message), std::move(route.deliver));
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::carry_page_calls(const setup& on) { gtk::install(on); }

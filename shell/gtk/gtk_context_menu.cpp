@@ -3,46 +3,64 @@
 #include <vector>
 
 #include "loop/callback_guard.hpp"
+#include "page_policy/context_menu.hpp"
 
 namespace shell::gtk {
 
 namespace {
-// What may stay: editing where the player edits text, copying, spelling and media controls.
-// A list of what stays rather than what goes, so items a newer engine adds stay out.
-bool kept(WebKitContextMenuAction action) {
+// The engine's item in the words of the menu's rule.
+menu_item item_of(WebKitContextMenuAction action) {
     switch (action) {
-        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
-        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
-        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
-        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
-        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
-        case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
-        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY: return menu_item::copy;
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT: return menu_item::cut;
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return menu_item::paste;
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return menu_item::paste_as_plain_text;
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE: return menu_item::delete_selection;
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return menu_item::select_all;
+        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: return menu_item::input_methods;
+        case WEBKIT_CONTEXT_MENU_ACTION_UNICODE: return menu_item::unicode_character;
+        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return menu_item::emoji;
         case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
         case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
         case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
         case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
-        case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+        case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return menu_item::spelling;
         case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU:
         case WEBKIT_CONTEXT_MENU_ACTION_BOLD:
         case WEBKIT_CONTEXT_MENU_ACTION_ITALIC:
         case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE:
-        case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE:
-        case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
-        case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
-        case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE: return menu_item::text_style;
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return menu_item::copy_link_address;
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return menu_item::copy_image;
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD: return menu_item::copy_image_address;
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
-        case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD: return menu_item::copy_media_address;
         case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS:
         case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN:
         case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
         case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
-        case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return true;
-        default: return false;
+        case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return menu_item::media_control;
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return menu_item::navigation;
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return menu_item::opens_elsewhere;
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return menu_item::saves;
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return menu_item::inspects;
+        default: return menu_item::unknown;
     }
 }
+
+bool kept(WebKitContextMenuAction action) { return menu_item_stays(item_of(action)); }
 
 // Removes what may not stay, then separators left at either end or doubled. True when
 // anything worth showing is left.
@@ -81,10 +99,14 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
     // TRUE shows nothing: over empty page space only navigation items were there.
     return guarded_answer(TRUE, [&]() -> gboolean { return trim(menu) ? FALSE : TRUE; });
 }
-} // namespace
 
-void trim_context_menus(WebKitWebView* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
     g_signal_connect(webview, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::trim_context_menus(const setup& on) { gtk::install(on); }

@@ -1,14 +1,9 @@
 #pragma once
-// The web view's own context menu without browser items: no Back, Forward, Stop, Reload,
-// Open in New Window, Download or Inspect, which strand the player or do nothing in a
-// window without an address bar. Editing and copying stay; a page that handles
-// "contextmenu" itself never reaches this menu.
+// The web view's own context menu as the menu's rule (page_policy/context_menu.hpp) keeps
+// it: editing and copying stay; browser items and the page's media controls go. A page
+// that handles "contextmenu" itself never reaches this menu.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-// Trims every context menu the web view shows for as long as it lives.
-void trim_context_menus(WebKitWebView* webview);
-
-} // namespace shell::gtk
+// feature::trim_context_menus (features.hpp): trims every context menu the web view shows
+// for as long as it lives.

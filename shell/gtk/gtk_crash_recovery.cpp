@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk_offline_page.hpp"
 #include "loop/callback_guard.hpp"
 #include "page_policy/gave_up_page.hpp"
 #include "page_policy/offline_page.hpp"
@@ -336,9 +337,10 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
 void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { recovery_of(webview)->stop_watching(); });
 }
-} // namespace
 
-void recover_from_web_process_failures(WebKitWebView* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
     g_object_set_data_full(G_OBJECT(webview), recovery_key, new page_recovery(webview),
                            [](gpointer data) { delete static_cast<page_recovery*>(data); });
     g_signal_connect(webview, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
@@ -347,11 +349,16 @@ void recover_from_web_process_failures(WebKitWebView* webview) {
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
+} // namespace
 
 void reload_for_the_player(WebKitWebView* webview, reload_kind kind) {
+    // The offline page has nothing of its own to reload: the site is tried again.
+    if (retry_from_offline_page(webview)) return;
     if (auto* recovery = recovery_of(webview)) recovery->player_reload(kind);
     else if (kind == reload_kind::without_cache) webkit_web_view_reload_bypass_cache(webview);
     else webkit_web_view_reload(webview);
 }
 
 } // namespace shell::gtk
+
+void shell::feature::recover_from_process_failures(const setup& on) { gtk::install(on); }

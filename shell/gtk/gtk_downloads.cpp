@@ -186,6 +186,23 @@ void on_finished(WebKitDownload* download, gpointer) {
     });
 }
 
+// WebKit's reason in core's words: its download errors (WebKitDownloadError), the network
+// errors a load can end with, and the file errors of writing the destination.
+download_stop stop_of(const GError* error) {
+    if (!error) return download_stop::unknown;
+    if (error->domain == WEBKIT_DOWNLOAD_ERROR) {
+        switch (error->code) {
+        case WEBKIT_DOWNLOAD_ERROR_NETWORK: return download_stop::network;
+        case WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER: return download_stop::cancelled;
+        case WEBKIT_DOWNLOAD_ERROR_DESTINATION: return download_stop::file;
+        default: return download_stop::unknown;
+        }
+    }
+    if (error->domain == WEBKIT_NETWORK_ERROR) return download_stop::network;
+    if (error->domain == G_IO_ERROR) return download_stop::file;
+    return download_stop::unknown;
+}
+
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
     run_guarded([&] {
         if (g_object_get_data(G_OBJECT(download), settled_key)) return;
@@ -198,8 +215,9 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
         GStatBuf file{};
         if (g_lstat(path, &file) == 0 && S_ISREG(file.st_mode) && file.st_size == 0) g_unlink(path);
         g_free(path);
-        log_event(log_line::download_failed(address_of(download), error ? error->message : "unknown error"));
-        tell(download, unfinished_notice(name));
+        const download_stop why = stop_of(error);
+        log_event(log_line::download_failed(address_of(download), why, error && error->message ? error->message : ""));
+        tell(download, unfinished_notice(name, why));
     });
 }
 
@@ -242,7 +260,12 @@ gboolean decide_response(WebKitWebView* webview, WebKitResponsePolicyDecision* d
     });
 }
 
-void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* webview, const url& game_site) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
     // The web view moves into an overlay, which also holds the saved-file bar.
     g_object_ref(webview);
     gtk_window_set_child(window, nullptr);
@@ -270,5 +293,8 @@ void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* we
         g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
     }
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { gtk::install(on); }

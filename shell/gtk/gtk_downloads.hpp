@@ -4,14 +4,8 @@
 // one is saved, a bar at the foot of the window says under which name, with a button that
 // opens the folder. Frames of other sites start none (download_policy).
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-#include "shell/url.hpp"
-
-namespace shell::gtk {
-
-// Puts `webview` in an overlay inside `window` (for the saved-file bar) and takes its
-// downloads; the network session's download signal is connected with the first window.
-void save_downloads_in_the_downloads_folder(GtkWindow* window, WebKitWebView* webview, const url& game_site);
-
-} // namespace shell::gtk
+// feature::save_downloads_in_the_downloads_folder (features.hpp): puts the web view in an
+// overlay inside the window (for the saved-file bar) and takes its downloads; the network
+// session's download signal is connected with the first window.

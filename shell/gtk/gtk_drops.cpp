@@ -6,7 +6,10 @@
 
 namespace shell::gtk {
 
-void guard_drops(WebKitUserContentManager* scripts) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* scripts = webkit_web_view_get_user_content_manager(on.webview);
     const std::string source(drop_guard_script);
     // An isolated world: the page can neither see nor remove the listeners, and its own
     // globals are untouched.
@@ -16,5 +19,8 @@ void guard_drops(WebKitUserContentManager* scripts) {
     webkit_user_content_manager_add_script(scripts, script);
     webkit_user_script_unref(script);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::guard_drops(const setup& on) { gtk::install(on); }

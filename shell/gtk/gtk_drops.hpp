@@ -3,11 +3,6 @@
 // handlers still get it. Local file addresses are also refused as navigations
 // (gtk_navigation), for drops the page stopped before the guard saw them.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-// Adds the drop guard to every frame of the web views that use `scripts`.
-void guard_drops(WebKitUserContentManager* scripts);
-
-} // namespace shell::gtk
+// feature::guard_drops (features.hpp): adds the drop guard to every frame of the web view.

@@ -2,12 +2,9 @@
 
 #include "gtk_engine_features.hpp"
 
-namespace shell::gtk {
-
-void keep_running_when_hidden(WebKitSettings* settings) {
-    set_engine_feature(settings, "HiddenPageDOMTimerThrottling", false);
-    set_engine_feature(settings, "HiddenPageDOMTimerThrottlingAutoIncreases", false);
-    set_engine_feature(settings, "PageVisibilityBasedProcessSuppression", false);
+void shell::feature::keep_timers_running_when_hidden(engine_options& options) {
+    using gtk::set_engine_feature;
+    set_engine_feature(options.settings, "HiddenPageDOMTimerThrottling", false);
+    set_engine_feature(options.settings, "HiddenPageDOMTimerThrottlingAutoIncreases", false);
+    set_engine_feature(options.settings, "PageVisibilityBasedProcessSuppression", false);
 }
-
-} // namespace shell::gtk

@@ -3,10 +3,7 @@
 // timers (a one-second interval fired every two seconds) and lets its process idle; a
 // game then falls behind its server. Rendering may still stop while nothing is seen.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-void keep_running_when_hidden(WebKitSettings* settings);
-
-} // namespace shell::gtk
+// feature::keep_timers_running_when_hidden (features.hpp): the web view's settings without
+// the engine's throttling of hidden pages.

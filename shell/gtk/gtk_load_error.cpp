@@ -23,8 +23,8 @@ std::optional<unreachable_reason> unreachable_reason_for(const GError* error) {
             case G_IO_ERROR_CANCELLED: return std::nullopt;
             case G_IO_ERROR_CONNECTION_REFUSED: return unreachable_reason::connection_refused;
             case G_IO_ERROR_HOST_NOT_FOUND: return unreachable_reason::name_not_resolved;
-            case G_IO_ERROR_NETWORK_UNREACHABLE:
-            case G_IO_ERROR_HOST_UNREACHABLE: return unreachable_reason::offline;
+            case G_IO_ERROR_NETWORK_UNREACHABLE: return unreachable_reason::offline;
+            case G_IO_ERROR_HOST_UNREACHABLE: return unreachable_reason::server_unreachable;
             default: return unreachable_reason::other;
         }
     }

@@ -42,10 +42,17 @@ gboolean decide_window_navigation(WebKitWebView* webview, WebKitNavigationPolicy
     return TRUE;
 }
 
-void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
     // Read by the web view's decide-policy handler (gtk_policy_decisions).
     g_object_set_data_full(G_OBJECT(webview), game_site_key, new url(game_site),
                            [](gpointer data) { delete static_cast<url*>(data); });
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) { gtk::install(on); }

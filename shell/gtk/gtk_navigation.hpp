@@ -3,13 +3,7 @@
 // the default browser and the game stays; what the site drives itself stays in the window;
 // local files (a dropped file) never open.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-#include "shell/url.hpp"
-
-namespace shell::gtk {
-
-// Decides the web view's own navigations for as long as it lives.
-void keep_navigations_on_the_game(WebKitWebView* webview, const url& game_site);
-
-} // namespace shell::gtk
+// feature::keep_navigations_on_the_game (features.hpp): decides the web view's own
+// navigations for as long as it lives.

@@ -1,6 +1,11 @@
 #include "gtk_offline_page.hpp"
 
+#include <optional>
+#include <string>
+
+#include "gtk_load_error.hpp"
 #include "loop/callback_guard.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
@@ -42,6 +47,15 @@ public:
         // A document of the site (or any other) arrived: the schedule starts over.
         state_.site_answered();
         cancel_retry();
+    }
+
+    // The player's reload: while the offline page shows, the site is tried at once.
+    bool player_reload() {
+        if (!state_.player_reload_tries_the_site()) return false;
+        log_event(log_line::reload(reload_cause::player, start_address_));
+        cancel_retry();
+        webkit_web_view_load_uri(webview_, start_address_.c_str());
+        return true;
     }
 
     // Drops the planned attempt, if any (also when the web view goes away).
@@ -88,9 +102,11 @@ void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer) {
 void on_destroy(GtkWidget* webview, gpointer) {
     run_guarded([&] { watch_of(WEBKIT_WEB_VIEW(webview))->cancel_retry(); });
 }
-} // namespace
 
-void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    std::string start_address = on.game_site.href();
     g_object_set_data_full(G_OBJECT(webview), watch_key, new offline_watch(webview, std::move(start_address)),
                            [](gpointer watch) { delete static_cast<offline_watch*>(watch); });
     // An untrusted certificate comes here too: with no handler of its own,
@@ -100,5 +116,13 @@ void show_offline_page_on_failure(WebKitWebView* webview, std::string start_addr
     g_signal_connect(webview, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(webview, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
+} // namespace
+
+bool retry_from_offline_page(WebKitWebView* webview) {
+    auto* watch = watch_of(webview);
+    return watch && watch->player_reload();
+}
 
 } // namespace shell::gtk
+
+void shell::feature::show_offline_page_on_failure(const setup& on) { gtk::install(on); }

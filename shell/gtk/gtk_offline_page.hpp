@@ -3,17 +3,15 @@
 // connection, the window shows our page instead of the engine's error page and loads
 // its start address again at growing intervals until the site answers.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-#include <optional>
-#include <string>
-
-#include "gtk_load_error.hpp"
-#include "page_policy/offline_page.hpp"
+// feature::show_offline_page_on_failure (features.hpp): watches the web view's loads for as
+// long as it lives; retries go to the game site.
 
 namespace shell::gtk {
 
-// Watches the web view's loads for as long as it lives; retries go to `start_address`.
-void show_offline_page_on_failure(WebKitWebView* webview, std::string start_address);
+// The player's reload (F5, Ctrl+R): while the offline page shows, it tries the site at
+// once, as Retry does, and says true; otherwise false, and the reload is the page's.
+bool retry_from_offline_page(WebKitWebView* webview);
 
 } // namespace shell::gtk

@@ -66,9 +66,15 @@ gboolean decide_new_window(WebKitWebView* webview, WebKitNavigationPolicyDecisio
     return TRUE;
 }
 
-void send_new_windows_to_browser(WebKitWebView* webview) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
     // New-window decisions come through the web view's decide-policy handler (gtk_policy_decisions).
     g_signal_connect(webview, "create", G_CALLBACK(on_create), nullptr);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::send_new_windows_to_browser(const setup& on) { gtk::install(on); }

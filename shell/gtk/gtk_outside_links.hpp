@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "gtk_features.hpp"
+
 namespace shell::gtk {
 
 // Hands a checked http(s) address to the player's default browser.
@@ -17,7 +19,7 @@ void open_in_browser(const std::string& address);
 // throttle's gap of the last one that web view opened.
 void open_outside(WebKitWebView* webview, const std::string& address);
 
-// Handles the web view's new-window requests for as long as it lives.
-void send_new_windows_to_browser(WebKitWebView* webview);
+// feature::send_new_windows_to_browser (features.hpp): handles the web view's new-window
+// requests for as long as it lives.
 
 } // namespace shell::gtk

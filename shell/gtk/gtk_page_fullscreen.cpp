@@ -13,15 +13,6 @@ constexpr const char* leave_script =
     "if (document.fullscreenElement) document.exitFullscreen().catch(function () {});";
 constexpr const char* page_fullscreen_key = "shell-page-fullscreen";
 
-bool page_is_fullscreen(WebKitWebView* webview) {
-    return g_object_get_data(G_OBJECT(webview), page_fullscreen_key) != nullptr;
-}
-
-void ask_page_to_leave(WebKitWebView* webview) {
-    if (!page_is_fullscreen(webview)) return;
-    webkit_web_view_evaluate_javascript(webview, leave_script, -1, world_name, nullptr, nullptr, nullptr, nullptr);
-}
-
 // FALSE: the engine goes on to change the window itself.
 gboolean on_page_enters(WebKitWebView* webview, gpointer) {
     run_guarded([&] { g_object_set_data(G_OBJECT(webview), page_fullscreen_key, GINT_TO_POINTER(1)); });
@@ -39,25 +30,26 @@ void on_window_fullscreened(GObject* window, GParamSpec*, gpointer webview) {
     });
 }
 
-// Escape still reaches the page, as it does in a browser's fullscreen.
-gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer webview) {
-    run_guarded([&] {
-        if (keyval == GDK_KEY_Escape) ask_page_to_leave(WEBKIT_WEB_VIEW(webview));
-    });
-    return FALSE;
-}
-
-} // namespace
-
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
+    GtkWindow* window = on.window;
     g_signal_connect(webview, "enter-fullscreen", G_CALLBACK(on_page_enters), nullptr);
     g_signal_connect(webview, "leave-fullscreen", G_CALLBACK(on_page_leaves), nullptr);
     // The web view is the window's child and goes with it, so it outlives these handlers.
     g_signal_connect(window, "notify::fullscreened", G_CALLBACK(on_window_fullscreened), webview);
-    auto* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), webview);
-    gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
+} // namespace
+
+bool page_is_fullscreen(WebKitWebView* webview) {
+    return g_object_get_data(G_OBJECT(webview), page_fullscreen_key) != nullptr;
+}
+
+void ask_page_to_leave(WebKitWebView* webview) {
+    if (!page_is_fullscreen(webview)) return;
+    webkit_web_view_evaluate_javascript(webview, leave_script, -1, world_name, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace shell::gtk
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { gtk::install(on); }

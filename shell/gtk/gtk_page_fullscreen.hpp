@@ -6,13 +6,18 @@
 // fullscreen page in a window that is not, which then refuses to enter again. The page is
 // therefore also asked to leave from a script world of the shell's own.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
+
+// feature::keep_page_and_window_fullscreen_together (features.hpp): ends the page's
+// fullscreen in the web view whenever the window leaves fullscreen, for as long as both
+// live. Escape is the key table's (gtk_player_keys), which asks the two below.
 
 namespace shell::gtk {
 
-// Ends the page's fullscreen in `webview` whenever `window` leaves fullscreen or the player
-// presses Escape, for as long as both live.
-void end_page_fullscreen_with_window(WebKitWebView* webview, GtkWindow* window);
+// Whether the page of `webview` holds a fullscreen element.
+bool page_is_fullscreen(WebKitWebView* webview);
+
+// Asks the page to leave its fullscreen, if it holds one.
+void ask_page_to_leave(WebKitWebView* webview);
 
 } // namespace shell::gtk

@@ -1,6 +1,7 @@
 #include "gtk_permission_requests.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "loop/callback_guard.hpp"
 #include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
 
@@ -280,10 +282,13 @@ void start_notifications_from_the_answers(WebKitWebContext* context, const url& 
                           [](gpointer data, GClosure*) { delete static_cast<notification_start*>(data); },
                           GConnectFlags{});
 }
-} // namespace
 
-void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const url& game_site,
-                                const std::filesystem::path& answers_file) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    const url& game_site = on.game_site;
+    const std::filesystem::path answers_file = path_in(on.data_folder, permission_answers_file_name);
     g_object_set_data_full(G_OBJECT(webview), asker_key, new permission_asker(window, webview, game_site, answers_file),
                            [](gpointer data) { delete static_cast<permission_asker*>(data); });
     g_signal_connect(webview, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -294,7 +299,22 @@ void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webview), script);
     webkit_user_script_unref(script);
+    // A refusal kept from an earlier run reads as one in the game site's page from the
+    // start (WebKit would read it as unanswered until the page asks). Decided when the web
+    // view is made: an answer given later in the run is the engine's to report.
+    if (page_reads_kept_refusal(permission_answers::load(answers_file.native()))) {
+        const std::string refusal(kept_refusal_script);
+        const std::string game_pages = game_site.origin() + "/*";
+        const char* allowed[] = {game_pages.c_str(), nullptr};
+        auto* kept = webkit_user_script_new(refusal.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr);
+        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webview), kept);
+        webkit_user_script_unref(kept);
+    }
     start_notifications_from_the_answers(webkit_web_view_get_context(webview), game_site, answers_file);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::answer_permission_requests(const setup& on) { gtk::install(on); }

@@ -6,15 +6,6 @@
 // tell the page what navigator.permissions.query() finds, and granted notifications go
 // to the desktop through the engine's own notification support.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-#include <filesystem>
-
-#include "shell/url.hpp"
-
-namespace shell::gtk {
-
-void answer_permission_requests(GtkWindow* window, WebKitWebView* webview, const url& game_site,
-                                const std::filesystem::path& answers_file);
-
-} // namespace shell::gtk
+// feature::answer_permission_requests (features.hpp).

@@ -4,6 +4,7 @@
 
 #include "gtk_crash_recovery.hpp"
 #include "gtk_engine_features.hpp"
+#include "gtk_page_fullscreen.hpp"
 #include "loop/callback_guard.hpp"
 #include "page_policy/player_keys.hpp"
 #include "page_policy/zoom_steps.hpp"
@@ -90,14 +91,17 @@ gboolean on_key_pressed(GtkEventControllerKey* keys, guint keyval, guint, GdkMod
     }
     run_guarded([&] {
         auto* view = WEBKIT_WEB_VIEW(webview);
-        // WebKit's own Escape leaves the page's fullscreen; the key goes on to it in any case.
-        switch (decide_key({.key = key_of(keyval), .held = held_of(state), .page_fullscreen = false})) {
+        // WebKit's own Escape leaves the page's fullscreen too, but not with compositing off
+        // (gtk_page_fullscreen.hpp); the key goes on to the page in any case.
+        const auto key = key_of(keyval);
+        switch (decide_key({.key = key, .held = held_of(state),
+                            .page_fullscreen = key == player_key::escape && page_is_fullscreen(view)})) {
             case key_action::reload: reload_for_the_player(view, reload_kind::plain); break;
             case key_action::reload_without_cache: reload_for_the_player(view, reload_kind::without_cache); break;
             case key_action::zoom_in: zoom(view, +1); break;
             case key_action::zoom_out: zoom(view, -1); break;
             case key_action::zoom_reset: zoom(view, 0); break;
-            case key_action::leave_page_fullscreen:
+            case key_action::leave_page_fullscreen: ask_page_to_leave(view); break;
             case key_action::page: break;
         }
     });
@@ -142,7 +146,12 @@ void keep_browser_keys_off(WebKitWebView* webview) {
     g_signal_connect(webview, "print", G_CALLBACK(on_print), nullptr);
 }
 
-void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
+    keep_browser_keys_off(webview);
     g_signal_connect(window, "enable-debugging", G_CALLBACK(on_enable_debugging), nullptr);
     // The web view is the window's child and goes with it, so it outlives these controllers.
     auto* keys = gtk_event_controller_key_new();
@@ -157,5 +166,8 @@ void handle_player_keys(GtkWindow* window, WebKitWebView* webview) {
     g_signal_connect(wheel, "scroll", G_CALLBACK(on_scroll), webview);
     gtk_widget_add_controller(GTK_WIDGET(window), wheel);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::handle_player_keys(const setup& on) { gtk::install(on); }

@@ -9,13 +9,14 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "gtk_features.hpp"
+
 namespace shell::gtk {
 
 // Settings of a new web view that keep the engine's own browser keys and dialogs off.
 void keep_browser_keys_off(WebKitWebView* webview);
 
-// Handles the window's reload and zoom keys and Ctrl+wheel for its web view, and keeps
-// GTK's debugger keys off the window.
-void handle_player_keys(GtkWindow* window, WebKitWebView* webview);
+// feature::handle_player_keys (features.hpp): handles the window's reload and zoom keys and
+// Ctrl+wheel for its web view, and keeps GTK's debugger keys off the window.
 
 } // namespace shell::gtk

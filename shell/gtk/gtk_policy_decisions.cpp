@@ -21,10 +21,14 @@ gboolean on_decide_policy(WebKitWebView* webview, WebKitPolicyDecision* decision
                           gpointer) {
     return guarded_answer(FALSE, [&] { return decide(webview, decision, type); });
 }
-} // namespace
 
-void decide_policies(WebKitWebView* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    auto* webview = on.webview;
     g_signal_connect(webview, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::decide_policies(const setup& on) { gtk::install(on); }

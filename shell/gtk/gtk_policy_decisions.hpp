@@ -8,6 +8,8 @@
 
 #include <webkit/webkit.h>
 
+#include "gtk_features.hpp"
+
 namespace shell::gtk {
 
 // What an owner answers: TRUE when it decided (the signal's answer), FALSE for the
@@ -16,7 +18,7 @@ gboolean decide_window_navigation(WebKitWebView* webview, WebKitNavigationPolicy
 gboolean decide_new_window(WebKitWebView* webview, WebKitNavigationPolicyDecision* decision);
 gboolean decide_response(WebKitWebView* webview, WebKitResponsePolicyDecision* decision);
 
-// Connects the one handler of `webview`'s decide-policy; once a web view, before its first load.
-void decide_policies(WebKitWebView* webview);
+// feature::decide_policies (features.hpp): connects the one handler of the web view's
+// decide-policy; once a web view, before its first load.
 
 } // namespace shell::gtk

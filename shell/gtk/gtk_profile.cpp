@@ -35,15 +35,9 @@ result<profile_folders> prepare_profile(const std::string& identifier) {
     if (cache->entries_left > 0)
         g_printerr("Left %zu entries of the cache folder %s as they were (%s).\n", cache->entries_left,
                    folders.cache.c_str(), cache->first_left.c_str());
-    // The engine's cookie store fails on every write to a file that is no database, so
-    // the backup cookies would not outlive the run; local storage still holds the keys,
-    // and the page writes their backups again into a fresh file.
-    if (auto moved = set_aside_if_damaged(folders.cookies); !moved)
-        g_printerr("%s; the cookies of this run will not be kept.\n", moved.error_value().message.c_str());
-    else if (*moved)
-        g_printerr("The cookie database %s could not be read; moved it aside and started a new one.\n",
-                   folders.cookies.c_str());
-    if (auto journals = remove_stale_journals(folders.cookies); !journals) return std::move(journals).error_value();
+    auto cookies = prepare_cookie_database(folders.cookies);
+    if (!cookies) return std::move(cookies).error_value();
+    if (*cookies) g_printerr("%s\n", (*cookies)->c_str());
     // Process-wide and inherited: the engine's web and network processes write the
     // databases. The client's own few files (permission answers, the support log) are
     // made 0600 anyway, its one-instance socket is abstract, and programs it starts for

@@ -37,6 +37,15 @@ machine_facts read_machine_facts() {
     return facts;
 }
 
+namespace {
+// The process's install call: the choice, and its variables and allocator tuning before
+// gtk_init, since GTK and WebKit read the variables as they start.
+void install_for_the_process(feature::process_options& options) {
+    options.rendering = choose_rendering(read_machine_facts());
+    apply_rendering_to_process(options.rendering);
+}
+} // namespace
+
 void apply_rendering_to_process(const rendering_choice& choice) {
     for (const auto& [name, value] : choice.environment) g_setenv(name.c_str(), value.c_str(), TRUE);
     if (choice.keep_frame_buffers_in_heap) {
@@ -47,7 +56,11 @@ void apply_rendering_to_process(const rendering_choice& choice) {
     }
 }
 
-void apply_rendering(const rendering_choice& choice, WebKitWebView* webview) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    const rendering_choice& choice = on.rendering;
+    auto* webview = on.webview;
     auto* settings = webkit_web_view_get_settings(webview);
     if (choice.web_view_tuned_for_cpu) {
         webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
@@ -58,5 +71,10 @@ void apply_rendering(const rendering_choice& choice, WebKitWebView* webview) {
         watch_frames_for_compositing(webview);
     }
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::choose_how_to_draw(process_options& options) { gtk::install_for_the_process(options); }
+
+void shell::feature::apply_rendering(const setup& on) { gtk::install(on); }

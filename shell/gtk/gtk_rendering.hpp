@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include "rendering_choice.hpp"
+#include "gtk_features.hpp"
 
 namespace shell::gtk {
 
@@ -15,8 +16,11 @@ machine_facts read_machine_facts();
 // WebKit read the variables as they start.
 void apply_rendering_to_process(const rendering_choice& choice);
 
-// The choice's settings of a new web view; without compositing, it also watches the
-// frames the view's window paints and lets compositing take over where they fall behind.
-void apply_rendering(const rendering_choice& choice, WebKitWebView* webview);
+// feature::choose_how_to_draw (features.hpp): the choice from read_machine_facts, put into
+// effect for the process (apply_rendering_to_process).
+
+// feature::apply_rendering (features.hpp): the choice's settings of a new web view; without
+// compositing, it also watches the frames the view's window paints and lets compositing
+// take over where they fall behind.
 
 } // namespace shell::gtk

@@ -84,9 +84,11 @@ private:
 gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     return guarded_answer(FALSE, [&] { return static_cast<side_buttons*>(data)->handle(event) ? TRUE : FALSE; });
 }
-} // namespace
 
-void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    GtkWindow* window = on.window;
+    auto* webview = on.webview;
     // Ahead of the web view: the engine never sees these buttons.
     auto* controller = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
@@ -94,5 +96,8 @@ void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview) {
                           [](gpointer data, GClosure*) { delete static_cast<side_buttons*>(data); }, G_CONNECT_DEFAULT);
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
+} // namespace
 
 } // namespace shell::gtk
+
+void shell::feature::give_side_buttons_to_the_page(const setup& on) { gtk::install(on); }

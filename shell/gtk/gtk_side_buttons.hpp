@@ -6,11 +6,6 @@
 // under the pointer. They never navigate. Being made by the client, these events have
 // `isTrusted` false, and inside a frame of another site they reach the frame element.
 
-#include <gtk/gtk.h>
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-void give_side_buttons_to_the_page(GtkWindow* window, WebKitWebView* webview);
-
-} // namespace shell::gtk
+// feature::give_side_buttons_to_the_page (features.hpp).

@@ -5,11 +5,6 @@
 // shows what the game site put there (its pages, its sign-in round trips, its frames),
 // while pages of other sites that the player opens go to the browser.
 
-#include <webkit/webkit.h>
+#include "gtk_features.hpp"
 
-namespace shell::gtk {
-
-// A new reference to the policies a web view is made with.
-WebKitWebsitePolicies* sound_from_the_start();
-
-} // namespace shell::gtk
+// feature::sound_from_the_start (features.hpp): the autoplay policy a web view is made with.

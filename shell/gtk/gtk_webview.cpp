@@ -1,14 +1,9 @@
-// Web view creation for the GTK backend: the shared engine context and profile, the
-// document scripts and the engine settings of each new web view.
+// Web view creation for the GTK backend: the shared engine context and profile, and each
+// new web view with the engine's switches and the window's own document scripts.
 
 #include "gtk_backend.hpp"
-#include "gtk_bridge.hpp"
-#include "gtk_drops.hpp"
-#include "gtk_hidden_page.hpp"
-#include "gtk_player_keys.hpp"
+#include "gtk_features.hpp"
 #include "gtk_profile.hpp"
-#include "gtk_rendering.hpp"
-#include "gtk_sound.hpp"
 
 namespace shell::gtk {
 
@@ -38,24 +33,19 @@ result<void> gtk_backend::ensure_web_context(const std::string& identifier) {
     return {};
 }
 
-WebKitWebView* gtk_backend::create_webview(const window_spec& request) {
+WebKitWebView* gtk_backend::create_webview(const window_spec& request, const feature::engine_options& options) {
     const auto& description = request.description;
     auto* scripts = webkit_user_content_manager_new();
-    auto* policies = sound_from_the_start();
+    auto* policies = webkit_website_policies_new_with_policies("autoplay", options.autoplay, nullptr);
     auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "network-session",
                                                  network_session_, "user-content-manager", scripts, "website-policies",
-                                                 policies, nullptr));
+                                                 policies, "settings", options.settings, nullptr));
     g_object_unref(policies);
     g_object_unref(scripts);
 
     // Scripts take effect from the first document, which comes with the first load.
-    carry_page_calls(webview, page_calls_of(description.label));
     for (const auto& source : request.global_api_scripts) add_user_script(scripts, source, script_frames::all_frames);
     for (const auto& s : description.scripts) add_user_script(scripts, s.source, s.frames);
-    guard_drops(scripts);
-    apply_rendering(rendering_, webview);
-    keep_running_when_hidden(webkit_web_view_get_settings(webview));
-    keep_browser_keys_off(webview);
     if (description.min_inner_size)
         gtk_widget_set_size_request(GTK_WIDGET(webview), static_cast<int>(description.min_inner_size->width),
                                     static_cast<int>(description.min_inner_size->height));

@@ -1,22 +1,13 @@
-// Window creation for the GTK backend: the native window around a new web view, its
-// event handlers, then the first navigation.
+// Window creation for the GTK backend: the engine's switches, a new web view in its native
+// window, every feature of the list (features.hpp) installed on it, then the first
+// navigation.
 
+#include "features.hpp"
 #include "gtk_backend.hpp"
-#include "gtk_context_menu.hpp"
-#include "gtk_crash_recovery.hpp"
-#include "gtk_downloads.hpp"
-#include "loop/callback_guard.hpp"
-#include "gtk_navigation.hpp"
-#include "gtk_offline_page.hpp"
-#include "gtk_page_fullscreen.hpp"
-#include "gtk_permission_requests.hpp"
+#include "gtk_features.hpp"
 #include "gtk_profile.hpp"
-#include "gtk_outside_links.hpp"
-#include "gtk_player_keys.hpp"
-#include "gtk_policy_decisions.hpp"
-#include "gtk_side_buttons.hpp"
 #include "gtk_support_log.hpp"
-#include "profile/permission_answers.hpp"
+#include "loop/callback_guard.hpp"
 
 // From the artwork's GResource bundle, compiled in by the build.
 extern "C" void shell_icons_register_resource(void);
@@ -34,7 +25,11 @@ result<void> gtk_backend::create_window_impl(const window_spec& request) {
     start_support_log(request.identifier, request.client_version);
     if (auto ready = ensure_web_context(request.identifier); !ready) return ready;
 
-    auto* webview = create_webview(request);
+    feature::engine_options options;
+    options.settings = webkit_settings_new();
+    feature::install_engine_features<feature::engines::gtk>(options);
+    auto* webview = create_webview(request, options);
+    g_object_unref(options.settings);
 
     auto* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_title(window, description.title.c_str());
@@ -60,19 +55,16 @@ result<void> gtk_backend::create_window_impl(const window_spec& request) {
     windows_.emplace(description.label, std::move(entry));
 
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
-    recover_from_web_process_failures(webview);
-    show_offline_page_on_failure(webview, description.start_url.href());
-    send_new_windows_to_browser(webview);
-    keep_navigations_on_the_game(webview, description.start_url);
-    // The one decide-policy handler, asking the features above in its one order.
-    decide_policies(webview);
-    trim_context_menus(webview);
-    end_page_fullscreen_with_window(webview, window);
-    handle_player_keys(window, webview);
-    give_side_buttons_to_the_page(window, webview);
-    save_downloads_in_the_downloads_folder(window, webview, description.start_url);
-    answer_permission_requests(window, webview, description.start_url,
-                               data_folder(request.identifier) / std::string(permission_answers_file_name));
+    // Every handler is in place before the first navigation.
+    const feature::setup features{description.label,
+                                  window,
+                                  webview,
+                                  *this,
+                                  description.start_url,
+                                  data_folder(request.identifier).native(),
+                                  page_calls_of(description.label),
+                                  rendering_};
+    feature::install_window_features<feature::engines::gtk>(features);
 
     webkit_web_view_load_uri(webview, description.start_url.href().c_str());
     gtk_window_present(window);

@@ -59,7 +59,8 @@ win32_backend::~win32_backend() {
 int win32_backend::run_impl(const std::function<void()>& on_started) {
     // First of all: the awareness holds only for windows made after it, COM's hidden
     // windows and a first instance's window among them.
-    make_process_dpi_aware();
+    feature::process_options process;
+    feature::install_process_features<feature::engines::win32>(process);
     // Before anything touches the data folder: a second start hands over and ends.
     if (instance_.claim(instance_name(), window_class_name) == instance_outcome::handed_over) return 0;
     // WebView2 lives in a single-threaded apartment on the thread that runs the loop.

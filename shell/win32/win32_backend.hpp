@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "loop/backend.hpp"
 #include "win32_com.hpp"
@@ -77,7 +78,7 @@ private:
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
     result<void> attach_webview(const std::string& label, const std::string& address);
-    result<void> add_document_scripts(ICoreWebView2* webview, const window_spec& request);
+    result<void> add_document_scripts(ICoreWebView2* webview, const std::vector<std::wstring>& scripts);
     // A new web view in the window after its engine process died or hung (win32_crash_recovery.hpp).
     result<void> replace_webview(const std::string& label, const std::string& address, bool environment_died);
 

@@ -290,10 +290,16 @@ private:
     // The web view's documents were told that calls from frames inside frames reach us.
     bool nested_frames_heard_ = false;
 };
-} // namespace
 
-void carry_page_calls(ICoreWebView2* webview, HWND window, page_call_route route) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    page_call_route route = on.page_calls;
     std::make_shared<page_call_carrier>(webview, window, std::move(route))->listen();
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::carry_page_calls(const setup& on) { win32::install(on); }

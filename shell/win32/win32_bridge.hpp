@@ -3,17 +3,8 @@
 // the top-level document and from every frame, and each answer goes back to the document
 // that sent its call while that document is still there.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include "loop/backend.hpp"
-
-namespace shell::win32 {
-
-// Carries the page calls of `webview`, a window's first or one built after a failure,
-// along `route` until the web view is closed. The window's own link notes, which come
-// the same way, go to `window`'s navigation.
-void carry_page_calls(ICoreWebView2* webview, HWND window, page_call_route route);
-
-} // namespace shell::win32
+// feature::carry_page_calls (features.hpp): carries the page calls of the web view, a window's
+// first or one built after a failure, along the core's route until the web view is closed. The
+// window's own link notes, which come the same way, go to the window's navigation.

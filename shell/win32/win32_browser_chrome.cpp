@@ -4,7 +4,10 @@
 
 namespace shell::win32 {
 
-void turn_browser_chrome_off(ICoreWebView2* webview) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
     com_ptr<ICoreWebView2Settings> settings;
     if (FAILED(webview->get_Settings(settings.put())) || !settings) return;
     settings->put_IsStatusBarEnabled(FALSE);
@@ -15,5 +18,8 @@ void turn_browser_chrome_off(ICoreWebView2* webview) {
     if (const auto swipe = settings.query<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6))
         swipe->put_IsSwipeNavigationEnabled(FALSE);
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::turn_browser_chrome_off(const setup& on) { win32::install(on); }

@@ -7,12 +7,6 @@
 // two take effect from the next navigation, so this runs before the first one. Runtimes
 // without an interface keep that setting's default.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-namespace shell::win32 {
-
-void turn_browser_chrome_off(ICoreWebView2* webview);
-
-} // namespace shell::win32
+// feature::turn_browser_chrome_off (features.hpp).

@@ -2,21 +2,43 @@
 
 #include <string_view>
 
+#include "page_policy/context_menu.hpp"
 #include "win32_com_handlers.hpp"
 
 namespace shell::win32 {
 
 namespace {
-// What may stay, by the engine's item names. A list of what stays rather than what goes,
-// so items a newer runtime adds stay out.
-bool kept(std::wstring_view name) {
-    constexpr std::wstring_view names[] = {L"cut",   L"copy",  L"paste",    L"pasteAndMatchStyle", L"selectAll",
-                                           L"undo",  L"redo",  L"emoji",    L"copyLinkLocation",   L"copyImage",
-                                           L"copyImageLocation", L"spellCheck"};
-    for (const auto kept_name : names)
-        if (name == kept_name) return true;
-    return false;
+// The engine's item, by its name, in the words of the menu's rule. The reference names a
+// few items ("saveAs", "copyImage", "openLinkInNewWindow") and gives the rule for the rest:
+// the English label in lower camel case. The names of the media items are not given; an
+// item named nowhere here is `unknown`, which goes.
+menu_item item_of(std::wstring_view name) {
+    struct named {
+        std::wstring_view name;
+        menu_item item;
+    };
+    static constexpr named names[] = {
+        {L"undo", menu_item::undo},
+        {L"redo", menu_item::redo},
+        {L"cut", menu_item::cut},
+        {L"copy", menu_item::copy},
+        {L"paste", menu_item::paste},
+        {L"pasteAndMatchStyle", menu_item::paste_as_plain_text},
+        {L"selectAll", menu_item::select_all},
+        {L"emoji", menu_item::emoji},
+        {L"spellCheck", menu_item::spelling},
+        {L"copyLinkLocation", menu_item::copy_link_address},
+        {L"copyImage", menu_item::copy_image},
+        {L"copyImageLocation", menu_item::copy_image_address},
+        {L"openLinkInNewWindow", menu_item::opens_elsewhere},
+        {L"saveAs", menu_item::saves},
+    };
+    for (const auto& [known, item] : names)
+        if (name == known) return item;
+    return menu_item::unknown;
 }
+
+bool kept(std::wstring_view name) { return menu_item_stays(item_of(name)); }
 
 COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind_of(ICoreWebView2ContextMenuItem* item) {
     COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
@@ -66,9 +88,10 @@ bool trim(ICoreWebView2ContextMenuItemCollection* items) {
     items->get_Count(&count);
     return count > 0;
 }
-} // namespace
 
-void trim_context_menus(ICoreWebView2* webview) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
     const auto newer = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_11>(IID_ICoreWebView2_11);
     if (!newer) return;
     auto on_menu = make_callback<context_menu_requested_callback>(
@@ -82,5 +105,8 @@ void trim_context_menus(ICoreWebView2* webview) {
     EventRegistrationToken token{};
     newer->add_ContextMenuRequested(on_menu.get(), &token);
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::trim_context_menus(const setup& on) { win32::install(on); }

@@ -18,6 +18,7 @@
 #include "shell/url.hpp"
 #include "win32_com_handlers.hpp"
 #include "win32_no_webview_message.hpp"
+#include "win32_offline_page.hpp"
 #include "win32_page_reload.hpp"
 #include "win32_text.hpp"
 #include "win32_window_state.hpp"
@@ -452,10 +453,15 @@ private:
     bool gave_up_page_coming_ = false;    // asked for; its document has not come yet
     bool showing_gave_up_page_ = false;
 };
-} // namespace
 
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, ICoreWebView2Environment* environment,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    const std::string start_address = on.game_site.href();
+    webview_rebuild rebuild = on.rebuild;
+    ICoreWebView2Environment* environment = on.environment;
     auto recovery = window_state<process_recovery>::of(window);
     if (!recovery) {
         recovery = std::make_shared<process_recovery>(window, platform, start_address, std::move(rebuild));
@@ -463,10 +469,15 @@ void recover_from_process_failures(HWND window, ICoreWebView2* webview, ICoreWeb
     }
     recovery->watch(webview, environment);
 }
+} // namespace
 
 void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind) {
+    // The offline page has nothing of its own to reload: the site is tried again.
+    if (retry_from_offline_page(window)) return;
     if (const auto recovery = window_state<process_recovery>::of(window)) recovery->player_reload(kind);
     else reload_page(webview, kind);
 }
 
 } // namespace shell::win32
+
+void shell::feature::recover_from_process_failures(const setup& on) { win32::install(on); }

@@ -40,23 +40,18 @@
 
 #include "loop/backend.hpp"
 #include "page_policy/player_keys.hpp"
+#include "win32_features.hpp"
 
 namespace shell::win32 {
 
-// Builds a new web view in the window, showing `address`, in a new environment when the
-// old one died with its browser process. Done at once when the window was closed
-// meanwhile; an error leaves the window without a web view, to be tried again.
-using webview_rebuild = std::function<result<void>(const std::string& address, bool environment_died)>;
-
-// Watches `webview` (made in `environment`), the window's first or one built after a
-// failure. The budget and the address to come back to stay with the window across its
-// web views.
-void recover_from_process_failures(HWND window, ICoreWebView2* webview, ICoreWebView2Environment* environment,
-                                   backend& platform, const std::string& start_address, webview_rebuild rebuild);
+// feature::recover_from_process_failures (features.hpp): watches the web view, the window's
+// first or one built after a failure, made in the set-up's environment. The budget and the
+// address to come back to stay with the window across its web views.
 
 // The player's reload in `window` (the key table's reload keys): a new budget; a started
 // page that does not answer within the player's patience gets a new web view; a page
-// still loading is reloaded as it is; on the client's page the game comes back.
+// still loading is reloaded as it is; on the client's page the game comes back; on the
+// offline page the site is tried at once.
 void reload_for_the_player(HWND window, ICoreWebView2* webview, reload_kind kind);
 
 } // namespace shell::win32

@@ -57,10 +57,22 @@ std::string address_of(ICoreWebView2DownloadOperation* operation) {
     return SUCCEEDED(operation->get_Uri(address.put())) && address ? narrow(address.get()) : std::string();
 }
 
-std::string interrupt_text(ICoreWebView2DownloadOperation* operation) {
-    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
-    if (FAILED(operation->get_InterruptReason(&reason))) return "no reason given";
-    return "interrupt reason " + std::to_string(static_cast<int>(reason));
+// The engine's interrupt reason in core's words (COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON:
+// FILE_* 1-11, NETWORK_* 12-15, SERVER_* 16-25, USER_CANCELED 26, USER_SHUTDOWN 27).
+download_stop stop_of(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+    const int code = static_cast<int>(reason);
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH)
+        return download_stop::file;
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_INVALID_REQUEST)
+        return download_stop::network;
+    if (code >= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED &&
+        code <= COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CROSS_ORIGIN_REDIRECT)
+        return download_stop::server;
+    if (code == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED) return download_stop::cancelled;
+    if (code == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN) return download_stop::shutdown;
+    return download_stop::unknown;
 }
 
 class download_saver : public std::enable_shared_from_this<download_saver> {
@@ -124,8 +136,12 @@ private:
                     log_event(log_line::download_saved(address, name, narrow(folder)));
                     show_download_notice(self->window_, saved_notice(name, folder_display_name(narrow(folder))), path);
                 } else {
-                    log_event(log_line::download_failed(address, interrupt_text(sender)));
-                    show_download_notice(self->window_, unfinished_notice(name), {});
+                    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason{};
+                    const bool known = SUCCEEDED(sender->get_InterruptReason(&reason));
+                    const download_stop why = known ? stop_of(reason) : download_stop::unknown;
+                    log_event(log_line::download_failed(
+                        address, why, known ? "interrupt reason " + std::to_string(static_cast<int>(reason)) : ""));
+                    show_download_notice(self->window_, unfinished_notice(name, why), {});
                 }
                 return S_OK;
             });
@@ -138,9 +154,14 @@ private:
     download_names_in_flight in_flight_{name_case::ignored};
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> frame_targets_;
 };
-} // namespace
 
-void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window, const url& game_site) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    const url& game_site = on.game_site;
+    // Keeps links with a download attribute in other sites' frames from starting one.
+    on.document_scripts->push_back(widen(std::string(download_guard_script)));
     const auto with_downloads = com_ptr<ICoreWebView2>(webview).query<ICoreWebView2_4>(IID_ICoreWebView2_4);
     // Runtimes before DownloadStarting keep the engine's own behaviour: its flyout, its folder.
     if (!with_downloads) return;
@@ -160,7 +181,8 @@ void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window,
         });
     webview->add_FrameNavigationStarting(on_frame_navigation.get(), &token);
 }
-
-std::wstring download_guard_document_script() { return widen(std::string(download_guard_script)); }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::save_downloads_in_the_downloads_folder(const setup& on) { win32::install(on); }

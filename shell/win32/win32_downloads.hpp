@@ -20,12 +20,6 @@
 #include <string>
 
 #include "shell/url.hpp"
+#include "win32_features.hpp"
 
-namespace shell::win32 {
-
-void save_downloads_in_the_downloads_folder(ICoreWebView2* webview, HWND window, const url& game_site);
-
-// The download guard's text for AddScriptToExecuteOnDocumentCreated (every frame).
-std::wstring download_guard_document_script();
-
-} // namespace shell::win32
+// feature::save_downloads_in_the_downloads_folder (features.hpp).

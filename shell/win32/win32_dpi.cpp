@@ -5,11 +5,6 @@
 
 namespace shell::win32 {
 
-void make_process_dpi_aware() {
-    static std::once_flag once;
-    std::call_once(once, [] { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); });
-}
-
 UINT window_dpi(HWND window) {
     UINT dpi = window ? GetDpiForWindow(window) : 0;
     if (dpi == 0) dpi = GetDpiForSystem();
@@ -28,3 +23,9 @@ SIZE frame_size_for_client(logical_size client, DWORD style, DWORD ex_style, UIN
 }
 
 } // namespace shell::win32
+
+// Once per process: the awareness cannot be changed once set.
+void shell::feature::make_process_dpi_aware(process_options&) {
+    static std::once_flag once;
+    std::call_once(once, [] { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); });
+}

@@ -4,14 +4,16 @@
 #include <windows.h>
 
 #include "shell/window.hpp"
+#include "win32_features.hpp"
+
+// feature::make_process_dpi_aware (features.hpp): makes the process per-monitor DPI aware
+// (V2), once per process. Failure is not an error: the process then runs DPI-unaware and
+// Windows scales it (Wine always fails).
 
 namespace shell::win32 {
 
 inline constexpr UINT default_dpi = USER_DEFAULT_SCREEN_DPI;  // 96, a scale of 100 %
 
-// Makes the process per-monitor DPI aware (V2), once per process. Failure is not an
-// error: the process then runs DPI-unaware and Windows scales it (Wine always fails).
-void make_process_dpi_aware();
 
 // The DPI of the monitor the window is on, or the system DPI before it has one.
 UINT window_dpi(HWND window);

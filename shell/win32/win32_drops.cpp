@@ -3,8 +3,4 @@
 #include "page_policy/drop_guard.hpp"
 #include "win32_text.hpp"
 
-namespace shell::win32 {
-
-std::wstring drop_guard_document_script() { return widen(drop_guard_script); }
-
-} // namespace shell::win32
+void shell::feature::guard_drops(const setup& on) { on.document_scripts->push_back(win32::widen(drop_guard_script)); }

@@ -3,11 +3,6 @@
 // handlers still get it. There are no isolated script worlds here, so the guard is a
 // document script in every frame.
 
-#include <string>
+#include "win32_features.hpp"
 
-namespace shell::win32 {
-
-// The drop guard as a document script for every frame.
-std::wstring drop_guard_document_script();
-
-} // namespace shell::win32
+// feature::guard_drops (features.hpp): adds the drop guard to the web view's document scripts.

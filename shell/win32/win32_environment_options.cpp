@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace shell::win32 {
 
@@ -23,6 +25,8 @@ HRESULT get_text(const std::wstring& text, LPWSTR* value) {
 class environment_options final
     : public com_object<environment_options, ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions> {
 public:
+    explicit environment_options(std::wstring arguments) : arguments_(std::move(arguments)) {}
+
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return get_text(arguments_, value); }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
@@ -52,7 +56,7 @@ public:
     }
 
 private:
-    std::wstring arguments_ = browser_arguments;
+    std::wstring arguments_;
     std::wstring language_;
     // As the SDK's own options default it: the runtime version this SDK was made for.
     std::wstring target_version_ = QUILLABRONT_WEBVIEW2_TARGET_VERSION;
@@ -60,8 +64,13 @@ private:
 };
 } // namespace
 
-com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options() {
-    return com_ptr<ICoreWebView2EnvironmentOptions>::adopt(new environment_options);
+com_ptr<ICoreWebView2EnvironmentOptions> make_environment_options(const feature::engine_options& options) {
+    return com_ptr<ICoreWebView2EnvironmentOptions>::adopt(new environment_options(options.browser_arguments));
+}
+
+void add_browser_argument(feature::engine_options& options, std::wstring_view argument) {
+    if (!options.browser_arguments.empty()) options.browser_arguments += L' ';
+    options.browser_arguments += argument;
 }
 
 } // namespace shell::win32

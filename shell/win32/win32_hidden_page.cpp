@@ -1,39 +1,8 @@
 #include "win32_hidden_page.hpp"
 
-#include "win32_com.hpp"
-#include "win32_window_state.hpp"
+#include "win32_environment_options.hpp"
 
-namespace shell::win32 {
-
-namespace {
-// The window's current web view and whether it was hidden for a minimized window.
-struct minimized_page {
-    com_ptr<ICoreWebView2Controller> controller;
-    bool hidden = false;
-
-    void show(bool visible) {
-        hidden = !visible;
-        controller->put_IsVisible(visible ? TRUE : FALSE);
-    }
-
-    // After the window's own handling of the message, which places the web view first.
-    void after_message(UINT message, WPARAM wparam) {
-        if (message != WM_SIZE || !controller) return;
-        const bool minimized = wparam == SIZE_MINIMIZED;
-        if (minimized != hidden) show(!minimized);
-    }
-};
-} // namespace
-
-void hide_page_while_minimized(HWND window, ICoreWebView2Controller* controller) {
-    auto page = window_state<minimized_page>::of(window);
-    if (!page) {
-        page = std::make_shared<minimized_page>();
-        if (!window_state<minimized_page>::keep(window, page)) return;
-    }
-    page->controller = com_ptr<ICoreWebView2Controller>(controller);
-    page->hidden = false;
-    if (IsIconic(window)) page->show(false);
+void shell::feature::keep_timers_running_when_hidden(engine_options& options) {
+    win32::add_browser_argument(options, L"--disable-background-timer-throttling");
+    win32::add_browser_argument(options, L"--disable-features=IntensiveWakeUpThrottling");
 }
-
-} // namespace shell::win32

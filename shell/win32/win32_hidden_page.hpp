@@ -1,17 +1,13 @@
 #pragma once
-// A minimized window's web view is hidden: the WebView2 reference asks hosts to set
-// put_IsVisible(FALSE) while the window is minimized. Rendering stops; timers, network
-// and sound go on, so the game keeps up with its server.
+// A minimized or hidden game keeps running at its own pace, as it does on WebKitGTK. A
+// hidden page's timers are otherwise held to 1-second aligned wake-ups (Chromium's
+// background timer throttling, which --disable-background-timer-throttling turns off),
+// and its chained timers to once a minute after five minutes hidden (Chromium's intensive
+// wake-up throttling), so that a game that keeps its connection alive with a timer drops
+// out. The reference says --disable-features lists are merged with the engine's own, so
+// this one takes nothing else away.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-namespace shell::win32 {
-
-// Hides `controller`'s web view whenever `window` is minimized, and shows it again when
-// the window comes back; a web view built while the window is minimized starts hidden.
-// Called for each web view the window gets.
-void hide_page_while_minimized(HWND window, ICoreWebView2Controller* controller);
-
-} // namespace shell::win32
+// feature::keep_timers_running_when_hidden (features.hpp): the switches among the
+// environment's browser arguments.

@@ -78,7 +78,14 @@ void note_clicked_link(HWND window, std::string address) {
     *note = clicked_link_note{std::move(address), std::chrono::steady_clock::now()};
 }
 
-void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWND window, const url& game_site) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    HWND window = on.window;
+    const url& game_site = on.game_site;
+    on.document_scripts->emplace_back(link_note_script);
     auto on_starting = make_callback<navigation_starting_callback>(
         [&platform, window, game_site](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
             cotask_string target;
@@ -148,6 +155,7 @@ void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWN
         with_schemes->add_LaunchingExternalUriScheme(on_external.get(), &token);
     }
 }
+} // namespace
 
 const std::wstring_view link_note_script = LR"js((function () {
   var webview = window.chrome && window.chrome.webview;
@@ -178,3 +186,5 @@ const std::wstring_view link_note_script = LR"js((function () {
 )js";
 
 } // namespace shell::win32
+
+void shell::feature::keep_navigations_on_the_game(const setup& on) { win32::install(on); }

@@ -15,12 +15,13 @@
 
 #include "loop/backend.hpp"
 #include "shell/url.hpp"
+#include "win32_features.hpp"
 
 namespace shell::win32 {
 
-// Decides the web view's navigations for as long as it raises events. Clicked links are
-// known from the link notes that the window's link-note script posts (win32_bridge.cpp).
-void keep_navigations_on_the_game(ICoreWebView2* webview, backend& platform, HWND window, const url& game_site);
+// feature::keep_navigations_on_the_game (features.hpp): decides the web view's navigations
+// for as long as it raises events. Clicked links are known from the link notes that the
+// window's link-note script posts (win32_bridge.cpp).
 
 // The top document of `window` said the player clicked a link to `address`; the next
 // navigation there, within a few seconds, is the player's.

@@ -1,30 +1,61 @@
 #include "win32_offline_page.hpp"
 
-#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "page_policy/navigation_policy.hpp"
+#include "page_policy/offline_page.hpp"
 #include "page_policy/offline_retry.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
+#include "win32_load_error.hpp"
 #include "win32_text.hpp"
+#include "win32_window_state.hpp"
 
 namespace shell::win32 {
 
 namespace {
-class offline_watch;
-// Thread timers carry no data of their own; the loop thread finds its watch by timer id.
-std::map<UINT_PTR, std::weak_ptr<offline_watch>> pending_retries;
-
-class offline_watch : public std::enable_shared_from_this<offline_watch> {
+// One window's offline page: the retry state and its timer, a window timer, so that the
+// window's own messages carry the retry and nothing outlives the window. A new web view
+// (after a crash) starts the state afresh.
+class offline_watch {
 public:
-    // The web view owns the handlers that own this watch; a reference back would keep both alive.
-    offline_watch(ICoreWebView2* webview, std::string start_address)
-        : webview_(webview), start_address_(std::move(start_address)) {}
-    ~offline_watch() { cancel_retry(); }
+    offline_watch(HWND window, std::string start_address) : window_(window), start_address_(std::move(start_address)) {}
     offline_watch(const offline_watch&) = delete;
     offline_watch& operator=(const offline_watch&) = delete;
+
+    // The window's web view, now or after a rebuild; only its events count from now on.
+    void watch(ICoreWebView2* webview) {
+        cancel_retry();
+        webview_ = webview;
+        state_ = offline_retry{};
+        navigating_ = false;
+        web_target_ = true;
+        target_.clear();
+    }
+
+    bool is_current(ICoreWebView2* sender) const { return webview_ && same_object(webview_, sender); }
+
+    void after_message(UINT message, WPARAM wparam) {
+        if (message == WM_TIMER && wparam == retry_timer_id()) {
+            cancel_retry();
+            retry();
+        } else if (message == WM_DESTROY) {
+            cancel_retry();
+            webview_ = nullptr;
+        }
+    }
+
+    // The player's reload: while the offline page shows, the site is tried at once.
+    bool player_reload() {
+        if (!webview_ || !state_.player_reload_tries_the_site()) return false;
+        log_event(log_line::reload(reload_cause::player, start_address_));
+        cancel_retry();
+        webview_->Navigate(widen(start_address_).c_str());
+        return true;
+    }
 
     void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
         navigating_ = true;
@@ -61,11 +92,16 @@ public:
     }
 
     void retry() {
-        retry_timer_ = 0;
-        if (state_.attempt_due(navigating_)) webview_->Navigate(widen(start_address_).c_str());
+        if (webview_ && state_.attempt_due(navigating_)) webview_->Navigate(widen(start_address_).c_str());
     }
 
 private:
+    // One id per process names this feature's timer among the window's.
+    static UINT_PTR retry_timer_id() {
+        static const char tag = 0;
+        return reinterpret_cast<UINT_PTR>(&tag);
+    }
+
     void failed(unreachable_reason reason) {
         const auto delay = state_.load_failed();
         log_event(log_line::load_error(target_, reason, delay));
@@ -79,51 +115,58 @@ private:
             return;
         }
         cancel_retry();
-        retry_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(delay.count() * 1000), on_timer);
-        if (retry_timer_) pending_retries[retry_timer_] = weak_from_this();
+        retry_timer_ = SetTimer(window_, retry_timer_id(), static_cast<UINT>(delay.count() * 1000), nullptr) != 0;
     }
 
     void cancel_retry() {
-        if (!retry_timer_) return;
-        KillTimer(nullptr, retry_timer_);
-        pending_retries.erase(retry_timer_);
-        retry_timer_ = 0;
+        if (retry_timer_) KillTimer(window_, retry_timer_id());
+        retry_timer_ = false;
     }
 
-    static void CALLBACK on_timer(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        const auto found = pending_retries.find(id);
-        if (found == pending_retries.end()) return;
-        const auto watch = found->second.lock();
-        pending_retries.erase(found);
-        if (watch) run_guarded([&] { watch->retry(); });
-    }
-
-    ICoreWebView2* webview_;
+    HWND window_;
     std::string start_address_;
+    ICoreWebView2* webview_ = nullptr;  // the window's current web view; identity and calls only
     offline_retry state_;
-    UINT_PTR retry_timer_ = 0;
+    bool retry_timer_ = false;
     bool navigating_ = false;
     std::string target_;      // where the navigation under way goes
     bool web_target_ = true;  // the navigation under way is to a web address
 };
-} // namespace
 
-void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address) {
-    auto watch = std::make_shared<offline_watch>(webview, std::move(start_address));
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2* webview = on.webview;
+    std::string start_address = on.game_site.href();
+    auto watch = window_state<offline_watch>::of(window);
+    if (!watch) {
+        watch = std::make_shared<offline_watch>(window, std::move(start_address));
+        if (!window_state<offline_watch>::keep(window, watch)) return;
+    }
+    watch->watch(webview);
+    // The web view owns these handlers; a weak reference leaves the window the watch's owner.
+    const std::weak_ptr<offline_watch> weak = watch;
     EventRegistrationToken token{};
     auto on_starting = make_callback<navigation_starting_callback>(
-        [watch](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-            watch->navigation_starting(args);
+        [weak](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_starting(args);
             return S_OK;
         });
     webview->add_NavigationStarting(on_starting.get(), &token);
     auto on_completed = make_callback<navigation_completed_callback>(
-        [watch](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-            watch->navigation_completed(args);
+        [weak](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+            if (const auto live = weak.lock(); live && live->is_current(sender)) live->navigation_completed(args);
             return S_OK;
         });
     webview->add_NavigationCompleted(on_completed.get(), &token);
 }
+} // namespace
+
+bool retry_from_offline_page(HWND window) {
+    const auto watch = window_state<offline_watch>::of(window);
+    return watch && watch->player_reload();
+}
 
 } // namespace shell::win32
+
+void shell::feature::show_offline_page_on_failure(const setup& on) { win32::install(on); }

@@ -3,20 +3,16 @@
 // a connection, the window shows our page instead of the engine's error page and
 // navigates to its start address again at growing intervals until the site answers.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include <optional>
-#include <string>
-
-#include "page_policy/offline_page.hpp"
-#include "win32_load_error.hpp"
+// feature::show_offline_page_on_failure (features.hpp): watches the window's web view (its
+// first, or one built after a crash) for as long as it raises events; retries go to the
+// game site. The state and its timer stay with the window.
 
 namespace shell::win32 {
 
-// Watches the web view's navigations for as long as it raises events; retries go to
-// `start_address`.
-void show_offline_page_on_failure(ICoreWebView2* webview, std::string start_address);
+// The player's reload (F5, Ctrl+R): while the offline page shows, it tries the site at
+// once, as Retry does, and says true; otherwise false, and the reload is the page's.
+bool retry_from_offline_page(HWND window);
 
 } // namespace shell::win32

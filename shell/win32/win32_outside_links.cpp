@@ -29,7 +29,12 @@ void open_in_default_browser(backend& platform, HWND window, std::string address
     platform.post([address = std::move(address)] { open_in_browser(address); });
 }
 
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform, HWND window) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    HWND window = on.window;
     auto on_new_window = make_callback<new_window_requested_callback>(
         [&platform, window](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
             // Handled with no new window given: the engine opens none, window.open answers
@@ -47,5 +52,8 @@ void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform, HWND
     EventRegistrationToken token{};
     webview->add_NewWindowRequested(on_new_window.get(), &token);
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::send_new_windows_to_browser(const setup& on) { win32::install(on); }

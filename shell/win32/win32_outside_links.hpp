@@ -11,14 +11,15 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "win32_features.hpp"
 
 namespace shell::win32 {
 
 // Hands an http or https address to the player's default browser, at once.
 void open_in_browser(const std::string& address);
 
-// Handles the new-window requests of the web view in `window` for as long as it raises events.
-void send_new_windows_to_browser(ICoreWebView2* webview, backend& platform, HWND window);
+// feature::send_new_windows_to_browser (features.hpp): handles the new-window requests of
+// the web view for as long as it raises events.
 
 // Hands an http or https address that the page in `window` asked for to the default
 // browser, after the engine's event has returned (the page's script waits for its

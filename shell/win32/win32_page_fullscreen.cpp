@@ -6,7 +6,12 @@
 
 namespace shell::win32 {
 
-void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label) {
+namespace {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    backend& platform = on.platform;
+    const std::string& label = on.label;
     // Whether the window was fullscreen (by F11) when the page asked: then it stays so after.
     auto window_was_fullscreen = std::make_shared<bool>(false);
     auto on_changed = make_callback<fullscreen_element_changed_callback>(
@@ -25,6 +30,7 @@ void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std
     EventRegistrationToken token{};
     webview->add_ContainsFullScreenElementChanged(on_changed.get(), &token);
 }
+} // namespace
 
 void leave_page_fullscreen(ICoreWebView2* webview) {
     BOOL page_fullscreen = FALSE;
@@ -33,3 +39,5 @@ void leave_page_fullscreen(ICoreWebView2* webview) {
 }
 
 } // namespace shell::win32
+
+void shell::feature::keep_page_and_window_fullscreen_together(const setup& on) { win32::install(on); }

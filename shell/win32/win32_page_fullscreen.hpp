@@ -10,12 +10,13 @@
 #include <string>
 
 #include "loop/backend.hpp"
+#include "win32_features.hpp"
 
 namespace shell::win32 {
 
-// Makes the window `label` of `shell` fullscreen while its web view's page holds a
-// fullscreen element, and puts it back as it was before when the page lets go.
-void follow_page_fullscreen(ICoreWebView2* webview, backend& platform, const std::string& label);
+// feature::keep_page_and_window_fullscreen_together (features.hpp): makes the window
+// fullscreen while its web view's page holds a fullscreen element, and
+// puts it back as it was before when the page lets go.
 
 // Asks the page to leave its own fullscreen, if it is in it (the window is leaving fullscreen).
 void leave_page_fullscreen(ICoreWebView2* webview);

@@ -11,6 +11,7 @@
 
 #include "page_policy/permission_questions.hpp"
 #include "profile/permission_answers.hpp"
+#include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
 #include "profile/support_log_events.hpp"
 #include "win32_com_handlers.hpp"
@@ -252,10 +253,14 @@ private:
     std::map<permission_request_id, waiting_request> waiting_;
     std::shared_ptr<engine_permission_states> engine_states_;
 };
-} // namespace
 
-void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& shell, const url& game_site,
-                                const native_path& answers_file) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    ICoreWebView2* webview = on.webview;
+    HWND window = on.window;
+    backend& shell = on.platform;
+    const url& game_site = on.game_site;
+    const native_path answers_file = path_in(on.data_folder, permission_answers_file_name);
     auto engine_states = std::make_shared<engine_permission_states>(webview, game_site);
     engine_states->follow(permission_answers::load(answers_file));
     auto asker = std::make_shared<permission_asker>(window, shell, game_site, answers_file, engine_states);
@@ -297,5 +302,8 @@ void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& sh
     });
     with_frames->add_FrameCreated(on_frame.get(), &token);
 }
+} // namespace
 
 } // namespace shell::win32
+
+void shell::feature::answer_permission_requests(const setup& on) { win32::install(on); }

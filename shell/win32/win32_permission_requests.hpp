@@ -13,18 +13,7 @@
 // ICoreWebView2PermissionRequestedEventArgs3 the engine would keep the answer itself; then
 // nothing that needs the player's say is given, and no question is asked.
 
-#include <windows.h>
+#include "win32_features.hpp"
 
-#include <WebView2.h>
-
-#include "profile/profile_folder.hpp"
-#include "loop/backend.hpp"
-#include "shell/url.hpp"
-
-namespace shell::win32 {
-
-// For `webview` in the top-level window `window`; the player's answers are in `answers_file`.
-void answer_permission_requests(ICoreWebView2* webview, HWND window, backend& shell, const url& game_site,
-                                const native_path& answers_file);
-
-} // namespace shell::win32
+// feature::answer_permission_requests (features.hpp): for the web view in its top-level
+// window; the player's answers are in the data folder.

@@ -78,13 +78,11 @@ void carry_out(HWND window, ICoreWebView2Controller* controller, ICoreWebView2* 
         case key_action::page: return;
     }
 }
-} // namespace
 
-key_action key_action_now(UINT virtual_key) {
-    return decide_key({.key = key_of(virtual_key), .held = held_now(false), .page_fullscreen = false});
-}
-
-void handle_player_keys(HWND window, ICoreWebView2Controller* controller) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2Controller* controller = on.controller;
     auto on_key = make_callback<accelerator_key_callback>(
         [window](ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
             COREWEBVIEW2_KEY_EVENT_KIND kind{};
@@ -105,5 +103,12 @@ void handle_player_keys(HWND window, ICoreWebView2Controller* controller) {
     EventRegistrationToken token{};
     controller->add_AcceleratorKeyPressed(on_key.get(), &token);
 }
+} // namespace
+
+key_action key_action_now(UINT virtual_key) {
+    return decide_key({.key = key_of(virtual_key), .held = held_now(false), .page_fullscreen = false});
+}
 
 } // namespace shell::win32
+
+void shell::feature::handle_player_keys(const setup& on) { win32::install(on); }

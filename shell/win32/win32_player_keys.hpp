@@ -17,14 +17,15 @@
 #include <WebView2.h>
 
 #include "page_policy/player_keys.hpp"
+#include "win32_features.hpp"
+
+// feature::handle_player_keys (features.hpp): handles every key the web view
+// takes from now on.
 
 namespace shell::win32 {
 
 // What the key table says of `virtual_key` pressed now (with the modifiers held now) in a
 // window that shows no page, such as the client's message when no web view can be made.
 key_action key_action_now(UINT virtual_key);
-
-// Handles every key the web view of `controller`, in `window`, takes from now on.
-void handle_player_keys(HWND window, ICoreWebView2Controller* controller);
 
 } // namespace shell::win32

@@ -5,6 +5,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "profile/damaged_database.hpp"
 #include "profile/profile_folder.hpp"
 #include "win32_profile.hpp"
 #include "win32_text.hpp"
@@ -22,6 +26,18 @@ result<std::wstring> data_folder(const std::string& identifier) {
     std::wstring folder(base);
     CoTaskMemFree(base);
     return folder + L"\\" + widen(identifier);
+}
+
+result<void> prepare_cookie_database(const std::wstring& folder) {
+    // Where the engine keeps its profile's cookies (the WebView2 reference does not say):
+    // Chromium's Network folder since version 96, the profile folder itself before.
+    const std::filesystem::path profile = std::filesystem::path(folder) / L"EBWebView" / L"Default";
+    for (const auto& cookies : {profile / L"Network" / L"Cookies", profile / L"Cookies"}) {
+        auto readied = shell::prepare_cookie_database(cookies);
+        if (!readied) return std::move(readied).error_value();
+        if (*readied) std::fprintf(stderr, "%s\n", (*readied)->c_str());
+    }
+    return {};
 }
 
 } // namespace shell::win32

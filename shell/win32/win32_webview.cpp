@@ -1,35 +1,23 @@
 // Window creation: the WebView2 environment, shared by every web view of the process
-// with its persistent profile in the data folder, then the native window, its WebView2
-// controller, its document scripts and event handlers, then the first navigation and
+// with its persistent profile in the data folder and the engine features' switches, then
+// the native window, its WebView2 controller, the window's own document scripts, every
+// feature of the list (features.hpp) installed on it, then the first navigation and
 // showing the window.
 
 #include <memory>
 
+#include "features.hpp"
 #include "page_policy/top_frame_script.hpp"
-#include "profile/permission_answers.hpp"
 #include "profile/profile_folder.hpp"
 #include "profile/profile_files.hpp"
 #include "win32_backend.hpp"
-#include "win32_bridge.hpp"
-#include "win32_browser_chrome.hpp"
 #include "win32_com_handlers.hpp"
-#include "win32_context_menu.hpp"
-#include "win32_crash_recovery.hpp"
-#include "win32_downloads.hpp"
-#include "win32_drops.hpp"
 #include "win32_environment_options.hpp"
-#include "win32_hidden_page.hpp"
+#include "win32_features.hpp"
 #include "win32_missing_runtime.hpp"
-#include "win32_navigation.hpp"
-#include "win32_offline_page.hpp"
-#include "win32_outside_links.hpp"
-#include "win32_page_fullscreen.hpp"
-#include "win32_permission_requests.hpp"
-#include "win32_player_keys.hpp"
 #include "win32_profile.hpp"
 #include "win32_support_log.hpp"
 #include "win32_text.hpp"
-#include "win32_zoom.hpp"
 
 namespace shell::win32 {
 
@@ -79,11 +67,14 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
     // folder keeps the access LocalAppData passes on: the player's own (and the system's).
     if (auto ready = prepare_profile_folder(*folder, "data folder", folder_access::inherited); !ready)
         return std::move(ready).error_value();
+    if (auto cookies = prepare_cookie_database(*folder); !cookies) return cookies;
 
     // Shared with the callback, which may come after this function has given up.
     auto wait = std::make_shared<creation_wait<ICoreWebView2Environment>>();
     auto handler = completion_into<environment_created_callback>(wait);
-    const auto options = make_environment_options();
+    feature::engine_options switches;
+    feature::install_engine_features<feature::engines::win32>(switches);
+    const auto options = make_environment_options(switches);
     const HRESULT started =
         CreateCoreWebView2EnvironmentWithOptions(nullptr, folder->c_str(), options.get(), handler.get());
     if (FAILED(started)) return hresult_error("creating the WebView2 environment", started);
@@ -150,51 +141,46 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
         settings->put_AreDevToolsEnabled(FALSE);
         settings->put_IsWebMessageEnabled(TRUE);
     }
-    turn_browser_chrome_off(entry->webview.get());
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
     const window_spec request = entry->request;
-    if (auto added = add_document_scripts(webview.get(), request); !added) return added;
-    entry = find(label);
-    if (!entry) return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
+    auto folder = data_folder(request.identifier);
+    if (!folder) return std::move(folder).error_value();
+    std::vector<std::wstring> feature_scripts;
     // Every handler is in place before the first navigation.
-    carry_page_calls(webview.get(), entry->hwnd, page_calls_of(label));
-    recover_from_process_failures(entry->hwnd, webview.get(), environment_.get(), *this,
-                                  request.description.start_url.href(),
+    const feature::setup features{label,
+                                  entry->hwnd,
+                                  webview.get(),
+                                  entry->controller.get(),
+                                  *this,
+                                  request.description.start_url,
+                                  *folder,
+                                  page_calls_of(label),
                                   [this, label](const std::string& come_back_to, bool environment_died) {
                                       return replace_webview(label, come_back_to, environment_died);
-                                  });
-    show_offline_page_on_failure(webview.get(), request.description.start_url.href());
-    const HWND window = entry->hwnd;
-    send_new_windows_to_browser(webview.get(), *this, window);
-    keep_navigations_on_the_game(webview.get(), *this, window, request.description.start_url);
-    handle_player_keys(window, entry->controller.get());
-    keep_zoom_across_reloads(window, entry->controller.get());
-    trim_context_menus(webview.get());
-    hide_page_while_minimized(window, entry->controller.get());
-    follow_page_fullscreen(webview.get(), *this, label);
-    if (auto folder = data_folder(request.identifier)) {
-        answer_permission_requests(webview.get(), window, *this, request.description.start_url,
-                                   path_in(*folder, permission_answers_file_name));
-    }
-    save_downloads_in_the_downloads_folder(webview.get(), window, request.description.start_url);
+                                  },
+                                  &feature_scripts,
+                                  environment_.get()};
+    feature::install_window_features<feature::engines::win32>(features);
+    // The window's own scripts first: the host's API in every frame, then the window's in
+    // order; then the features', as one script in every frame.
+    std::vector<std::wstring> scripts;
+    for (const auto& source : request.global_api_scripts)
+        scripts.push_back(script_text({source, script_frames::all_frames}));
+    for (const auto& script : request.description.scripts) scripts.push_back(script_text(script));
+    std::wstring features_script;
+    for (const auto& script : feature_scripts) features_script += script + L"\n";
+    if (!features_script.empty()) scripts.push_back(std::move(features_script));
+    if (auto added = add_document_scripts(webview.get(), scripts); !added) return added;
+    if (!find(label))
+        return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
     return {};
 }
 
-result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const window_spec& request) {
-    // The host's API first, in every frame; then the window's own scripts, in order.
-    std::vector<std::wstring> scripts;
-    for (const auto& source : request.global_api_scripts)
-        scripts.push_back(script_text({source, script_frames::all_frames}));
-    for (const auto& script : request.description.scripts) scripts.push_back(script_text(script));
-    // Keeps drops from replacing the game and other sites' frames from starting downloads
-    // (there are no isolated script worlds here), and tells the host which navigation is a
-    // clicked link.
-    scripts.push_back(drop_guard_document_script() + download_guard_document_script() + std::wstring(link_note_script));
-
+result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const std::vector<std::wstring>& scripts) {
     auto wait = std::make_shared<scripts_wait>();
     for (const auto& text : scripts) {
         auto handler = make_callback<script_added_callback>([wait](HRESULT code, LPCWSTR) {

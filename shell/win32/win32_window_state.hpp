@@ -54,12 +54,15 @@ private:
     static LRESULT CALLBACK keeper(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                    DWORD_PTR data) noexcept {
         if (message != WM_NCDESTROY) {
-            const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
             if constexpr (requires(State& state, UINT m, WPARAM w) { state.after_message(m, w); }) {
+                // Taken first: the message may destroy the window (WM_CLOSE does), and the
+                // held pointer goes with its WM_NCDESTROY before this call returns.
                 const auto state = *reinterpret_cast<std::shared_ptr<State>*>(data);
+                const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
                 run_guarded([&] { state->after_message(message, wparam); });
+                return result;
             }
-            return result;
+            return DefSubclassProc(window, message, wparam, lparam);
         }
         RemoveWindowSubclass(window, keeper, id());
         // Properties go before the window does.

@@ -27,9 +27,11 @@ void set_zoom(HWND window, ICoreWebView2Controller* controller, double factor) {
     zoom_of(window)->factor = factor;
     controller->put_ZoomFactor(factor);
 }
-} // namespace
 
-void keep_zoom_across_reloads(HWND window, ICoreWebView2Controller* controller) {
+// The install call, in this namespace, where the feature's own names are found first.
+void install(const feature::setup& on) {
+    HWND window = on.window;
+    ICoreWebView2Controller* controller = on.controller;
     if (const auto kept = window_state<kept_zoom>::of(window); kept && kept->factor != 1.0)
         controller->put_ZoomFactor(kept->factor);
 
@@ -43,6 +45,7 @@ void keep_zoom_across_reloads(HWND window, ICoreWebView2Controller* controller) 
     EventRegistrationToken token{};
     controller->add_ZoomFactorChanged(on_changed.get(), &token);
 }
+} // namespace
 
 void zoom_by_key(HWND window, ICoreWebView2Controller* controller, int direction) {
     double current = 1.0;
@@ -51,3 +54,5 @@ void zoom_by_key(HWND window, ICoreWebView2Controller* controller, int direction
 }
 
 } // namespace shell::win32
+
+void shell::feature::keep_zoom_across_reloads(const setup& on) { win32::install(on); }

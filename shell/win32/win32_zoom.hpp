@@ -10,11 +10,13 @@
 
 #include <WebView2.h>
 
+#include "win32_features.hpp"
+
 namespace shell::win32 {
 
-// For the web view of `controller` in `window`: starts at the zoom that window's earlier
-// web view had (a new web view after a crash), and keeps the player's changes.
-void keep_zoom_across_reloads(HWND window, ICoreWebView2Controller* controller);
+// feature::keep_zoom_across_reloads (features.hpp): for the web view of the window:
+// starts at the zoom that window's earlier web view had (a new web view after a
+// crash), and keeps the player's changes.
 
 // One step of the zoom levels in `direction` (+1 in, -1 out), or back to 100 % for 0,
 // kept for the window's later web views.

@@ -40,8 +40,16 @@ def act(driver, action):
         driver.flood(*args)
     elif kind == "page fullscreen":
         driver.page_fullscreen(*args)
+    elif kind == "page back":
+        driver.page_back(*args)
+    elif kind == "ask permission":
+        driver.ask_permission(*args)
+    elif kind == "answer question":
+        driver.answer_question(*args)
     elif kind == "download":
         driver.download(*args)
+    elif kind == "download cut short":
+        driver.download_cut_short(*args)
     else:
         raise ValueError("no such action: %r" % (action,))
 
@@ -56,6 +64,16 @@ def window_word(state):
     if state["fullscreen"]:
         return "fullscreen"
     return "maximized" if state["maximized"] else "restored"
+
+
+def logged(driver):
+    """The support log's lines since the mark, without their stamps."""
+    return [line.split(" ", 1)[1] if " " in line else line for line in driver.log()]
+
+
+def missing_lines(lines, starts):
+    """The wanted line starts that none of `lines` has."""
+    return [start for start in starts if not any(line.startswith(start) for line in lines)]
 
 
 def check_outcome(test, driver, outcome, before):
@@ -79,6 +97,15 @@ def check_outcome(test, driver, outcome, before):
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
+    if "log" in outcome:
+        wait_for(lambda: logged(driver), lambda lines: not missing_lines(lines, outcome["log"]),
+                 "the support log to get %s" % outcome["log"])
+    if "bar" in outcome:
+        wait_for(driver.bar, lambda words: words == outcome["bar"], "the bar to say %r" % outcome["bar"])
+    if outcome.get("questions"):
+        wait_for(driver.questions, lambda n: n >= outcome["questions"], "the client's question")
+    if outcome.get("page has", "waiting") != "waiting":
+        wait_for(driver.page_has, lambda got: got != "waiting", "the page's answer")
     driver.settle()
     for key, wanted in outcome.items():
         if key == "loads":
@@ -114,10 +141,27 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
             test.assertEqual(driver.page_is_fullscreen(), wanted)
+        elif key == "past cache":
+            test.assertEqual(driver.past_cache(), wanted, "the page fetched again past the cache")
+        elif key == "questions":
+            test.assertEqual(driver.questions(), wanted, "the client's open questions")
+        elif key == "page has":
+            test.assertEqual(driver.page_has(), wanted, "what the asking document got")
+        elif key == "page reads":
+            test.assertEqual(driver.page_reads(), wanted, "Notification.permission in the game's page")
+        elif key == "page queries":
+            test.assertEqual(driver.page_queries(), wanted, "permissions.query() in the game's page")
+        elif key == "buttons":
+            test.assertEqual(driver.question_buttons(), wanted, "the question's buttons, left to right")
         elif key == "saved":
             test.assertEqual(sorted(driver.saved()), wanted, "the files in the Downloads folder")
         elif key == "saved letters":
             test.assertEqual(sorted(driver.saved().values()), wanted, "each download's own content")
+        elif key == "log":
+            lines = logged(driver)
+            test.assertEqual(missing_lines(lines, wanted), [], "support-log lines: %r" % lines)
+        elif key == "bar":
+            test.assertEqual(driver.bar(), wanted, "the bar's words")
         else:
             raise ValueError("no such outcome: %r" % key)
 
@@ -128,6 +172,8 @@ def play(test, driver, row, engine):
         before.append(driver.window())
         if action[0] in ("frame navigate", "frame open"):
             driver.add_frame()
+        elif action[0] == "ask permission" and action[1] != "page":
+            driver.add_frame(allow="microphone" if action[1] == "microphone frame" else "")
         driver.mark()
         act(driver, action)
         try:

@@ -15,7 +15,7 @@ OTHER = "https://other.example/?sign-in"
 
 class Driver:
     """The engine-neutral verbs. Keys are named as the player reads them: "F5", "Ctrl+R",
-    "Alt+Left", "Ctrl+Shift+I", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
+    "Alt+Left", "Ctrl+Shift+I", "Win+F5", "Plus", "Minus", "Backspace", "Enter", "Escape"."""
 
     engine = None  # "x11", "wayland" or "wine"
 
@@ -69,8 +69,9 @@ class Driver:
         script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
         raise NotImplementedError
 
-    def add_frame(self):
-        """Adds a frame of the game site to the page; frame_start is then its address."""
+    def add_frame(self, allow=""):
+        """Adds a frame of the game site to the page, with `allow` as its allow attribute;
+        frame_start is then its address."""
         raise NotImplementedError
 
     def frame_open_window(self, uri, how):
@@ -82,14 +83,36 @@ class Driver:
         https://flood.example/N (N counting from 0), as a page in a loop would."""
         raise NotImplementedError
 
+    def page_back(self, by):
+        """The page's own Back button: history.back(), by "clicked script" (in the player's
+        click) or "script" (no click)."""
+        raise NotImplementedError
+
     def page_fullscreen(self, on):
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
+        raise NotImplementedError
+
+    def ask_permission(self, who, kind="notifications"):
+        """The page ("page") or the frame added last ("game frame", "microphone frame": one
+        given allow="microphone") asks for `kind` ("notifications" or "microphone"), in the
+        player's click, and keeps what it gets."""
+        raise NotImplementedError
+
+    def answer_question(self, reply):
+        """The player answers the client's open permission question: "Allow", "Don't allow"
+        (by its access key where the engine has one), "close" (Escape or the close box), or
+        "left button" / "right button" (a click on the button at that end of the row)."""
         raise NotImplementedError
 
     def download(self, files):
         """The game's page downloads `files`, [(name, letter)], all at once: each a file of
         the game site that the server names `name` and fills with `letter`, each started
         before any is written, so that every one is named while the others still come."""
+        raise NotImplementedError
+
+    def download_cut_short(self, name):
+        """The game's page downloads a file of the game site that the server names `name`
+        and whose connection ends part-way (the site's /__cut_short)."""
         raise NotImplementedError
 
     # -- readings
@@ -137,8 +160,38 @@ class Driver:
         """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
         raise NotImplementedError
 
+    def past_cache(self):
+        """Whether a document loaded since the mark was fetched past the engine's cache."""
+        raise NotImplementedError
+
+    def questions(self):
+        """How many of the client's permission questions are open."""
+        raise NotImplementedError
+
+    def page_has(self):
+        """What the document that asked last got: "granted", "denied" or "waiting"."""
+        raise NotImplementedError
+
+    def page_reads(self):
+        """Notification.permission in the game's page: "granted", "denied" or "default"."""
+        raise NotImplementedError
+
+    def page_queries(self):
+        """What permissions.query({name: "notifications"}) resolves to in the game's page:
+        "granted", "denied" or "prompt"."""
+        raise NotImplementedError
+
+    def question_buttons(self):
+        """The open question's buttons, left to right."""
+        raise NotImplementedError
+
     def log(self):
-        """Support-log lines written since the mark."""
+        """Support-log lines written since the mark, each "<stamp> <event> <text>"."""
+        raise NotImplementedError
+
+    def bar(self):
+        """The words of the bar at the foot of the window (its label, then its buttons,
+        joined by " | "), or "" when none shows."""
         raise NotImplementedError
 
     def saved(self):

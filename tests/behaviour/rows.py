@@ -12,7 +12,9 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
-("download", [(name, letter), ...]) (the page downloads those files at once).
+("page back", by) (the game's own Back button, history.back(), by "clicked script" or "script"),
+("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
+page downloads a file whose connection ends part-way).
 
 Outcomes (every key is checked; see checks.py):
   shows      the address the window shows         loads     top documents loaded, in order
@@ -25,8 +27,16 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  past cache whether a document loaded was fetched past the engine's cache
+  questions  how many of the client's permission questions are open
+  page has   what the asking document got: "granted" | "denied" | "waiting"
+  page reads what the game's page reads in Notification.permission
+  buttons    the open question's buttons, left to right
+  page queries  what permissions.query({name: "notifications"}) resolves to in the game's page
   saved      names of the files the Downloads folder got, sorted
   saved letters  what those files hold (each download's letter), sorted
+  log        support-log lines since the step began, each given by its start after the stamp
+  bar        the words of the bar at the foot of the window
 """
 
 from dataclasses import dataclass, field
@@ -68,22 +78,51 @@ STAYS = {"loads": [], "windows": 1}
 
 def key_rows():
     rows = []
-    for key in ("F5", "Ctrl+R"):
+    # The reload keys reach the page as well, as in a browser.
+    for key in ("F5", "Ctrl+R", "Shift+F5"):
         rows.append(one("keys", "%s reloads the page" % key, LEVEL, ("press", key),
-                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1}, wayland=key == "F5"))
-    zoom_keys = [("Ctrl+Plus", "in", ()), ("Ctrl+Minus", "out", ()), ("Ctrl+Equal", "in", ()),
-                 ("Ctrl+KeypadPlus", "in", ()), ("Ctrl+KeypadMinus", "out", ()),
-                 ("Ctrl+WheelUp", "in", ("x11",)), ("Ctrl+WheelDown", "out", ("x11",))]
-    for key, way, only in zoom_keys:
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": False, "page gets": key},
+                        wayland=key == "F5"))
+    # The fix for a game that looks broken after an update: its files fetched again.
+    for key in ("Ctrl+F5", "Ctrl+Shift+R"):
+        rows.append(one("keys", "%s reloads the page past the cache" % key, LEVEL, ("press", key),
+                        {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "past cache": True, "page gets": key}))
+    # With Alt or the Windows key, F5 is not the client's reload, nor the engine's.
+    for key in ("Alt+F5", "Win+F5", "Ctrl+Alt+R"):
+        rows.append(one("keys", "%s does nothing but reach the page" % key, LEVEL, ("press", key),
+                        dict(STAYS, shows=LEVEL, **{"page gets": key, "engine acted": []}),
+                        **({"differs": {"x11": [{"page gets": "F5"}]},
+                            "why": "WebKitGTK hands the page Super as a key of its own, and F5 without metaKey"}
+                           if key == "Win+F5" else {})))
+    zoom_keys = [("Ctrl+Plus", "in"), ("Ctrl+Minus", "out"), ("Ctrl+Equal", "in"), ("Ctrl+KeypadPlus", "in"),
+                 ("Ctrl+KeypadMinus", "out"), ("Ctrl+WheelUp", "in"), ("Ctrl+WheelDown", "out")]
+    for key, way in zoom_keys:
         rows.append(Row("zoom", "%s zooms %s and Ctrl+0 brings the page back" % (key, way), LEVEL,
-                        [(("press", key), dict(STAYS, zoom=way)), (("press", "Ctrl+0"), dict(STAYS, zoom="normal"))],
-                        only=only, why="the window probe has no mouse wheel yet" if only else ""))
+                        [(("press", key), dict(STAYS, zoom=way)),
+                         (("press", "Ctrl+0"), dict(STAYS, zoom="normal", **{"page gets": "Ctrl+0"}))]))
+    # The zoom stays while the client runs: across the reloads, the hard one too, and the
+    # game's pages; so does 100 % once Ctrl+0 brought it back.
+    for key in ("Ctrl+Plus", "Ctrl+WheelUp"):
+        reload = {"loads": [LEVEL], "shows": LEVEL, "windows": 1, "zoom": "in"}
+        rows.append(Row("zoom", "a zoom by %s is kept across F5, Ctrl+F5 and a page of the game" % key, LEVEL, [
+            (("press", key), dict(STAYS, zoom="in")),
+            (("press", "F5"), reload),
+            (("press", "Ctrl+F5"), dict(reload, **{"past cache": True})),
+            (("navigate", GAME, "clicked link"), {"loads": [GAME], "shows": GAME, "windows": 1, "zoom": "in"}),
+            (("press", "Ctrl+0"), dict(STAYS, zoom="normal")),
+            (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1, "zoom": "normal"}),
+        ]))
     # Keys a browser would act on (back, forward, print, find, caret browsing, save, source,
     # developer tools): the game keeps its page, and the page still gets the key.
     for key in ("Alt+Left", "Alt+Right", "Backspace", "BrowserBack", "BrowserForward", "Ctrl+P", "Ctrl+F", "F3",
                 "F7", "Ctrl+S", "Ctrl+U", "F12", "Ctrl+Shift+I", "Ctrl+Shift+J", "Ctrl+Shift+C", "Ctrl+Shift+D"):
         rows.append(one("keys", "%s does nothing but reach the page" % key, LEVEL, ("press", key),
                         dict(STAYS, shows=LEVEL, **{"page gets": key, "engine acted": []})))
+    # The game's own Back button goes back; the engine's ways back (the side buttons below,
+    # the history keys above) go nowhere.
+    for by in ("clicked script", "script"):
+        rows.append(one("keys", "the game's own Back button (history.back(), %s) goes back" % by, LEVEL,
+                        ("page back", by), {"loads": [GAME], "shows": GAME, "opened": [], "windows": 1}))
     for button, name in ((1, "back"), (2, "forward")):
         rows.append(one("keys", "the mouse's %s button reaches the page as button %d and goes nowhere"
                         % (name, button + 2), LEVEL, ("side button", button),
@@ -227,6 +266,62 @@ def window_rows():
     ]
 
 
+def permission_rows():
+    rows = []
+    # Each row on a client of its own, with the answers file it names ("none": no answer
+    # kept from an earlier one). The page asks for notifications unless the action names
+    # another kind.
+    unasked = {"page reads": "default", "page queries": "prompt"}
+    for reply, got in (("Allow", "granted"), ("Don't allow", "denied")):
+        rows.append(Row("permissions", "the game's page asks for notifications and %s is kept" % reply, GAME, [
+            (("look",), unasked),
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", reply), {"questions": 0, "page has": got, "page reads": got, "page queries": got}),
+        ]))
+    rows.append(Row("permissions", "a closed question refuses this time", GAME, [
+        (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+        (("answer question", "close"), {"questions": 0, "page has": "denied"}),
+    ]))
+    rows.append(one("permissions", "a frame of the game site is refused without a question", GAME,
+                    ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", 'a frame given allow="microphone" is refused the microphone without a question',
+                    GAME, ("ask permission", "microphone frame", "microphone"),
+                    {"questions": 0, "page has": "denied", "page reads": "default"}))
+    rows.append(one("permissions", "the question's buttons are Allow, then Don't allow", GAME,
+                    ("ask permission", "page"), {"questions": 1, "buttons": ["Allow", "Don't allow"]},
+                    only=("wine",), why="the X11 driver cannot read a GTK dialog's labels (no accessibility bus); "
+                                        "the two rows below click by place on both engines"))
+    # The order by where the buttons are: a click on the one at each end.
+    for end, got in (("left", "granted"), ("right", "denied")):
+        rows.append(Row("permissions", "the question's %s button answers %s" % (end, got), GAME, [
+            (("ask permission", "page"), {"questions": 1, "page has": "waiting"}),
+            (("answer question", end + " button"), {"questions": 0, "page has": got, "page reads": got}),
+        ]))
+    for number, row in enumerate(rows):
+        row.situation = {"answers": "none", "row": number}
+    # Answers kept from an earlier run: what the page reads at start, before it asks, and
+    # the answer it then gets without a question.
+    rows.append(Row("permissions", "notifications granted in an earlier run read granted at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "granted", "page queries": "granted"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "granted", "page reads": "granted"}),
+                    ], situation={"answers": {"notifications": "granted"}}))
+    rows.append(Row("permissions", "notifications refused in an earlier run read denied at start and are not asked "
+                    "again", GAME, [
+                        (("look",), {"page reads": "denied", "page queries": "denied"}),
+                        (("ask permission", "page"), {"questions": 0, "page has": "denied", "page reads": "denied",
+                                                      "page queries": "denied"}),
+                    ], situation={"answers": {"notifications": "denied"}}))
+    rows.append(one("permissions", "notifications allowed in an earlier run: a frame of the game site is still refused",
+                    GAME, ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "granted"},
+                    situation={"answers": {"notifications": "granted"}},
+                    differs={"wine": [{"page has": "granted"}]},
+                    why="WebView2 keeps the allowed state for the game site's origin, its frames included "
+                        "(ICoreWebView2Profile4::SetPermissionState), and may answer a frame from it without "
+                        "raising PermissionRequested; WebKit's frames are refused in the frame by the frame guard"))
+    return rows
+
+
 def download_rows():
     # Each row's files have names of their own: the rows of an area share one client and
     # one Downloads folder.
@@ -244,10 +339,31 @@ def download_rows():
             dict(stays, saved=["Save.dat", "save (2).dat"], **{"saved letters": ["A", "B"]}),
             differs={"x11": [{"saved": ["Save.dat", "save.dat"]}]},
             why="Windows' folders take Save.dat and save.dat for one name; Linux's tell them apart"),
+        # What became of the file, the support log and the bar's words, on both engines.
+        Row("downloads", "a download that does not finish leaves no file, is logged with why, and frees its name",
+            GAME, [
+                (("download cut short", "chart.dat"),
+                 dict(stays, saved=[], log=["download failed %s__cut_short: the network failed (" % GAME])),
+                (("download", [("chart.dat", "A")]), dict(stays, saved=["chart.dat"], **{"saved letters": ["A"]})),
+            ]),
+        one("downloads", "the bar says a download did not finish, and why", GAME, ("download cut short", "atlas.dat"),
+            dict(stays, bar="The download of atlas.dat did not finish: the network failed")),
+        one("downloads", "a download whose Downloads folder cannot be used saves nothing and is logged with why",
+            GAME, ("download", [("world.dat", "A")]),
+            dict(stays, saved=[], log=["download refused %s__slow: no Downloads folder" % GAME]),
+            situation={"downloads folder": "unusable"},
+            differs={"x11": [{"log": ["download refused %s__slow: the folder " % GAME]}]},
+            why="Windows gives no path for a known folder it cannot reach; Linux names the one user-dirs gives"),
+        one("downloads", "the bar says why a download cannot be saved", GAME, ("download", [("world.dat", "A")]),
+            dict(stays, bar="world.dat cannot be saved: the Downloads folder is not available"),
+            situation={"downloads folder": "unusable"}),
+        one("downloads", "the bar names a saved file and offers its folder", GAME, ("download", [("note.dat", "A")]),
+            dict(stays, saved=["note.dat"], bar="Saved note.dat in Downloads | Open folder")),
     ]
 
 
-ROWS = key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() + download_rows()
+ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() +
+        permission_rows() + download_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import tempfile
 import time
-from urllib.parse import urlsplit
+from urllib.parse import urlencode, urlsplit
 
 import harness
 from driver import GAME, Driver
@@ -27,6 +27,8 @@ FRAME_NAME = "game"
 # FOLDERID_Downloads, as "User Shell Folders" names it: the player's Downloads folder.
 DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+# A Downloads folder on a share that is offline: the known folder cannot be made.
+UNREACHABLE_DOWNLOADS = r"\\offline-share.invalid\downloads"
 FRAME = GAME + "plain-frame.html"
 
 
@@ -43,10 +45,27 @@ class WineDriver(Driver):
         self.test = test
         self.client = None
         self.last_click = 0.0
+        self.folder_unusable = False
 
     # -- the client
     def start(self, situation):
-        switches = {name: value for name, value in situation.items() if name != "compositing"}
+        answers = situation.get("answers")
+        if answers == "none":
+            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                               "com.quillabront.desktop", "permission-answers.json")):
+                os.remove(path)
+        elif answers:
+            # Kept by an earlier run: the file in the data folder of each Wine user.
+            for local in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local")):
+                folder = os.path.join(local, "com.quillabront.desktop")
+                os.makedirs(folder, exist_ok=True)
+                with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                    json.dump(answers, f)
+        switches = {name: value for name, value in situation.items()
+                    if name not in ("compositing", "answers", "row", "downloads folder")}
+        self.folder_unusable = situation.get("downloads folder") == "unusable"
+        if self.folder_unusable:
+            self._set_downloads_folder(UNREACHABLE_DOWNLOADS)
         self.client, self.hwnd = self.test.start_shown(**switches)
         self.pid = self.client.pid()
         self.mark()
@@ -55,20 +74,29 @@ class WineDriver(Driver):
         if self.client:
             self.test.stop_now(self.client)
             self.client = None
-        if getattr(self, "downloads", None):
+        if getattr(self, "folder_set", False):
             subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-            shutil.rmtree(self.downloads, ignore_errors=True)
+            self.folder_set = False
+        if getattr(self, "downloads", None):
+            shutil.rmtree(os.path.dirname(self.downloads), ignore_errors=True)
             self.downloads = None
 
+    def _set_downloads_folder(self, path):
+        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
+                        "REG_EXPAND_SZ", "/d", path, "/f"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.folder_set = True
+
     def _downloads_folder(self):
-        # One of this run's own, not the machine's; the client and the stand-in read the
-        # known folder at each download.
+        # One of this run's own, not the machine's, named as the player's is; the client and
+        # the stand-in read the known folder at each download.
+        if self.folder_unusable:
+            return None
         if not getattr(self, "downloads", None):
-            self.downloads = tempfile.mkdtemp(prefix="quillabront-behaviour-downloads-")
-            subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
-                            "REG_EXPAND_SZ", "/d", harness.wine_path(self.downloads), "/f"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            self.downloads = os.path.join(tempfile.mkdtemp(prefix="quillabront-behaviour-"), "Downloads")
+            os.makedirs(self.downloads)
+            self._set_downloads_folder(harness.wine_path(self.downloads))
         return self.downloads
 
     def _downloaded(self):
@@ -96,7 +124,15 @@ class WineDriver(Driver):
 
     # -- what the player does
     def press(self, key):
-        self.test.press(self.hwnd, key)
+        if "Wheel" not in key:
+            self.test.press(self.hwnd, key)
+            return
+        # The mouse's wheel through Windows' own input (SendInput), to the window with the focus.
+        self.test.probe.ask(op="foreground", hwnd=self.hwnd)
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["view"]["focused"], "the web view to have the focus")
+        modifiers, _, turn = key.rpartition("+")
+        self.test.assertTrue(self.test.probe.ask(op="wheel", hwnd=self.hwnd, steps=1 if turn == "WheelUp" else -1,
+                                                 ctrl="Ctrl" in modifiers.split("+"))["ok"])
 
     def side_button(self, button):
         self.test.probe.ask(op="foreground", hwnd=self.hwnd)
@@ -117,7 +153,30 @@ class WineDriver(Driver):
         else:
             self.test.probe.send(self.hwnd, op="navigate", uri=uri, **NAVIGATION[by])
 
-    def add_frame(self):
+    def ask_permission(self, who, kind="notifications"):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="permission", kind=kind, **({} if who == "page" else {"frame": FRAME_NAME}))
+        self.client.wait_entry("permission request", after=after)
+
+    def _questions(self):
+        return [w["hwnd"] for w in self.test.probe.ask(op="windows")["windows"]
+                if w["class"] == "#32770" and w["pid"] == self.pid]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            # The button at that end, whatever it says.
+            reply = self.question_buttons()[0 if reply == "left button" else -1]
+        if reply == "close":
+            self.test.assertTrue(self.test.probe.ask(op="close", hwnd=dialog)["ok"])
+        else:
+            self.test.assertTrue(self.test.probe.ask(op="click", hwnd=dialog, text=reply)["ok"])
+
+    def add_frame(self, allow=""):
+        # A frame of the game's own site: by the Permissions Policy's default allowlist
+        # ('self') it may ask for the microphone with or without allow="microphone", and the
+        # engine raises its request either way (ICoreWebView2Frame3::PermissionRequested),
+        # so the stand-in's frame has no attribute to model.
         after = self.client.last_n()
         self.test.probe.send(self.hwnd, op="frame", name=FRAME_NAME, source=FRAME)
         self.client.wait_entry("frame", after=after)
@@ -150,18 +209,33 @@ class WineDriver(Driver):
             self.test.probe.send(self.hwnd, op="new_window", uri="https://flood.example/%d" % number, user=True)
         harness.wait_until(lambda: len(self._new("window.open returned")) == count, "every request to be answered")
 
+    def page_back(self, by):
+        # What the client's own document script posts before the page's step in history.
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="message", source=self.shows(), json=json.dumps({"history": "back"}))
+        self.client.wait_entry("page message", after=after)
+        self.test.probe.send(self.hwnd, op="page_history", delta=-1, user=by == "clicked script")
+
     def page_fullscreen(self, on):
         self.test.probe.send(self.hwnd, op="page_fullscreen", on=on)
 
     def download(self, files):
-        # Held in flight by the stand-in until every one has been named, then written.
+        # Held in flight by the stand-in until every one has been named, then written. The
+        # addresses are the X11 driver's (the stand-in fetches nothing), so the log reads alike.
         self._downloads_folder()
-        for number, (name, letter) in enumerate(files):
-            self.test.probe.send(self.hwnd, op="download", uri=GAME + "files/%d-%d" % (self.after, number),
+        for name, letter in files:
+            self.test.probe.send(self.hwnd, op="download", uri=GAME + "__slow?" + urlencode({"name": name, "fill": letter}),
                                  name=name, content=letter * 64, hold=True)
         harness.wait_until(lambda: len(self._new("download held")) + len(self._new("download cancelled")) == len(files),
                            "every download to be named")
         self.test.probe.send(self.hwnd, op="finish_downloads")
+
+    def download_cut_short(self, name):
+        self._downloads_folder()
+        self.test.probe.send(self.hwnd, op="download", uri=GAME + "__cut_short?" + urlencode({"name": name}), name=name,
+                             content="x" * 64, network_fails=True)
+        harness.wait_until(lambda: self._new("download interrupted") or self._new("download cancelled"),
+                           "the download to end")
 
     def saved(self):
         found = {}
@@ -236,6 +310,36 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def past_cache(self):
+        return any(e["past_cache"] for e in self._new("document"))
+
+    def bar(self):
+        controls = self.test.probe.ask(op="texts", hwnd=self.hwnd)["controls"]
+        return " | ".join(c["text"] for c in controls
+                          if c["visible"] and c["text"] and c["class"].lower() in ("static", "button"))
+
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        answered = self._new("permission answered")
+        if not answered:
+            return "waiting"
+        return {"allow": "granted", "deny": "denied"}.get(answered[-1]["state"], answered[-1]["state"])
+
+    def page_reads(self, query=False):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="read_permission", kind="notifications", query=query)
+        return self.client.wait_entry("permission read", after=after)["state"]
+
+    def page_queries(self):
+        return self.page_reads(query=True)
+
+    def question_buttons(self):
+        controls = [c for c in self.test.probe.ask(op="texts", hwnd=self._questions()[0])["controls"]
+                    if c["class"] == "Button" and c["visible"] and c["text"]]
+        return [c["text"].replace("&", "") for c in sorted(controls, key=lambda c: (c["top"], c["left"]))]
 
     def log(self):
         path = support_log_path()

@@ -4,21 +4,25 @@ window read from the X server and the window manager."""
 
 import json
 import os
+import subprocess
 import time
-from urllib.parse import urlencode
+from urllib.parse import urlencode, urlsplit
 
 import harness
 from driver import GAME, Driver
 
 # Records the keys and mouse buttons the page gets, in the page's own world (installed once
-# a document, emptied at each mark).
+# a document, emptied at each mark). Each key is also told to the site, so that one the
+# page got just before a reload took it away is still counted.
 LISTEN = """(function () {
   if (!window.__input) {
     ["keydown", "mousedown", "mouseup", "auxclick", "pointerdown", "pointerup"].forEach(function (type) {
       window.addEventListener(type, function (e) {
-        window.__input.push(type.indexOf("key") === 0
-          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey}
-          : {type: type, button: e.button, buttons: e.buttons});
+        var seen = type.indexOf("key") === 0
+          ? {type: type, key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey, meta: e.metaKey}
+          : {type: type, button: e.button, buttons: e.buttons};
+        window.__input.push(seen);
+        if (type === "keydown") navigator.sendBeacon("/__report", JSON.stringify(Object.assign({event: "key"}, seen)));
       }, true);
     });
     if (!window.__fullscreenChanges) {
@@ -36,7 +40,8 @@ LISTEN = """(function () {
 # player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
 # with the given target), "open" (a button calling window.open), "click" (a button that
 # clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
-# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen).
+# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen),
+# "back" (the game's own Back button: history.back()).
 OVERLAY = """(function (kind, href, target) {
   var old = document.getElementById("overlay");
   if (old) old.remove();
@@ -61,9 +66,23 @@ OVERLAY = """(function (kind, href, target) {
     control.onclick = function () { location.href = href; };
   } else if (kind === "submit") {
     control.type = "submit";
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
   } else if (kind === "flood") {
     // target: how many new windows the one click asks for.
     control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
+  } else if (kind === "permission") {
+    // href: the kind asked for. What the document gets is kept where the driver reads it;
+    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
+    control.onclick = function () {
+      control.remove();
+      var asked = href === "microphone"
+        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
+            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
+            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
+        : Notification.requestPermission();
+      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
+    };
   } else if (kind === "fullscreen") {
     control.onclick = function () {
       control.remove();
@@ -96,7 +115,7 @@ SCRIPTED = {
 }
 
 # Keys as the player reads them -> xdotool's key names.
-XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Enter": "Return", "Backspace": "BackSpace",
+XDOTOOL_KEYS = {"Ctrl": "ctrl", "Alt": "alt", "Shift": "shift", "Win": "super", "Enter": "Return", "Backspace": "BackSpace",
                 "Plus": "plus", "Minus": "minus", "Equal": "equal", "KeypadPlus": "KP_Add",
                 "KeypadMinus": "KP_Subtract", "BrowserBack": "XF86Back", "BrowserForward": "XF86Forward"}
 # KeyboardEvent.key -> the same names.
@@ -107,6 +126,7 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+BAR_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_bar_reader.py")
 # Frames of the game site for downloads, each named PREFIX + its number; answers once all
 # have loaded.
 DOWNLOAD_FRAMES = """new Promise(function (resolve) {
@@ -131,6 +151,7 @@ ADD_FRAME = """new Promise(function (resolve) {
   if (old) old.remove();
   var frame = document.createElement("iframe");
   frame.id = "game-frame";
+  if (%s) frame.allow = %s;
   frame.src = %s;
   // Over the whole page, so that a click anywhere on the window is a click in the frame.
   frame.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;border:0;z-index:2147483647";
@@ -146,7 +167,8 @@ def xdotool_keys(key):
 
 def page_key_name(event):
     name = PAGE_KEYS.get(event["key"], event["key"].upper() if len(event["key"]) == 1 else event["key"])
-    modifiers = [m for m, on in (("Ctrl", event["ctrl"]), ("Alt", event["alt"]), ("Shift", event["shift"])) if on]
+    modifiers = [m for m, on in (("Win", event.get("meta")), ("Ctrl", event["ctrl"]), ("Alt", event["alt"]),
+                                 ("Shift", event["shift"])) if on]
     return "+".join(modifiers + [name])
 
 
@@ -161,13 +183,53 @@ class X11Driver(Driver):
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
+        answers = situation.get("answers")
+        if answers and answers != "none":
+            # Kept by an earlier run: the file in the client's data folder.
+            folder = os.path.join(session.env["XDG_DATA_HOME"], "com.quillabront.desktop")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "permission-answers.json"), "w", encoding="utf-8") as f:
+                json.dump(answers, f)
         if situation.get("compositing") == "off":
             session.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self._desktop_openers()
+        self._accessibility_bus()
+        self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
+        if situation.get("downloads folder") == "unusable":
+            self._unusable_downloads_folder()
         self.site, self.window_id = session.open_game()
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
         self.mark()
+
+    def _accessibility_bus(self):
+        # A session bus of the session's own, through which the client's GTK starts the
+        # accessibility bus and reports its widgets there, as on a player's desktop: the
+        # bar is read from it (gtk_bar_reader.py).
+        session = self.session
+        socket = os.path.join(session.dir, "session-bus")
+        bus = harness.Process(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket],
+                              env=session.env)
+        session.processes.append(bus)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(socket):
+            if bus.popen.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the session bus did not start")
+            time.sleep(0.05)
+        session.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
+        session.env.pop("NO_AT_BRIDGE", None)
+        session.env.pop("GTK_A11Y", None)
+
+    def _unusable_downloads_folder(self):
+        # user-dirs.dirs names a folder that cannot be made: a file stands where its parent would be.
+        home = self.session.home
+        with open(os.path.join(home, "not-a-folder"), "w") as f:
+            f.write("x")
+        config = self.session.env["XDG_CONFIG_HOME"]
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/not-a-folder/Downloads"\n')
+        self.downloads = os.path.join(home, "not-a-folder", "Downloads")
 
     def _desktop_openers(self):
         # Stand-ins for the desktop's openers, first on PATH: each records how it was called
@@ -201,8 +263,10 @@ class X11Driver(Driver):
         self.site.run_js("true")
 
     def _downloads_folder(self):
-        # No user-dirs.dirs in the session: the client's fallback, ~/Downloads.
-        return os.path.join(self.session.home, "Downloads")
+        return self.downloads
+
+    def _support_log(self):
+        return os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
 
     def _downloaded(self):
         folder = self._downloads_folder()
@@ -210,6 +274,8 @@ class X11Driver(Driver):
 
     def mark(self):
         self.downloaded_at = self._downloaded()
+        log = self._support_log()
+        self.log_at = os.path.getsize(log) if os.path.exists(log) else 0
         self.records_at = len(self.site.records())
         self.opened_at = len(self._opened())
         self.windows_at = set(self.session.client_windows())
@@ -303,8 +369,9 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self):
-        self.test.assertEqual(self.site.run_js(ADD_FRAME % json.dumps(FRAME)).get("result"), True)
+    def add_frame(self, allow=""):
+        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(FRAME))
+        self.test.assertEqual(self.site.run_js(code).get("result"), True)
         self.frame_start = FRAME
 
     def frame_navigate(self, uri, by):
@@ -331,17 +398,28 @@ class X11Driver(Driver):
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
 
+    def page_back(self, by):
+        if by == "clicked script":
+            self._click("back", "", arrived=self._left_or_clicked())
+        else:
+            self._from_this_page("history.back()")
+
     def download(self, files):
+        # The site's /__slow takes two seconds over each file.
+        self._download_links([("/__slow?" + urlencode({"name": name, "fill": letter}), name) for name, letter in files])
+
+    def download_cut_short(self, name):
+        self._download_links([("/__cut_short?" + urlencode({"name": name}), name)])
+
+    def _download_links(self, links):
         # One frame of the game site for each (one document's links would replace each
-        # other's navigation), then every link clicked in one task; the site's /__slow takes
-        # two seconds over each file.
+        # other's navigation), then every link, [(href, name)], clicked in one task.
         self.downloads_made = getattr(self, "downloads_made", 0) + 1
         prefix = "download-%d-" % self.downloads_made
-        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(files), json.dumps(FRAME)), timeout=30)
+        made = self.site.run_js(DOWNLOAD_FRAMES % (json.dumps(prefix), len(links), json.dumps(FRAME)), timeout=30)
         self.test.assertEqual(made.get("result"), True, made)
-        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps("/__slow?" + urlencode({"name": name, "fill": letter})),
-                                            json.dumps(name), json.dumps(prefix + str(number)))
-                          for number, (name, letter) in enumerate(files))
+        clicks = ";".join(DOWNLOAD_CLICK % (json.dumps(href), json.dumps(name), json.dumps(prefix + str(number)))
+                          for number, (href, name) in enumerate(links))
         self.site.run_js(clicks + "; true")
 
     def saved(self):
@@ -361,7 +439,78 @@ class X11Driver(Driver):
         else:
             self.site.run_js("document.exitFullscreen(); true")
 
+    def ask_permission(self, who, kind="notifications"):
+        in_frame = who != "page"
+        self.asking = "document.getElementById('game-frame').contentWindow" if in_frame else "window"
+        self.site.run_js("%s.__permission = null; true" % self.asking)
+        self._click("permission", kind, in_frame=in_frame)
+
+    def _questions(self):
+        return [w for w in self.session.client_windows() if w != self.window_id]
+
+    def answer_question(self, reply):
+        dialog = self._questions()[0]
+        if reply in ("left button", "right button"):
+            spots = self._button_spots(dialog)
+            x, y = spots[0 if reply == "left button" else -1]
+            self.session.x(["xdotool", "windowactivate", "--sync", str(dialog)], check=False)
+            self.session.x(["xdotool", "mousemove", "--window", str(dialog), str(x), str(y), "click", "1"])
+            return
+        # The dialog's access keys; Escape closes it.
+        self.session.key(dialog, {"Allow": "alt+a", "Don't allow": "alt+d", "close": "Escape"}[reply])
+
+    def _button_spots(self, dialog):
+        """The middle of each button in the dialog's lowest row of them, left to right,
+        found in its pixels: a button's face differs from the window's background, and
+        buttons stand apart by a gap of background."""
+        width, height, line, pixels, (r, g, b) = harness.screenshot(self.session, dialog)
+
+        def colour(x, y):
+            at = y * line + x * 4
+            return pixels[at + r], pixels[at + g], pixels[at + b]
+
+        def faces_on(y):
+            background = colour(2, y)
+            runs, start = [], None
+            for x in range(width):
+                differs = max(abs(p - q) for p, q in zip(colour(x, y), background)) > 8
+                if differs and start is None:
+                    start = x
+                elif not differs and start is not None:
+                    runs.append((start, x))
+                    start = None
+            # Glyphs and borders close up into faces: gaps under 4 pixels join.
+            faces = []
+            for run in runs:
+                if faces and run[0] - faces[-1][1] < 4:
+                    faces[-1] = (faces[-1][0], run[1])
+                else:
+                    faces.append(run)
+            return [f for f in faces if f[1] - f[0] >= 30]
+
+        for bottom in range(height - 8, height // 2, -1):
+            faces = faces_on(bottom)
+            if len(faces) >= 2:
+                top = bottom
+                while top > height // 2 and len(faces_on(top - 1)) == len(faces):
+                    top -= 1
+                return [((a + z) // 2, (top + bottom) // 2) for a, z in faces]
+        self.test.fail("no row of buttons in the question's pixels")
+
     # -- readings
+    def questions(self):
+        return len(self._questions())
+
+    def page_has(self):
+        return self.site.run_js("%s.__permission || null" % self.asking).get("result") or "waiting"
+
+    def page_reads(self):
+        return self.site.run_js("Notification.permission").get("result")
+
+    def page_queries(self):
+        return self.site.run_js("navigator.permissions.query({name: 'notifications'}).then(function (s) {"
+                                " return s.state; })").get("result")
+
     def _new_records(self):
         return self.site.records()[self.records_at:]
 
@@ -386,12 +535,22 @@ class X11Driver(Driver):
         with open(self.umask_file) as f:
             return f.read()
 
+    def past_cache(self):
+        # A document loaded past the cache is asked for with "no-cache"; a reload that respects
+        # the cache asks with "max-age=0". (The page's own polling asks with "no-cache" too,
+        # so only the documents' requests count.)
+        documents = {urlsplit(href).path + ("?" + urlsplit(href).query if urlsplit(href).query else "")
+                     for href in self.loads()}
+        return any("no-cache" in (r.get("cache_control") or "") + (r.get("pragma") or "")
+                   for r in self._new_records() if r["type"] == "request" and r["path"] in documents)
+
     def page_title(self):
         return self.site.run_js("document.title").get("result")
 
     def keys(self):
         events = self.site.run_js("window.__input || []").get("result") or []
-        names = [page_key_name(e) for e in events if e["type"] == "keydown"]
+        names = [page_key_name(r["body"]) for r in self._new_records()
+                 if r["type"] == "report" and r["body"].get("event") == "key"]
         buttons = [e for e in events if e["type"] != "keydown"]
         for dom_button in sorted({e["button"] for e in buttons}):
             mine = [e for e in buttons if e["button"] == dom_button]
@@ -440,4 +599,16 @@ class X11Driver(Driver):
         return sorted(set(hosts))
 
     def log(self):
-        return []
+        path = self._support_log()
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            f.seek(self.log_at)
+            return f.read().splitlines()
+
+    def bar(self):
+        done = subprocess.run(["/usr/bin/python3", BAR_READER], env=self.session.env, capture_output=True, text=True,
+                              timeout=20)
+        if done.returncode != 0:
+            raise AssertionError("the bar could not be read: %s" % done.stderr[-2000:])
+        return done.stdout.strip()

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The context menu: over empty page space the engine offers only navigation items (Back,
 Forward, Stop, Reload), which the client removes, so no menu opens at all; over text the
-player edits or has selected, the editing menu still opens; a page that handles
+player edits or has selected, the editing menu still opens; over a video of the game's, whose
+items are all media controls and its address, none opens either; a page that handles
 "contextmenu" itself keeps doing so.
 
 The menu is GTK's own popover, an X window of its own while it is open, so the test watches
@@ -26,7 +27,11 @@ PAGE = """(function () {
   own.style.cssText = "position:fixed;left:100px;top:500px;width:300px;height:100px;background:#ddd";
   window.__ownMenus = 0;
   own.addEventListener("contextmenu", function (event) { event.preventDefault(); window.__ownMenus++; });
-  document.body.append(field, words, own);
+  var sound = document.createElement("video");
+  sound.id = "sound";
+  sound.src = "/tone.wav";
+  sound.style.cssText = "position:fixed;left:700px;top:100px;width:300px;height:150px;background:#333";
+  document.body.append(field, words, own, sound);
   return true;
 })()"""
 
@@ -75,6 +80,14 @@ class ContextMenu(harness.GameTest):
         self.site.run_js("getSelection().removeAllRanges(); document.activeElement.blur(); true")
         self.assertFalse(self.menu_opens(self.right_click(1200, 700)), "a menu over empty page space")
         self.assertEqual(self.site.run_js("location.href").get("result"), "https://play.quillabront.com/")
+
+    def test_no_menu_over_the_games_video(self):
+        self.session.wait_until(lambda: (self.site.run_js("document.getElementById('sound').readyState").get("result") or 0)
+                                >= 1, what="the game's video to load")
+        # First where a menu must open, so a menu that never shows cannot pass for a trimmed one.
+        self.assertTrue(self.menu_opens(self.right_click(300, 120), attempts=3), "the editing menu over the text field")
+        self.site.run_js("document.activeElement.blur(); true")
+        self.assertFalse(self.menu_opens(self.right_click(850, 175)), "a menu over the game's video")
 
     def test_the_pages_own_contextmenu_handler_still_runs(self):
         self.assertFalse(self.menu_opens(self.right_click(250, 550)), "the page cancelled the menu")

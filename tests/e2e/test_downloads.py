@@ -118,6 +118,8 @@ class Downloads(harness.GameTest):
         site.run_js(click_download(site, "/__cut_short?name=world.zip", "world.zip"))
         session.wait_until(lambda: "download failed https://play.quillabront.com/__cut_short: " in self.log_text(),
                            timeout=30, what="the log to say it failed")
+        # Why, in the words the bar uses too, with WebKit's own after them.
+        self.assertIn("download failed https://play.quillabront.com/__cut_short: the network failed (", self.log_text())
         # Not even the empty file that held its name.
         session.wait_until(lambda: self.files() == [], timeout=10, what="an empty Downloads folder")
         self.assertNotIn("download saved", self.log_text())

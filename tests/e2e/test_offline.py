@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """An unreachable game site: the window shows the client's own page with the artwork instead
-of the engine's error page, and loads the game by itself once the site answers; a
-certificate from an unknown authority counts as unreachable; a document with an opaque
-origin, as the offline page has, gets no built-in command."""
+of the engine's error page, which takes F11 and Alt+Enter, and loads the game by itself once
+the site answers; a certificate from an unknown authority counts as unreachable; a document
+with an opaque origin, as the offline page has, gets no built-in command; F5 there tries the
+site at once."""
 
 import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 
 import harness
@@ -123,6 +125,48 @@ class OfflinePage(unittest.TestCase):
         session.wait_until(lambda: artwork_shown(session, window) is None, timeout=30,
                            what="the game to replace the offline page at %s" % (place,))
         self.assertEqual(session.client_windows(), [window])
+
+    def test_f11_and_alt_enter_work_on_the_offline_page(self):
+        session = harness.Session(self)
+        session.start_client()
+        window = session.main_window(timeout=60)
+        session.wait_until(lambda: artwork_shown(session, window), timeout=60, what="the offline page with the artwork")
+        self.assertIn("MAXIMIZED_VERT", session.wm_state(window))
+        for keys in ("F11", "alt+Return"):
+            with self.subTest(keys=keys):
+                session.key(window, keys)
+                session.wait_until(lambda: "FULLSCREEN" in session.wm_state(window), timeout=10,
+                                   what="%s to take the offline page's window to fullscreen" % keys)
+                session.key(window, keys)
+                session.wait_until(lambda: "FULLSCREEN" not in session.wm_state(window), timeout=10,
+                                   what="%s to bring the window back" % keys)
+                self.assertIn("MAXIMIZED_VERT", session.wm_state(window), "maximized again, as before")
+        self.assertTrue(artwork_shown(session, window), "the offline page is still shown")
+
+    def test_f5_on_the_offline_page_tries_the_site_at_once(self):
+        session = harness.Session(self)
+        session.start_client()
+        window = session.main_window(timeout=60)
+        log = os.path.join(session.home, ".local", "state", "com.quillabront.desktop", "support.log")
+
+        def lines(event):
+            if not os.path.exists(log):
+                return []
+            with open(log, encoding="utf-8") as f:
+                return [line for line in f.read().splitlines() if line.split(" ")[1:2] == [event]]
+
+        # Four failures in a row: the next automatic attempt is 16 s away.
+        session.wait_until(lambda: len(lines("load-error")) >= 4, timeout=60, what="four failed loads")
+        self.assertTrue(lines("load-error")[3].endswith("; trying again in 16 s"), lines("load-error"))
+        session.wait_until(lambda: artwork_shown(session, window), timeout=30, what="the offline page")
+        site = session.site()
+        pressed = time.monotonic()
+        session.key(window, "F5")
+        first = site.wait_load(timeout=30)
+        self.assertLess(time.monotonic() - pressed, 12, "F5 tried the site, not the next automatic attempt")
+        self.assertEqual(first["href"], "https://play.quillabront.com/")
+        self.assertEqual(len(lines("load-error")), 4, "no failure after the site answered")
+        self.assertIn("by the player: https://play.quillabront.com/", [l.split(" ", 2)[2] for l in lines("reload")])
 
     def test_a_certificate_from_an_unknown_authority_counts_as_unreachable(self):
         session = harness.Session(self)

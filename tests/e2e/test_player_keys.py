@@ -163,6 +163,45 @@ class PlayerKeys(harness.GameTest):
         # Each is the player's reload, with its line in the support log as any reload has.
         self.assertEqual(len(self.reload_lines()) - reloads_before, 4, self.reload_lines())
 
+    def test_the_hard_reload_asks_for_the_games_files_without_checking_what_the_cache_holds(self):
+        # A page and its script that the engine may keep but must check with the site before
+        # each use (no-cache, with an ETag): a plain reload asks "changed since?" and gets
+        # 304; a reload past the cache asks for the files outright.
+        with open(os.path.join(self.site.root, "index.html"), encoding="utf-8") as page:
+            html = page.read().replace('<script src="/driver.js">',
+                                       '<script src="/checked.js"></script>\n<script src="/driver.js">')
+        files = {"/checked.html": ('"page-1"', html), "/checked.js": ('"script-1"', "window.__checked = true;\n")}
+        for path, (tag, text) in files.items():
+            with open(os.path.join(self.site.root, path[1:]), "w", encoding="utf-8") as f:
+                f.write(text)
+            with open(os.path.join(self.site.root, path[1:] + ".headers"), "w", encoding="utf-8") as headers:
+                headers.write("Cache-Control: no-cache\nETag: %s\n" % tag)
+        checked = FIRST + "checked.html"
+        self.site.run_js("location.href = %r; true" % checked)
+        self.loads += 1
+        self.site.wait_load(self.loads)
+        self.assertEqual(self.site.run_js("window.__checked").get("result"), True)
+        # (keys, fetched past the cache); each plain reload shows that the engine holds the
+        # script and checks it, so that the reloads past the cache are told apart by what
+        # they ask. (How WebKit asks for the document itself on a plain reload is its own.)
+        cases = [("F5", False), ("ctrl+F5", True), ("ctrl+r", False), ("ctrl+shift+r", True), ("shift+F5", False)]
+        for keys, past_cache in cases:
+            with self.subTest(keys=keys):
+                before = len(self.site.records())
+                self.press(keys)
+                self.loads += 1
+                self.assertEqual(self.site.wait_load(self.loads, timeout=20)["href"], checked)
+                asked = [r for r in self.site.records()[before:] if r["type"] == "request" and r["path"] in files]
+                self.assertEqual(sorted(r["path"] for r in asked), sorted(files), "each file asked for once: %s" % asked)
+                for r in asked:
+                    if past_cache:
+                        self.assertEqual((r["if_none_match"], r["if_modified_since"]), (None, None),
+                                         "asked outright, not checked against the cache: %s" % r)
+                        self.assertIn("no-cache", (r["cache_control"] or "") + (r["pragma"] or ""), r)
+                    elif r["path"] == "/checked.js":
+                        self.assertEqual(r["if_none_match"], files[r["path"]][0],
+                                         "a plain reload checks what the cache holds: %s" % r)
+
     def reload_lines(self):
         path = os.path.join(self.session.home, ".local", "state", "com.quillabront.desktop", "support.log")
         with open(path, encoding="utf-8") as log:

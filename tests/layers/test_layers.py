@@ -5,7 +5,9 @@ public headers see nothing else, the core sees no backend, the two backends do n
 each other and reach into the core only through its backend interface and its
 page-policy, bridge and profile rules, and the libraries the generator links (common,
 url, permissions) see nothing of the rest of the core. And the map's table names every
-backend file.
+backend file, and the list of the backends' features (shell/features/features.hpp) holds:
+each feature is defined by both backends in a file pair of one name, or by one backend
+with a reason in its row, and each backend installs the list from one place.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -21,7 +23,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 # Where a quoted include is looked for after the including file's own folder: the
 # include folders the build gives, in the order it gives them.
-SEARCH = ["shell/include", "shell/core", "shell/gtk", "shell/win32", "src/main", "configuration/generator"]
+SEARCH = ["shell/include", "shell/core", "shell/features", "shell/gtk", "shell/win32", "src/main",
+          "configuration/generator"]
 
 # The backend interface: what the core asks of a backend, what it hands back, the guard
 # every native callback runs under, and the single-instance rule each backend's claim
@@ -32,27 +35,75 @@ BACKEND_INTERFACE = {"shell/core/loop/backend.hpp", "shell/core/loop/window_fact
 CORE_LIBRARIES = ["common", "url", "permissions"]
 CORE_REST = ["loop", "bridge", "builtins", "page_policy", "profile"]
 CORE = ["core/" + family for family in CORE_LIBRARIES + CORE_REST]
+PARTS = ["program", "generator", "public"] + CORE + ["backend interface", "features", "gtk", "win32"]
 
-# part -> the parts its includes may reach (a part always reaches itself).
-ALLOWED = {
-    "program": {"public"},
-    # The generator writes the permission tables, so it sees the libraries it links.
-    "generator": {"public", "core/common", "core/url", "core/permissions"},
-    "public": set(),
-    "core/common": {"public"},
-    "core/url": {"core/common", "public"},
-    "core/permissions": {"core/url", "core/common", "public"},
-    "gtk": {"public", "backend interface", "core/common", "core/bridge", "core/page_policy", "core/profile"},
-    "win32": {"public", "backend interface", "core/common", "core/bridge", "core/page_policy", "core/profile"},
-}
-for family in CORE_REST:
-    ALLOWED["core/" + family] = set(CORE) | {"public", "backend interface"}
+# What no drawing may allow: the program sees only the public headers, which see nothing;
+# the core sees no backend nor their list of features; the libraries the generator links
+# see only each other; the two backends do not see each other.
+def forbidden(source, target):
+    if source == "program":
+        return target != "public"
+    if source in ("public", "features"):
+        return True
+    if target in ("program", "generator"):
+        return True
+    if source.startswith("core/") or source in ("generator", "backend interface"):
+        if target in ("gtk", "win32", "features"):
+            return True
+    if source in ("core/common", "core/url", "core/permissions"):
+        return target not in ("public", "core/common", "core/url", "core/permissions")
+    return source in ("gtk", "win32") and target in ("gtk", "win32")
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
-# The map's table: a row per behaviour, its files by the part that holds them.
+# The map: its table of arrows (a part, the parts its includes may reach), and its table
+# of behaviours, a row each, with its files by the part that holds them.
 MAP = "docs/architecture.md"
 BACKEND_COLUMNS = {"gtk": 2, "win32": 3}
+CORE_COLUMN = 1
+
+
+def map_tables(root):
+    """The map's tables by the first cell of their header: lists of rows of cells."""
+    with open(os.path.join(root, MAP), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    tables, current = {}, None
+    for line in lines:
+        if not line.startswith("|"):
+            current = None
+            continue
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        if current is None:
+            current = tables.setdefault(cells[0], [])
+        elif not all(set(cell) <= set("-: ") for cell in cells):
+            current.append(cells)
+    return tables
+
+
+def drawn_arrows(root):
+    """part -> the parts the map lets its includes reach."""
+    arrows = {}
+    for cells in map_tables(root).get("Part", []):
+        names = re.findall(r"`([^`]+)`", cells[0])
+        if len(names) == 1:
+            arrows[names[0]] = set(re.findall(r"`([^`]+)`", cells[-1]))
+    return arrows
+
+
+def arrow_mismatches(root):
+    """What is wrong with the map's arrows themselves."""
+    arrows = drawn_arrows(root)
+    found = ["the map draws no arrows for %s" % part for part in PARTS if part not in arrows]
+    for source, targets in sorted(arrows.items()):
+        if source not in PARTS:
+            found.append("the map draws an unknown part %s" % source)
+        for target in sorted(targets):
+            if target not in PARTS:
+                found.append("the map draws %s -> an unknown part %s" % (source, target))
+            elif forbidden(source, target):
+                found.append("the map draws %s -> %s, which the layers forbid" % (source, target))
+    return found
 
 
 def part_of(path):
@@ -60,7 +111,8 @@ def part_of(path):
     if path in BACKEND_INTERFACE:
         return "backend interface"
     for prefix, part in [("src/", "program"), ("configuration/generator/", "generator"),
-                         ("shell/include/", "public"), ("shell/gtk/", "gtk"), ("shell/win32/", "win32")]:
+                         ("shell/include/", "public"), ("shell/features/", "features"), ("shell/gtk/", "gtk"),
+                         ("shell/win32/", "win32")]:
         if path.startswith(prefix):
             return part
     for family in CORE_LIBRARIES + CORE_REST:
@@ -100,30 +152,121 @@ def crossings(root):
                         yield path, source, target_path, target
 
 
-def violations(root):
-    """Every include that crosses from one part to a part it may not reach."""
+def violations(root, arrows=None):
+    """Every include that crosses from one part to a part the map draws no arrow to."""
+    arrows = drawn_arrows(root) if arrows is None else arrows
     found = []
     for path, source, target_path, target in crossings(root):
-        reach = ALLOWED["core/loop"] if source == "backend interface" else ALLOWED[source]
-        if target not in reach:
+        if target not in arrows.get(source, set()):
             found.append("%s (%s) includes %s (%s)" % (path, source, target_path, target))
     return found
 
 
 def map_mismatches(root):
-    """Backend files the map's table does not name in its GTK and Windows columns."""
-    with open(os.path.join(root, MAP), encoding="utf-8") as f:
-        rows = [line for line in f.read().split("\n") if line.startswith("| ") and "`" in line]
+    """Backend files the map's table does not name in its GTK and Windows columns, and core
+    files it names neither by name nor by their folder in its core column."""
+    rows = map_tables(root).get("Behaviour", [])
     named = {side: set() for side in BACKEND_COLUMNS}
-    for row in rows:
-        cells = [cell.strip() for cell in row.strip().strip("|").split("|")]
+    core_named = set()
+    for cells in rows:
         for side, column in BACKEND_COLUMNS.items():
             named[side] |= set(re.findall(r"`([A-Za-z0-9_]+)`", cells[column]))
+        for name in re.findall(r"`([^`]+)`", cells[CORE_COLUMN]):
+            core_named |= {name, name.split("/")[-1]}
     found = []
     for side in BACKEND_COLUMNS:
         folder = os.path.join(root, "shell", side)
         files = {name.rsplit(".", 1)[0] for name in os.listdir(folder) if name.endswith((".cpp", ".hpp"))}
         found += ["shell/%s/%s is not on the map" % (side, name) for name in sorted(files - named[side])]
+    for family in CORE_LIBRARIES + CORE_REST:
+        folder = os.path.join(root, "shell", "core", family)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted({n.rsplit(".", 1)[0] for n in os.listdir(folder) if n.endswith((".cpp", ".hpp"))}):
+            if not {family + "/", family + "/" + name, name} & core_named:
+                found.append("shell/core/%s/%s is not on the map" % (family, name))
+    return found
+
+
+# The list of the backends' features.
+FEATURES = "shell/features/features.hpp"
+# Each list and the call that installs it.
+LISTS = {"SHELL_PROCESS_FEATURES": "install_process_features", "SHELL_ENGINE_FEATURES": "install_engine_features",
+         "SHELL_WINDOW_FEATURES": "install_window_features"}
+ROW = re.compile(r'X\(\s*(\w+)\s*,\s*(\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)')
+DEFINITION = re.compile(r"^void shell::feature::(\w+)\(", re.M)
+
+
+def feature_rows(root):
+    """(call, engines, reason, list) for each row of the feature lists, in their order."""
+    with open(os.path.join(root, FEATURES), encoding="utf-8") as f:
+        text = f.read()
+    # One logical line per macro: the continuations and the comments go.
+    text = re.sub(r"/\*.*?\*/", "", text.replace("\\\n", " "), flags=re.S)
+    rows = []
+    for line in text.split("\n"):
+        for name in LISTS:
+            if line.startswith("#define %s(X)" % name):
+                for call, engines, strings in ROW.findall(line):
+                    rows.append((call, engines, "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', strings)), name))
+    return rows
+
+
+def backend_sources(root, side):
+    folder = os.path.join(root, "shell", side)
+    for name in sorted(os.listdir(folder)):
+        if name.endswith((".cpp", ".hpp")):
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                yield name, f.read()
+
+
+def feature_mismatches(root):
+    """Where the backends and the list of features disagree."""
+    rows = feature_rows(root)
+    found = []
+    if not rows:
+        return ["%s lists no feature" % FEATURES]
+    listed = {row[0] for row in rows}
+    defined = {side: {} for side in BACKEND_COLUMNS}
+    for side in BACKEND_COLUMNS:
+        installs = {installer: [] for installer in LISTS.values()}
+        for name, text in backend_sources(root, side):
+            for call in DEFINITION.findall(text):
+                defined[side].setdefault(call, []).append(name)
+            for installer in LISTS.values():
+                if re.search(r"\b%s<feature::engines::%s>\(" % (installer, side), text):
+                    installs[installer].append(name)
+            # A feature is installed through the list, never called on its own.
+            for call in listed:
+                if re.search(r"\bfeature::%s\((?!const setup&|engine_options&|process_options&)" % call, text):
+                    found.append("shell/%s/%s calls feature::%s itself" % (side, name, call))
+        for name, installer in LISTS.items():
+            files = installs[installer]
+            needed = any(row[3] == name and row[1] in ("both", side) for row in rows)
+            if len(files) != (1 if needed else 0) and (needed or files):
+                found.append("shell/%s installs %s from %s, not from one place" % (side, installer, files or "nowhere"))
+        for call in sorted(set(defined[side]) - listed):
+            found.append("shell/%s defines feature::%s, which the list does not hold" % (side, call))
+    for call, engines, reason, _ in rows:
+        sides = list(BACKEND_COLUMNS) if engines == "both" else [engines]
+        if engines != "both" and engines not in BACKEND_COLUMNS:
+            found.append("%s is for no known engine (%s)" % (call, engines))
+            continue
+        if (engines == "both") == bool(reason.strip()):
+            found.append("%s: %s" % (call, "a feature of both engines needs no reason" if engines == "both"
+                                     else "a feature of one engine says why"))
+        for side in BACKEND_COLUMNS:
+            files = defined[side].get(call, [])
+            if side in sides and len(files) != 1:
+                found.append("shell/%s defines feature::%s in %s" % (side, call, files or "no file"))
+            if side not in sides and files:
+                found.append("shell/%s defines feature::%s, listed for %s only" % (side, call, engines))
+        if engines == "both":
+            stems = {side: [name.split("_", 1)[1].rsplit(".", 1)[0] for name in defined[side].get(call, [])]
+                     for side in BACKEND_COLUMNS}
+            if all(len(names) == 1 for names in stems.values()) and stems["gtk"] != stems["win32"]:
+                found.append("feature::%s is not a file pair: gtk_%s and win32_%s" % (call, stems["gtk"][0],
+                                                                                     stems["win32"][0]))
     return found
 
 
@@ -136,11 +279,72 @@ class Layers(unittest.TestCase):
         for expected in [("program", "public"), ("gtk", "backend interface"), ("win32", "backend interface"),
                          ("core/loop", "public")]:
             self.assertIn(expected, seen)
+        self.assertEqual(arrow_mismatches(root), [])
         self.assertEqual(violations(root), [])
 
     def test_the_map_names_every_backend_file(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
         self.assertEqual(map_mismatches(root), [])
+
+    def test_each_feature_is_declared_once_and_installed_from_one_place(self):
+        root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+        # The list is read, or an empty check would pass.
+        self.assertIn(("carry_page_calls", "both", "", "SHELL_WINDOW_FEATURES"), feature_rows(root))
+        self.assertEqual(feature_mismatches(root), [])
+
+    def test_each_way_a_backend_strays_from_the_list_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-features-")
+        self.addCleanup(shutil.rmtree, tree)
+        files = {
+            FEATURES: "#define SHELL_ENGINE_FEATURES(X) \\\n    X(sound, both, \"\")\n"
+                      "#define SHELL_WINDOW_FEATURES(X) \\\n"
+                      "    /* the bridge */ X(bridge, both, \"\") \\\n"
+                      "    X(chrome, win32, \"only WebView2 \" \\\n      \"has one\") \\\n"
+                      "    X(drops, both, \"\") X(keys, gtk, \"\") X(zoom, both, \"a reason\") X(menus, both, \"\")\n",
+            # sound: a pair of other names; bridge: a pair; drops: missing on Windows; menus:
+            # defined twice on GTK; keys: no reason, and defined on Windows too.
+            "shell/gtk/gtk_sound.cpp": "void shell::feature::sound(engine_options& options) {}\n",
+            "shell/win32/win32_options.cpp": "void shell::feature::sound(engine_options& options) {}\n",
+            "shell/gtk/gtk_bridge.cpp": "void shell::feature::bridge(const setup& on) {}\n",
+            "shell/win32/win32_bridge.cpp": "void shell::feature::bridge(const setup& on) {}\n"
+                                            "void shell::feature::chrome(const setup& on) {}\n",
+            "shell/gtk/gtk_drops.cpp": "void shell::feature::drops(const setup& on) {}\n"
+                                       "void shell::feature::keys(const setup& on) {}\n",
+            "shell/win32/win32_keys.cpp": "void shell::feature::keys(const setup& on) {}\n"
+                                          "void shell::feature::zoom(const setup& on) {}\n"
+                                          "void shell::feature::menus(const setup& on) {}\n"
+                                          "void shell::feature::gone(const setup& on) {}\n",
+            "shell/gtk/gtk_zoom.cpp": "void shell::feature::zoom(const setup& on) {}\n"
+                                      "void shell::feature::menus(const setup& on) {}\n",
+            "shell/gtk/gtk_menus.cpp": "void shell::feature::menus(const setup& on) {}\n",
+            # GTK installs its window features from two places and calls one feature itself.
+            "shell/gtk/gtk_window.cpp": "feature::install_engine_features<feature::engines::gtk>(options);\n"
+                                        "feature::install_window_features<feature::engines::gtk>(s);\n",
+            "shell/gtk/gtk_webview.cpp": "feature::install_window_features<feature::engines::gtk>(s);\n"
+                                         "feature::drops(s);\n",
+            "shell/win32/win32_webview.cpp": "feature::install_engine_features<feature::engines::win32>(o);\n"
+                                             "feature::install_window_features<feature::engines::win32>(s);\n",
+        }
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            with open(os.path.join(tree, path), "w") as f:
+                f.write(text)
+        self.assertEqual([row[:2] for row in feature_rows(tree)],
+                         [("sound", "both"), ("bridge", "both"), ("chrome", "win32"), ("drops", "both"),
+                          ("keys", "gtk"), ("zoom", "both"), ("menus", "both")])
+        self.assertEqual(feature_rows(tree)[2][2], "only WebView2 has one")
+        self.assertEqual(sorted(feature_mismatches(tree)), sorted([
+            "shell/gtk/gtk_webview.cpp calls feature::drops itself",
+            "shell/gtk installs install_window_features from ['gtk_webview.cpp', 'gtk_window.cpp'], not from one place",
+            "shell/win32 defines feature::gone, which the list does not hold",
+            "feature::sound is not a file pair: gtk_sound and win32_options",
+            "shell/win32 defines feature::drops in no file",
+            "keys: a feature of one engine says why",
+            "shell/win32 defines feature::keys, listed for gtk only",
+            "zoom: a feature of both engines needs no reason",
+            "feature::zoom is not a file pair: gtk_zoom and win32_keys",
+            "shell/gtk defines feature::menus in ['gtk_menus.cpp', 'gtk_zoom.cpp']",
+        ]))
 
     def test_each_forbidden_kind_of_include_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-")
@@ -161,7 +365,7 @@ class Layers(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
             with open(os.path.join(tree, path), "w") as f:
                 f.write(text)
-        self.assertEqual(sorted(violations(tree)), sorted([
+        self.assertEqual(sorted(violations(tree, drawn_arrows(ROOT))), sorted([
             "shell/include/shell/app.hpp (public) includes shell/core/loop/runtime.hpp (core/loop)",
             "shell/core/loop/runtime.hpp (core/loop) includes shell/gtk/gtk_backend.hpp (gtk)",
             "shell/core/url/url.cpp (core/url) includes shell/core/loop/runtime.hpp (core/loop)",
@@ -170,6 +374,29 @@ class Layers(unittest.TestCase):
             "src/main/main.cpp (program) includes shell/core/bridge/protocol.hpp (core/bridge)",
         ]))
 
+
+    def test_an_arrow_that_breaks_the_layers_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-arrows-")
+        self.addCleanup(shutil.rmtree, tree)
+        os.makedirs(os.path.join(tree, "docs"))
+        rows = {part: "`public`" for part in PARTS}
+        rows.update({"public": "nothing", "program": "`public`, `core/loop`", "core/loop": "`public`, `gtk`",
+                     "core/url": "`core/profile`", "gtk": "`win32`, `features`", "features": "`public`",
+                     "core/bridge": "`public`, `core/elsewhere`"})
+        del rows["win32"]
+        with open(os.path.join(tree, MAP), "w") as f:
+            f.write("| Part | Holds | May include |\n|---|---|---|\n")
+            f.write("".join("| `%s` | somewhere | %s |\n" % item for item in rows.items()))
+        self.assertEqual(drawn_arrows(tree)["public"], set())
+        self.assertEqual(sorted(arrow_mismatches(tree)), sorted([
+            "the map draws no arrows for win32",
+            "the map draws program -> core/loop, which the layers forbid",
+            "the map draws core/loop -> gtk, which the layers forbid",
+            "the map draws core/url -> core/profile, which the layers forbid",
+            "the map draws gtk -> win32, which the layers forbid",
+            "the map draws features -> public, which the layers forbid",
+            "the map draws core/bridge -> an unknown part core/elsewhere",
+        ]))
 
     def test_a_backend_file_off_the_map_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-map-")

@@ -8,7 +8,7 @@ Usage:
 Prints "READY <port>" on stdout once it listens. Every request is appended to
 the log as one JSON object per line:
   {"type": "request", "method", "path", "host", "origin", "user_agent",
-   "cache_control", "pragma", "time"}
+   "cache_control", "pragma", "if_none_match", "if_modified_since", "time"}
 and a POST to /__report whose body is JSON adds
   {"type": "report", "path", "referer", "origin", "body", "time"}
 ("time" is seconds since the epoch; absent headers are null). /__report
@@ -25,6 +25,9 @@ A file "NAME.headers" beside "NAME" lists extra response headers for it, one
 Every response carries "Cache-Control: no-store" unless its ".headers" file names a
 Cache-Control of its own (a file the browser may keep in its cache). The request's
 Cache-Control and Pragma are logged: a load past the browser's cache says "no-cache".
+A file whose ".headers" name an ETag is answered 304 Not Modified to a request whose
+If-None-Match names it (RFC 9110, 13.1.2): the browser's check of what its cache holds,
+logged with the validators it sent (If-None-Match, If-Modified-Since).
 SIGTERM and SIGINT stop the server with exit status 0.
 """
 
@@ -142,6 +145,8 @@ class Handler(BaseHTTPRequestHandler):
             "user_agent": self.headers.get("User-Agent"),
             "cache_control": self.headers.get("Cache-Control"),
             "pragma": self.headers.get("Pragma"),
+            "if_none_match": self.headers.get("If-None-Match"),
+            "if_modified_since": self.headers.get("If-Modified-Since"),
             "time": time.time(),
         })
 
@@ -193,12 +198,25 @@ class Handler(BaseHTTPRequestHandler):
         if file_path is None:
             self._send_text(HTTPStatus.NOT_FOUND, "not found\n")
             return
+        extra_headers = self._extra_headers(file_path)
+        tag = next((value for name, value in extra_headers if name.lower() == "etag"), None)
+        asked = [t.strip() for t in (self.headers.get("If-None-Match") or "").split(",")]
+        if tag is not None and (tag in asked or "*" in asked):
+            self._send_not_modified(extra_headers)
+            return
         with open(file_path, "rb") as source:
             body = source.read()
         extension = os.path.splitext(file_path)[1].lower()
         content_type = TYPES.get(extension) or mimetypes.guess_type(file_path)[0] \
             or "application/octet-stream"
-        self._send(HTTPStatus.OK, body, content_type, self._extra_headers(file_path), head_only)
+        self._send(HTTPStatus.OK, body, content_type, extra_headers, head_only)
+
+    def _send_not_modified(self, extra_headers):
+        # No body, and the headers the stored response is to be updated with.
+        self.send_response(HTTPStatus.NOT_MODIFIED)
+        for name, value in extra_headers:
+            self.send_header(name, value)
+        self.end_headers()
 
     def _cors_headers(self):
         return [

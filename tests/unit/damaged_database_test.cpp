@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "profile/damaged_database.hpp"
@@ -139,6 +140,56 @@ TEST_F(DamagedDatabase, JournalsBesideNoDatabaseAreRemoved) {
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error_value().message, "cannot remove the stale journal " + (root / "cookies.sqlite-wal").string() +
                                                  " beside the missing database: Directory not empty");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DamagedDatabase, TheCookieDatabaseIsReadiedWithOneLineForThePlayer) {
+    const std::string moved_line =
+        "The cookie database " + file.string() + " could not be read; moved it aside and started a new one.";
+    const struct {
+        const char* what;
+        std::optional<std::string> database;  // nothing: no file
+        bool stale_journal;
+        std::optional<std::string> told;
+        std::set<std::string> left;
+    } cases[] = {
+        {"a database", sqlite_start, false, std::nullopt, {"cookies.sqlite"}},
+        {"no database yet", std::nullopt, false, std::nullopt, {}},
+        {"no database, a journal left", std::nullopt, true, std::nullopt, {}},
+        {"a damaged one", std::string("garbage"), true, moved_line, {"cookies.sqlite.damaged", "cookies.sqlite.damaged-wal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+        if (c.database) write(file, *c.database);
+        if (c.stale_journal) write(root / "cookies.sqlite-wal", "log");
+        const auto readied = shell::prepare_cookie_database(file);
+        ASSERT_TRUE(readied) << readied.error_value().message;
+        EXPECT_EQ(*readied, c.told);
+        EXPECT_EQ(names(), c.left);
+    }
+}
+
+TEST_F(DamagedDatabase, ADamagedCookieDatabaseThatStaysIsToldAndTheStartGoesOn) {
+    write(file, "garbage");
+    fs::create_directories(root / "cookies.sqlite-wal" / "a");
+    fs::create_directories(root / "cookies.sqlite.damaged-wal" / "b");
+    const auto readied = shell::prepare_cookie_database(file);
+    ASSERT_TRUE(readied) << readied.error_value().message;
+    ASSERT_TRUE(*readied);
+    EXPECT_EQ((*readied)->rfind("cannot move the damaged ", 0), 0u) << **readied;
+    EXPECT_TRUE((*readied)->ends_with("; the cookies of this run will not be kept.")) << **readied;
+}
+
+TEST_F(DamagedDatabase, AStaleJournalThatStaysStopsTheStart) {
+    fs::create_directories(root / "cookies.sqlite-journal" / "a");
+    const auto readied = shell::prepare_cookie_database(file);
+    ASSERT_FALSE(readied);
+    EXPECT_NE(readied.error_value().message.find("cannot remove the stale journal"), std::string::npos)
+        << readied.error_value().message;
 }
 
 } // namespace

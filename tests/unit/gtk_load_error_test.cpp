@@ -33,7 +33,7 @@ TEST(GtkLoadError, EachErrorDomainMapsToItsReason) {
         {"refused", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, unreachable_reason::connection_refused, false},
         {"host not found", G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND, unreachable_reason::name_not_resolved, false},
         {"network unreachable", G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, unreachable_reason::offline, false},
-        {"host unreachable", G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, unreachable_reason::offline, false},
+        {"host unreachable", G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, unreachable_reason::server_unreachable, false},
         {"timed out", G_IO_ERROR, G_IO_ERROR_TIMED_OUT, unreachable_reason::other, false},
         {"i/o cancelled", G_IO_ERROR, G_IO_ERROR_CANCELLED, std::nullopt, true},
         {"bad certificate", G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, unreachable_reason::tls_problem, false},

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 constexpr unreachable_reason all_reasons[] = {unreachable_reason::name_not_resolved,
                                                unreachable_reason::connection_refused, unreachable_reason::tls_problem,
-                                               unreachable_reason::offline, unreachable_reason::other};
+                                               unreachable_reason::offline, unreachable_reason::server_unreachable,
+                                               unreachable_reason::other};
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -120,6 +120,26 @@ TEST(PermissionRequestPolicy, StoredAnswersAnswerTheGamePageOnlyAndOnlyForTheirK
             << shell::permission_kind_name(r.kind) << " from asker " << static_cast<int>(r.who);
 }
 
+TEST(PermissionRequestPolicy, OnlyAKeptRefusalOfNotificationsIsReadAsOneBeforeThePageAsks) {
+    struct row {
+        const char* kind;
+        std::optional<permission_answer> answer;
+        bool refusal_read;
+    };
+    const row rows[] = {
+        {"notifications", std::nullopt, false},
+        {"notifications", permission_answer::granted, false},
+        {"notifications", permission_answer::denied, true},
+        {"microphone", permission_answer::denied, false},
+        {"camera", permission_answer::denied, false},
+    };
+    for (const auto& r : rows) {
+        permission_answers answers;
+        if (r.answer) answers.set(r.kind, *r.answer);
+        EXPECT_EQ(shell::page_reads_kept_refusal(answers), r.refusal_read) << r.kind;
+    }
+}
+
 TEST(PermissionRequestPolicy, AnEngineThatKeepsAnswersGetsNoneThatNeedsThePlayer) {
     permission_answers answers;
     answers.set("notifications", permission_answer::granted);

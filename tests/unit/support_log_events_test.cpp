@@ -14,6 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using shell::download_refusal;
+using shell::download_stop;
 using shell::page_failure;
 using shell::permission_kind;
 using shell::process_end;
@@ -75,12 +76,21 @@ TEST(SupportLogEvents, EachEventHasOneLine) {
          "load-error", "https://play.quillabront.com:4321/: connection refused; trying again in 4 s"},
         {log_line::load_error(game, unreachable_reason::offline, 30s), "load-error",
          "https://play.quillabront.com/world/: offline; trying again in 30 s"},
+        {log_line::load_error(game, unreachable_reason::server_unreachable, 8s), "load-error",
+         "https://play.quillabront.com/world/: server unreachable; trying again in 8 s"},
         {log_line::load_error(game, unreachable_reason::other, 2s), "load-error",
          "https://play.quillabront.com/world/: connection failed; trying again in 2 s"},
         {log_line::download_saved("https://play.quillabront.com/map.png?v=2", "map (2).png", "/home/ann/Downloads"),
          "download", "saved https://play.quillabront.com/map.png as map (2).png in /home/ann/Downloads"},
-        {log_line::download_failed("https://play.quillabront.com/map.png#x", "interrupted"), "download",
-         "failed https://play.quillabront.com/map.png: interrupted"},
+        {log_line::download_failed("https://play.quillabront.com/map.png#x", download_stop::network,
+                                   "interrupt reason 12"),
+         "download", "failed https://play.quillabront.com/map.png: the network failed (interrupt reason 12)"},
+        {log_line::download_failed("https://play.quillabront.com/map.png?k=1", download_stop::file,
+                                   "Error opening file: Permission denied"),
+         "download",
+         "failed https://play.quillabront.com/map.png: the file could not be written (Error opening file: Permission denied)"},
+        {log_line::download_failed("https://play.quillabront.com/map.png", download_stop::unknown), "download",
+         "failed https://play.quillabront.com/map.png: it stopped"},
         {log_line::download_refused("https://ads.example/prize.exe?secret=1", download_refusal::another_sites_frame),
          "download", "refused https://ads.example/prize.exe: made by a frame of another site"},
         {log_line::download_refused("https://play.quillabront.com/map.png", download_refusal::no_free_name,

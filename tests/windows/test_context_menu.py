@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The context menu: only editing and copying items stay."""
+"""The context menu: only editing and copying items stay; the page's media controls go."""
 
 import harness
 
@@ -15,6 +15,7 @@ class ContextMenu(harness.WineTest):
             ("link", ["copyLinkLocation"]),
             ("image", ["copyImage", "copyImageLocation"]),
             ("selection", ["copy"]),
+            ("video", None),
         ]
         for target, shown in cases:
             with self.subTest(target=target):

@@ -134,6 +134,24 @@ class Downloads(harness.WineTest):
                     self.assertEqual(f.read(), content)
         self.close(client, hwnd)
 
+    def test_a_download_that_does_not_finish_says_so_and_frees_its_name(self):
+        client, hwnd = self.start_shown()
+        after = client.last_n()
+        self.probe.send(hwnd, op="download", uri=GAME + "files/broken.zip?token=secret", name="broken.zip",
+                        content="x", network_fails=True)
+        client.wait_entry("download interrupted", after=after, timeout=10)
+        wait_until(lambda: "The download of broken.zip did not finish: the network failed" in self.notice_texts(hwnd),
+                   "the bar to say it did not finish, and why")
+        self.assertNotIn("Open folder", self.notice_texts(hwnd), "no file to show")
+        self.assertFalse(os.path.exists(os.path.join(self.downloads, "broken.zip")))
+        # The name it held is free again: the next download of it takes it.
+        saved = self.download(client, hwnd, uri=GAME + "files/broken.zip", name="broken.zip", content="whole")
+        self.assertEqual(saved["path"], wine_path(os.path.join(self.downloads, "broken.zip")))
+        self.close(client, hwnd)
+        log = self.support_log()
+        self.assertRegex(log, r"(?m)^\S+Z download failed %sfiles/broken\.zip: the network failed \(interrupt reason 12\)$" % re.escape(GAME))
+        self.assertNotIn("secret", log)
+
     def test_a_download_that_cannot_be_saved_says_why(self):
         # The Downloads folder on a share that is offline: the known folder cannot be made.
         unreachable = r"\\offline-share.invalid\downloads"

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A minimized window hides its web view; a restored or maximized one shows it; a game
-minimized for long keeps running."""
+minimized for long keeps running; a fast timer keeps its pace while hidden."""
 
 import time
 
@@ -47,6 +47,30 @@ class MinimizedWindow(harness.WineTest):
                         self.assertLessEqual(max(gaps), 1500, "at least one tick a second")
                     else:
                         self.assertLessEqual(len(ticks), 1, "the model throttles: one wake-up a minute")
+                finally:
+                    self.stop_now(client)
+
+    def test_a_hidden_pages_quarter_second_timer_keeps_its_pace(self):
+        # The stand-in holds a hidden page's timers to 1-second aligned wake-ups unless the
+        # browser runs without background timer throttling. (stand-in switches, the pace kept)
+        for switches, keeps_pace in [({}, True), ({"browser_arguments_ignored": 1}, False)]:
+            with self.subTest(browser_arguments="ignored" if switches else "the client's"):
+                client, hwnd = self.start_shown(**switches)
+                try:
+                    features = client.entries("browser features")[-1]
+                    self.assertEqual("disable-background-timer-throttling" in features["switches"], keeps_pace)
+                    after = client.last_n()
+                    self.probe.send(hwnd, op="page_timer", every_ms=250)
+                    self.probe.ask(op="show", hwnd=hwnd, how="minimize")
+                    hidden = client.wait_entry("page visibility", lambda e: e["hidden"], after=after)
+                    window = (hidden["at_ms"] + 1000, hidden["at_ms"] + 5000)
+                    time.sleep((window[1] - hidden["at_ms"]) / 1000 + 1)
+                    ticks = [e["at_ms"] for e in client.entries("timer tick")
+                             if e["hidden"] and window[0] <= e["at_ms"] <= window[1]]
+                    if keeps_pace:
+                        self.assertGreaterEqual(len(ticks), 14, ticks)
+                    else:
+                        self.assertLessEqual(len(ticks), 5, "the model holds it to once a second: %s" % ticks)
                 finally:
                     self.stop_now(client)
 

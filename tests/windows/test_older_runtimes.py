@@ -26,19 +26,20 @@ KEPT_BY_ENGINE = "the engine would keep the answer beyond the answers file"
 CHROME_SETTINGS = {"IsGeneralAutofillEnabled", "IsPinchZoomEnabled", "IsSwipeNavigationEnabled"}
 
 # (version, what it lacks, the top document's notification request: "asked" or the refusal's
-# reason, a frame's request stops at its frame's handler, the client has DownloadStarting,
-# the browser-chrome settings it can turn off)
+# reason, a frame's request stops at its frame's handler, a browser feature key goes on to
+# the page (one key's browser handling turned off, AcceleratorKeyPressedEventArgs2), the
+# client has DownloadStarting, the browser-chrome settings it can turn off)
 LEVELS = [
     ("1.0.864.35", "ICoreWebView2_4, ICoreWebView2Frame, ICoreWebView2Settings4-6, permission Args2/Args3, "
-     "AcceleratorKeyPressedEventArgs2", UNTOLD, False, False, set()),
+     "AcceleratorKeyPressedEventArgs2", UNTOLD, False, False, False, set()),
     ("1.0.1150.38", "ICoreWebView2Frame3, permission Args2/Args3, AcceleratorKeyPressedEventArgs2",
-     UNTOLD, False, True, CHROME_SETTINGS),
+     UNTOLD, False, False, True, CHROME_SETTINGS),
     ("1.0.1587.40", "permission Args3, AcceleratorKeyPressedEventArgs2",
-     KEPT_BY_ENGINE, True, True, CHROME_SETTINGS),
+     KEPT_BY_ENGINE, True, False, True, CHROME_SETTINGS),
     ("1.0.2151.40", "AcceleratorKeyPressedEventArgs2",
-     "asked", True, True, CHROME_SETTINGS),
+     "asked", True, False, True, CHROME_SETTINGS),
     ("", "nothing (the newest runtime modelled)",
-     "asked", True, True, CHROME_SETTINGS),
+     "asked", True, True, True, CHROME_SETTINGS),
 ]
 
 
@@ -114,17 +115,23 @@ class OlderRuntimes(harness.WineTest):
                 self.assertEqual(answer["handled"], frames_told)
                 self.assertEqual(self.dialogs(pid), [])
 
-    def check_keys(self, client, hwnd):
-        # Editing keys are the page's; the browser's own feature keys never reach it.
+    def check_keys(self, client, hwnd, feature_keys_reach_page):
+        # Editing keys are the page's; the browser's own feature keys never act. Where the
+        # runtime cannot turn off one key's browser handling, a feature key is marked
+        # handled, and the page loses it.
         after = client.last_n()
         self.press(hwnd, "Ctrl+V")
         self.assertFalse(client.wait_entry("AcceleratorKeyPressed", after=after)["handled"])
         self.assertEqual(client.wait_entry("page input", after=after)["name"], "Ctrl+V")
         after = client.last_n()
         self.press(hwnd, "F12")
-        client.wait_entry("AcceleratorKeyPressed", after=after)
+        pressed = client.wait_entry("AcceleratorKeyPressed", after=after)
+        self.assertEqual(pressed["handled"], not feature_keys_reach_page)
         self.settle(client, hwnd)
-        self.assertEqual([e for e in client.log() if e["n"] > after and e["what"] == "browser feature"], [])
+        later = [e for e in client.log() if e["n"] > after]
+        self.assertEqual([e for e in later if e["what"] == "browser feature"], [])
+        self.assertEqual([e["name"] for e in later if e["what"] == "page input"],
+                         ["F12"] if feature_keys_reach_page else [])
 
     def check_downloads(self, client, hwnd, has_downloads):
         saved = []
@@ -146,7 +153,7 @@ class OlderRuntimes(harness.WineTest):
         self.assertEqual(put & CHROME_SETTINGS, settings)
 
     def test_each_level_gives_the_contract_or_the_safe_outcome(self):
-        for version, lacks, top, frames_told, has_downloads, settings in LEVELS:
+        for version, lacks, top, frames_told, keys_reach_page, has_downloads, settings in LEVELS:
             self.forget()
             switches = {"runtime": version} if version else {}
             client, hwnd = self.start_shown(**switches)
@@ -154,7 +161,7 @@ class OlderRuntimes(harness.WineTest):
                 with self.subTest(runtime=version or "newest", lacks=lacks, column="permissions"):
                     self.check_permissions(client, hwnd, top, frames_told)
                 with self.subTest(runtime=version or "newest", lacks=lacks, column="keys"):
-                    self.check_keys(client, hwnd)
+                    self.check_keys(client, hwnd, keys_reach_page)
                 with self.subTest(runtime=version or "newest", lacks=lacks, column="downloads"):
                     self.check_downloads(client, hwnd, has_downloads)
                 with self.subTest(runtime=version or "newest", lacks=lacks, column="browser chrome"):

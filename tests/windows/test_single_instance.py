@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""One client at a time: a second start hands over to a running first, unless the
-first does not answer; the guard goes with the window."""
+"""One client at a time: a second start hands over to a running first, also to one that is
+still setting up, unless the first does not answer; the guard goes with the window."""
 
 import time
 
@@ -22,6 +22,24 @@ class SingleInstance(harness.WineTest):
         s = wait_until(lambda: (lambda s: s if not s["minimized"] else None)(self.probe.state(hwnd)),
                        "the first window to come forward")
         self.assertTrue(s["foreground"])
+        self.close(first, hwnd)
+
+    def test_a_second_start_while_the_first_is_still_setting_up_hands_over(self):
+        # The first's engine takes eight seconds to start: it has taken the name, and has no
+        # window shown yet, when the second start comes.
+        first = self.start(slow_start=8000)
+        first.wait_entry("CreateCoreWebView2EnvironmentWithOptions")
+        second = self.start()
+        status, lines = second.wait_exit()
+        self.assertEqual((status, lines), (0, []))
+        self.assertEqual([e["what"] for e in second.log() if e["what"].startswith("CreateCoreWebView2")], [],
+                         "the second start never made a web view")
+        self.assertEqual(first.entries("CreateCoreWebView2EnvironmentWithOptions completed"), [],
+                         "the second start ended while the first was still setting up")
+        hwnd = wait_until(lambda: next(iter(self.probe.client_windows(first.pid())), None), "the first's window",
+                          timeout=30)
+        first.wait_entry("document")
+        self.assertEqual(self.probe.client_windows(), [hwnd], "still one window")
         self.close(first, hwnd)
 
     def test_a_second_start_runs_normally_when_the_first_window_does_not_answer(self):

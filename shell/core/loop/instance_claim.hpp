@@ -22,8 +22,10 @@ enum class name_claim {
 
 // Takes the name `name`; when another process holds it, asks that one to come forward.
 // An empty name switches the rule off and calls neither function. Only a holder that
-// answered ends this start: a refused name, or a holder that is starting, ending or hung,
-// means run, so that a start is never swallowed unseen.
+// answered ends this start: a refused name, or a holder that is ending or hung, means run,
+// so that a start is never swallowed unseen. A holder answers from the moment its loop
+// runs, still setting up or not: both backends take the name before anything else, and
+// their holders answer through the loop, so a start during the first's set-up hands over.
 instance_outcome claim_instance(std::string_view name, const std::function<name_claim()>& take_name,
                                 const std::function<bool()>& ask_holder);
 

@@ -17,8 +17,8 @@ download_notice saved_notice(std::string_view name, std::string_view folder) {
     return {"Saved " + std::string(name) + " in " + std::string(folder), true};
 }
 
-download_notice unfinished_notice(std::string_view name) {
-    return {"The download of " + std::string(name) + " did not finish", false};
+download_notice unfinished_notice(std::string_view name, download_stop why) {
+    return {"The download of " + std::string(name) + " did not finish: " + std::string(download_stop_text(why)), false};
 }
 
 download_notice unsaved_notice(std::string_view name, download_refusal why) {

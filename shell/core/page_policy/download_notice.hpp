@@ -1,9 +1,10 @@
 #pragma once
-// What the player is told about a download, the same on both engines: a bar at the foot of the window for ten seconds, "Saved map (2).png in
-// Downloads" with an "Open folder" button; "The download of map.png did not finish"; or,
-// when the file cannot be saved at all, why: "map.png cannot be saved: the Downloads
-// folder is not available". The backends show the bar; the words are these (the support
-// log's lines are log_line's, profile/support_log_events).
+// What the player is told about a download, the same on both engines: a bar at the foot
+// of the window for ten seconds, "Saved map (2).png in Downloads" with an "Open folder"
+// button; "The download of map.png did not finish: the network failed"; or, when the file
+// cannot be saved at all, why: "map.png cannot be saved: the Downloads folder is not
+// available". The backends show the bar; the words are these (the support log's lines
+// are log_line's, profile/support_log_events).
 
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ struct download_notice {
 
 // `folder` is the folder's own name as the player knows it ("Downloads", "Téléchargements").
 download_notice saved_notice(std::string_view name, std::string_view folder);
-download_notice unfinished_notice(std::string_view name);
+download_notice unfinished_notice(std::string_view name, download_stop why);
 // Why it cannot be saved: the folder (an offline share, a policy), no free name (up to
 // "stem (9999).ext"), or another site's frame started it.
 download_notice unsaved_notice(std::string_view name, download_refusal why);

@@ -22,6 +22,9 @@ std::string_view unreachable_reason_text(unreachable_reason reason) {
             return "A secure connection to the game could not be set up: the server's certificate was not accepted.";
         case unreachable_reason::offline:
             return "This computer seems to be offline. Check the network connection.";
+        case unreachable_reason::server_unreachable:
+            return "The game's server could not be reached. Check the network connection; the server may also be down "
+                   "for a moment.";
         case unreachable_reason::other:
             break;
     }
@@ -34,6 +37,7 @@ std::string_view unreachable_reason_name(unreachable_reason reason) {
         case unreachable_reason::connection_refused: return "connection refused";
         case unreachable_reason::tls_problem: return "certificate not accepted";
         case unreachable_reason::offline: return "offline";
+        case unreachable_reason::server_unreachable: return "server unreachable";
         case unreachable_reason::other: break;
     }
     return "connection failed";

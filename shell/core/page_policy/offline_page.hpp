@@ -11,8 +11,11 @@
 
 namespace shell {
 
-// Why the site could not be reached, in the categories the player is told about.
-enum class unreachable_reason { name_not_resolved, connection_refused, tls_problem, offline, other };
+// Why the site could not be reached, in the categories the player is told about. Each
+// engine maps its errors to these: a computer with no network is `offline`; a server that
+// no route reaches (the engine says "host unreachable" or "server unreachable") is
+// `server_unreachable`, as the network itself may be fine.
+enum class unreachable_reason { name_not_resolved, connection_refused, tls_problem, offline, server_unreachable, other };
 
 // The sentence the page shows for a reason.
 std::string_view unreachable_reason_text(unreachable_reason reason);

@@ -27,6 +27,10 @@ public:
     // and no load is under way (the player's Retry ends in the site or in the next failure,
     // which plans its own attempt; starting another would cancel it).
     bool attempt_due(bool loading) const { return offline_shown_ && !loading; }
+    // Whether the player's reload (F5, Ctrl+R) tries the site at once, as Retry does: while
+    // the offline page shows, it has nothing of its own to reload, and the schedule goes on
+    // should the site still not answer. Otherwise the reload is the page's.
+    bool player_reload_tries_the_site() const { return offline_shown_; }
 
     unsigned failures() const { return failures_; }
 

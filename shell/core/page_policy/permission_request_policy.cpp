@@ -100,4 +100,8 @@ permission_decision decide_permission(const permission_request& request, const u
     return {permission_outcome::ask, "the player has not answered yet"};
 }
 
+bool page_reads_kept_refusal(const permission_answers& answers) {
+    return answers.find(permission_kind_name(permission_kind::notifications)) == permission_answer::denied;
+}
+
 } // namespace shell

@@ -84,4 +84,12 @@ permission_decision decide_permission(const permission_request& request, const u
 // document's. An engine that names the frame (WebView2) needs none.
 extern const std::string_view frame_permission_guard_script;
 
+// What the game's page reads of its notification permission (Notification.permission,
+// permissions.query()) before it asks: the player's kept answer, "default" without one.
+// An engine that reads a kept refusal as unanswered until the page asks (WebKit) runs
+// `kept_refusal_script` (shell/pages/kept_refusal.js) at the start of the game site's top
+// document while this says a refusal is kept.
+bool page_reads_kept_refusal(const permission_answers& answers);
+extern const std::string_view kept_refusal_script;
+
 } // namespace shell

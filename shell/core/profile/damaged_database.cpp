@@ -76,4 +76,17 @@ result<void> remove_stale_journals(const fs::path& file) {
     return {};
 }
 
+result<std::optional<std::string>> prepare_cookie_database(const fs::path& file) {
+    std::optional<std::string> notice;
+    // The engine's cookie store fails on every write to a file that is no database, so the
+    // backup cookies would not outlive the run; local storage still holds the keys, and the
+    // page writes their backups again into a fresh file.
+    if (auto moved = set_aside_if_damaged(file); !moved)
+        notice = moved.error_value().message + "; the cookies of this run will not be kept.";
+    else if (*moved)
+        notice = "The cookie database " + shown(file) + " could not be read; moved it aside and started a new one.";
+    if (auto journals = remove_stale_journals(file); !journals) return std::move(journals).error_value();
+    return notice;
+}
+
 } // namespace shell

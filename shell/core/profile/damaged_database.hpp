@@ -4,6 +4,8 @@
 // store would otherwise keep failing on it and never write cookies again.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "shell/result.hpp"
 
@@ -24,5 +26,12 @@ result<bool> set_aside_if_damaged(const std::filesystem::path& file);
 // moved aside only in part, or by a player who deleted the database alone): SQLite would
 // replay them into the database it starts afresh. An error names one that stays.
 result<void> remove_stale_journals(const std::filesystem::path& file);
+
+// The engine's cookie database as both backends ready it before the engine opens it: set
+// aside when damaged, and its stale journals removed. Answers the line the player is told
+// on the standard error stream, or nothing when all was well. A database that cannot be set
+// aside is told and the start goes on (this run's cookies are then not kept); a stale
+// journal that stays is an error, which stops the start.
+result<std::optional<std::string>> prepare_cookie_database(const std::filesystem::path& file);
 
 } // namespace shell

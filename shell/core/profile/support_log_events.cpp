@@ -20,6 +20,18 @@ std::string_view support_event_name(support_event event) {
     return "event";
 }
 
+std::string_view download_stop_text(download_stop why) {
+    switch (why) {
+        case download_stop::file: return "the file could not be written";
+        case download_stop::network: return "the network failed";
+        case download_stop::server: return "the server did not give the file";
+        case download_stop::cancelled: return "it was cancelled";
+        case download_stop::shutdown: return "the client closed";
+        case download_stop::unknown: break;
+    }
+    return "it stopped";
+}
+
 namespace log_line {
 
 namespace {
@@ -114,8 +126,10 @@ support_entry download_saved(std::string_view address, std::string_view name, st
     return {support_event::download, text_of({"saved ", address_for_log(address), " as ", name, " in ", folder})};
 }
 
-support_entry download_failed(std::string_view address, std::string_view reason) {
-    return {support_event::download, text_of({"failed ", address_for_log(address), ": ", reason})};
+support_entry download_failed(std::string_view address, download_stop why, std::string_view engine_detail) {
+    auto text = text_of({"failed ", address_for_log(address), ": ", download_stop_text(why)});
+    if (!engine_detail.empty()) text += text_of({" (", engine_detail, ")"});
+    return {support_event::download, std::move(text)};
 }
 
 support_entry download_refused(std::string_view address, download_refusal why, std::string_view folder) {

@@ -54,6 +54,21 @@ enum class download_refusal {
     folder_unusable,      // the Downloads folder cannot be made or found
 };
 
+// Why a download that had started did not finish, in the words both engines' reasons
+// come down to (each backend translates its own: WebView2's interrupt reasons, WebKit's
+// download errors).
+enum class download_stop {
+    file,       // the file could not be written (no space, no access, a policy, a scan)
+    network,    // the connection failed or was cut off
+    server,     // the server refused or did not have the file
+    cancelled,  // cancelled, by the engine or the player
+    shutdown,   // the client closed while it was coming
+    unknown,    // the engine gave no reason it is known to mean
+};
+
+// "the network failed", "the file could not be written"... as the bar and the log say it.
+std::string_view download_stop_text(download_stop why);
+
 namespace log_line {
 
 // "client 0.7.6, engine WebKitGTK 2.44.1, GTK 4.12.5": `engine` names the engine and its version.
@@ -87,8 +102,9 @@ support_entry load_error(std::string_view address, unreachable_reason reason, st
 
 // "saved https://…/map.png as map (2).png in /home/ann/Downloads"
 support_entry download_saved(std::string_view address, std::string_view name, std::string_view folder);
-// "failed https://…/map.png: <the engine's reason>"
-support_entry download_failed(std::string_view address, std::string_view reason);
+// "failed https://…/map.png: the network failed (<the engine's own words or number>)";
+// `engine_detail` may be empty.
+support_entry download_failed(std::string_view address, download_stop why, std::string_view engine_detail = {});
 // "refused https://…/prize.exe: made by a frame of another site"; `folder` is named for
 // the refusals about the folder.
 support_entry download_refused(std::string_view address, download_refusal why, std::string_view folder = {});

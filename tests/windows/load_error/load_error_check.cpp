@@ -18,6 +18,7 @@ const char* name_of(std::optional<unreachable_reason> reason) {
         case unreachable_reason::connection_refused: return "connection_refused";
         case unreachable_reason::tls_problem: return "tls_problem";
         case unreachable_reason::offline: return "offline";
+        case unreachable_reason::server_unreachable: return "server_unreachable";
         case unreachable_reason::other: return "other";
     }
     return "?";
@@ -43,7 +44,8 @@ const status_case cases[] = {
     {"certificate invalid", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, unreachable_reason::tls_problem,
      false},
     {"disconnected", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, unreachable_reason::offline, false},
-    {"server unreachable", COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, unreachable_reason::other, false},
+    {"server unreachable", COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, unreachable_reason::server_unreachable,
+     false},
     {"timeout", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, unreachable_reason::other, false},
     {"invalid server response", COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE,
      unreachable_reason::other, false},

@@ -10,6 +10,9 @@
 //                                                     pressed on the keyboard, for the foreground window
 //   {"op": "side_button", "hwnd": N, "button": 1 | 2} the mouse's back (1) or forward (2) button,
 //                                                     clicked over the middle of the window
+//   {"op": "wheel", "hwnd": N, "steps": 1 | -1, "ctrl": true}
+//                                                     one notch of the mouse wheel up (1) or down (-1)
+//                                                     over the middle of the window, Ctrl held if asked
 //   {"op": "send", "hwnd": N, "command": {...}}       a scripted command for the stand-in web view
 //   {"op": "texts", "hwnd": N}                        the texts and places of a window's controls (a dialog's)
 //   {"op": "click", "hwnd": N, "text": "Allow"}       clicks the button of that text in the window
@@ -201,6 +204,23 @@ bool side_button(HWND hwnd, int button) {
     return SendInput(2, inputs, sizeof(INPUT)) == 2;
 }
 
+// Turns the mouse wheel by notches over the middle of the window, as the mouse would; the
+// wheel's message goes to the window with the focus, with Ctrl's state in it.
+bool wheel(HWND hwnd, int steps, bool ctrl) {
+    RECT area{};
+    if (!GetWindowRect(hwnd, &area) || (steps != 1 && steps != -1)) return false;
+    SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    std::vector<INPUT> inputs;
+    if (ctrl) inputs.push_back(key(VK_CONTROL, false));
+    INPUT turn{};
+    turn.type = INPUT_MOUSE;
+    turn.mi.mouseData = static_cast<DWORD>(steps * WHEEL_DELTA);
+    turn.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    inputs.push_back(turn);
+    if (ctrl) inputs.push_back(key(VK_CONTROL, true));
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
 json handle(const json& request) {
     const std::string op = request.value("op", "");
     if (op == "windows") {
@@ -225,6 +245,7 @@ json handle(const json& request) {
         return {{"ok", done != FALSE}};
     }
     if (op == "side_button") return {{"ok", side_button(hwnd, request.value("button", 0))}};
+    if (op == "wheel") return {{"ok", wheel(hwnd, request.value("steps", 0), request.value("ctrl", false))}};
     if (op == "foreground") return {{"ok", SetForegroundWindow(hwnd) != FALSE}};
     if (op == "close") return {{"ok", PostMessageW(hwnd, WM_CLOSE, 0, 0) != FALSE}};
     if (op == "texts") {

@@ -21,4 +21,7 @@ void take_browser_arguments(const std::string& from_options);
 // default, since Chromium 88).
 bool browser_feature_enabled(const std::string& name);
 
+// Whether the browser was started with the switch `--<name>` (with or without a value).
+bool browser_switch_given(const std::string& name);
+
 } // namespace stand_in

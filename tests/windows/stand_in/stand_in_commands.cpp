@@ -158,18 +158,21 @@ const command_kind command_kinds[] = {
          target.view().request_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
                                           c.value("user", true));
      }},
-    {"read_permission", [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame"); },
+    {"read_permission",
+     [](const json& c) { return is_text(c, "kind") && optional_text(c, "frame") && optional_flag(c, "query"); },
      [](controller& target, const json& c) {
-         target.view().read_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"));
+         target.view().read_permission(c["kind"].get<std::string>(), text_or_empty(c, "frame"),
+                                       c.value("query", false));
      }},
     {"download",
      [](const json& c) {
          return is_text(c, "uri") && is_text(c, "name") && optional_text(c, "content") && optional_text(c, "frame") &&
-                optional_flag(c, "hold");
+                optional_flag(c, "hold") && optional_flag(c, "network_fails");
      },
      [](controller& target, const json& c) {
          target.view().start_download(c["uri"].get<std::string>(), c["name"].get<std::string>(),
-                                      text_or_empty(c, "content"), text_or_empty(c, "frame"), c.value("hold", false));
+                                      text_or_empty(c, "content"), text_or_empty(c, "frame"), c.value("hold", false),
+                                      c.value("network_fails", false));
      }},
     {"finish_downloads", [](const json&) { return true; },
      [](controller& target, const json&) { target.view().finish_held_downloads(); }},

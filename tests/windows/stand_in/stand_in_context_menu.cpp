@@ -88,6 +88,11 @@ held<menu_items> default_menu(const std::string& target) {
     } else if (target == "image") {
         items = {item("openImageInNewWindow"), item("saveImageAs"), item("copyImage"), item("copyImageLocation"),
                  item("separator"), item("inspectElement")};
+    } else if (target == "video") {
+        // Chromium's media menu, its labels in lower camel case.
+        items = {item("loop"), item("showControls"), item("pictureInPicture"), item("separator"),
+                 item("openVideoInNewTab"), item("saveVideoAs"), item("copyVideoAddress"), item("copyVideoFrame"),
+                 item("separator"), item("inspectElement")};
     } else if (target == "selection") {
         items = {item("copy"), item("separator"), item("webCapture"), item("print"), item("separator"),
                  item("inspectElement")};

@@ -45,6 +45,9 @@ LRESULT CALLBACK view_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         return TRUE;
     case WM_XBUTTONUP:
         return TRUE;
+    case WM_MOUSEWHEEL:
+        if (owner) owner->wheel(GET_WHEEL_DELTA_WPARAM(wparam) > 0 ? 1 : -1, (GET_KEYSTATE_WPARAM(wparam) & MK_CONTROL) != 0);
+        return 0;
     case WM_SYSCHAR:
         if (wparam == VK_RETURN) return 0;  // the page took it; no beep
         break;
@@ -313,6 +316,13 @@ void controller::side_button(int button) {
     // back or forward, with no setting to stop it (only NavigationStarting can).
     webview_->page_input("mouse button", std::to_string(button == 1 ? 3 : 4));
     webview_->history_step(button == 1 ? -1 : 1);
+}
+
+void controller::wheel(int delta, bool ctrl) {
+    if (!usable()) return;
+    // The page sees the wheel first (a "wheel" event); with Ctrl held the browser then zooms.
+    webview_->page_input("wheel", std::string(ctrl ? "Ctrl+" : "") + (delta > 0 ? "WheelUp" : "WheelDown"));
+    if (ctrl) ctrl_wheel(delta);
 }
 
 void controller::ctrl_wheel(int delta) {

@@ -24,6 +24,8 @@ public:
     // Input while the web view has the focus: a key going down, a side button of the mouse.
     void key_down(UINT key, LPARAM lparam, bool system);
     void side_button(int button);
+    // One notch of the mouse wheel over the view, up (+1) or down (-1), Ctrl held or not.
+    void wheel(int delta, bool ctrl);
     // One step of the mouse wheel with Ctrl held: up (+1) or down (-1).
     void ctrl_wheel(int delta);
 

@@ -172,7 +172,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
     if (!in_single_threaded_apartment()) return RPC_E_CHANGED_MODE;
     if (!fail && !held_folder) take_browser_arguments(arguments);
     held<environment_handler> done(handler);
-    post([done, fail, held_folder] {
+    auto complete = [done, fail, held_folder] {
         auto created = fail || held_folder ? held<environment>() : held<environment>::adopt(new environment);
         const HRESULT code = fail          ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
                              : held_folder ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
@@ -180,7 +180,11 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
         log("CreateCoreWebView2EnvironmentWithOptions completed", {{"code", static_cast<unsigned long>(code)}});
         done->lpVtbl->Invoke(done.get(), code,
                              created ? reinterpret_cast<ICoreWebView2Environment*>(created.get()) : nullptr);
-    });
+    };
+    if (switches.slow_start_ms)
+        post_after(switches.slow_start_ms, complete);
+    else
+        post(complete);
     return S_OK;
 }
 

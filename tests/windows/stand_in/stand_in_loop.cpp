@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 
 #include "stand_in_log.hpp"
@@ -14,13 +15,6 @@ constexpr UINT run_task = WM_APP + 7;
 LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == run_task) {
         std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
-        (*task)();
-        return 0;
-    }
-    if (message == WM_TIMER) {
-        // A delayed task: its timer's id is the task.
-        KillTimer(hwnd, wparam);
-        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(wparam));
         (*task)();
         return 0;
     }
@@ -40,6 +34,21 @@ HWND task_window() {
     }();
     return window;
 }
+
+// Thread timers carry no data; each finds its task by id.
+std::map<UINT_PTR, std::function<void()>>& waiting() {
+    static std::map<UINT_PTR, std::function<void()>> tasks;
+    return tasks;
+}
+
+void CALLBACK run_waiting(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const auto found = waiting().find(id);
+    if (found == waiting().end()) return;
+    auto task = std::move(found->second);
+    waiting().erase(found);
+    task();
+}
 } // namespace
 
 void post(std::function<void()> task) {
@@ -48,8 +57,7 @@ void post(std::function<void()> task) {
 }
 
 void post_after(unsigned ms, std::function<void()> task) {
-    auto* heap = new std::function<void()>(std::move(task));
-    if (!SetTimer(task_window(), reinterpret_cast<UINT_PTR>(heap), ms, nullptr)) delete heap;
+    if (const UINT_PTR id = SetTimer(nullptr, 0, ms, run_waiting)) waiting()[id] = std::move(task);
 }
 
 namespace {

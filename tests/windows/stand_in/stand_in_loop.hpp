@@ -19,4 +19,8 @@ void post_after(unsigned ms, std::function<void()> task);
 void note_ui_thread();
 bool refused_off_the_ui_thread(const char* call);
 
+// Queues `task` for the calling thread's message loop once `ms` milliseconds have passed;
+// the loop goes on dispatching meanwhile.
+void post_after(unsigned ms, std::function<void()> task);
+
 } // namespace stand_in

@@ -45,7 +45,10 @@ void page_timer::schedule(ULONGLONG due) {
     ULONGLONG wake = due;
     bool intensive = false;
     if (hidden_ms >= 0) {
-        wake = aligned(due, 1000);
+        // The 1-second alignment is Chromium's background timer throttling, which the
+        // browser switch --disable-background-timer-throttling turns off. Whether the switch
+        // also ends intensive throttling is not documented; here it does not (the harder case).
+        if (!browser_switch_given("disable-background-timer-throttling")) wake = aligned(due, 1000);
         // Counted at the time the task would run: hidden by then for the threshold or more.
         const long long hidden_then = hidden_ms + static_cast<long long>(due > now ? due - now : 0);
         intensive = browser_feature_enabled("IntensiveWakeUpThrottling") && hidden_then >= intensive_after_ms() &&

@@ -9,7 +9,10 @@
 // minutes, a timer task whose nesting level is 5 or more runs on a 1-minute aligned
 // wake-up, unless a minute has passed since such a task last ran. The feature is on unless
 // the browser was started without it. The pages that played sound in the last 30 s are
-// exempt in Chromium; this page never plays any (the harder case).
+// exempt in Chromium; this page never plays any (the harder case). The 1-second alignment
+// is Chromium's background timer throttling (peter.sh's list of Chromium switches:
+// --disable-background-timer-throttling "Disable task throttling of timer tasks from
+// background pages").
 // QUILLABRONT_STANDIN_HIDDEN_THROTTLING_AFTER_MS shortens the 5 minutes for tests.
 
 #include <windows.h>

@@ -32,6 +32,8 @@ switches read_switches() {
     if (!exit_ms.empty()) s.browser_exit_ms = static_cast<unsigned>(std::strtoul(exit_ms.c_str(), nullptr, 10));
     const std::string server = variable("QUILLABRONT_STANDIN_SLOW_SERVER");
     if (!server.empty()) s.slow_server_ms = static_cast<unsigned>(std::strtoul(server.c_str(), nullptr, 10));
+    const std::string slow_start = variable("QUILLABRONT_STANDIN_SLOW_START");
+    if (!slow_start.empty()) s.slow_start_ms = static_cast<unsigned>(std::strtoul(slow_start.c_str(), nullptr, 10));
     return s;
 }
 } // namespace

@@ -7,6 +7,8 @@
 //   QUILLABRONT_STANDIN_BROWSER_EXIT_MS  milliseconds a failed browser process takes to
 //                                  let go of the data folder (default 1500)
 //   QUILLABRONT_STANDIN_SLOW_SERVER  milliseconds a web server takes to answer a navigation
+//   QUILLABRONT_STANDIN_SLOW_START milliseconds before a new environment is ready: a browser
+//                                  process that starts cold (the reference gives no bound)
 //   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
 //   QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2  1: a runtime older than
 //                                  ICoreWebView2AcceleratorKeyPressedEventArgs2
@@ -26,6 +28,7 @@ struct switches {
     bool browser_exit_event = true;  // false: the folder is let go with no BrowserProcessExited
     bool browser_exit_first = false;  // BrowserProcessExited comes before ProcessFailed
     unsigned slow_server_ms = 0;
+    unsigned slow_start_ms = 0;
     bool no_frame7 = false;
     bool no_accelerator_args2 = false;
 };

@@ -162,7 +162,8 @@ HRESULT webview::reload(self_type* self) {
     log("Reload", {{"uri", w->source_}});
     if (w->closed_) return invalid_state;
     // An API navigation, so user-initiated (as for Navigate), of the reload kind
-    // (ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind).
+    // (ICoreWebView2NavigationStartingEventArgs3::get_NavigationKind). ICoreWebView2::Reload
+    // is "respecting any entries in the HTTP cache": not past the cache.
     if (!w->source_.empty())
         w->start_navigation(w->source_, {.user_initiated = true, .kind = COREWEBVIEW2_NAVIGATION_KIND_RELOAD});
     return S_OK;

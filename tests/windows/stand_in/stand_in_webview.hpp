@@ -99,13 +99,15 @@ public:
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
     // What the top document or the frame reads for `kind` (Notification.permission,
     // permissions.query()): the profile's state for its origin.
-    void read_permission(const std::string& kind, const std::string& frame_name);
+    // What the page reads: Notification.permission, or with `query` what
+    // permissions.query() resolves to.
+    void read_permission(const std::string& kind, const std::string& frame_name, bool query);
     // The top document or the frame `frame_name` downloads `uri`, which the server names
     // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
     // download stays in progress, its file not yet written, until finish_held_downloads:
-    // so that several are in flight at once.
+    // so that several are in flight at once. One whose network fails ends interrupted.
     void start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
-                        const std::string& frame_name, bool hold = false);
+                        const std::string& frame_name, bool hold = false, bool network_fails = false);
     void finish_held_downloads();
     // The player right-clicks `target` ("page", "editable", "link", "image", "selection").
     void context_menu(const std::string& target);

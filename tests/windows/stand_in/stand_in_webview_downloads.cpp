@@ -54,7 +54,7 @@ bool write_file(const std::wstring& path, const std::string& content, bool& exis
 } // namespace
 
 void webview::start_download(const std::string& uri, const std::string& suggested_name, const std::string& content,
-                             const std::string& frame_name, bool hold) {
+                             const std::string& frame_name, bool hold, bool network_fails) {
     if (!frame_name.empty() && !find_frame(frame_name)) {
         log("no such frame", {{"frame", frame_name}});
         return;
@@ -85,7 +85,7 @@ void webview::start_download(const std::string& uri, const std::string& suggeste
     auto args = held<download_starting_args>::adopt(new download_starting_args(operation, path));
     raise(webview_event::download_starting, args->get());
     held<ICoreWebView2_29> keep(get());
-    args->when_complete([this, keep, args, operation, content, uri, hold] {
+    args->when_complete([this, keep, args, operation, content, uri, hold, network_fails] {
         // ICoreWebView2_4::add_DownloadStarting: cancelled, "the download is not saved, no
         // dialog is shown, and the state is changed to COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED
         // with interrupt reason COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED";
@@ -98,6 +98,17 @@ void webview::start_download(const std::string& uri, const std::string& suggeste
         }
         const std::wstring target = args->result_path();
         operation->set_result_path(target);
+        if (network_fails) {
+            // The connection fails part-way: COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED,
+            // "Generic network error" (Microsoft Learn, WebView2 Win32 reference, webview2.idl's
+            // COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON). The reference does not say where the
+            // bytes received so far go; the engine keeps an unfinished download out of the
+            // result path, so nothing is written there.
+            log("download interrupted", {{"uri", uri}, {"path", narrow(target.c_str())}});
+            operation->finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                              COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+            return;
+        }
         if (hold) {
             log("download held", {{"uri", uri}, {"path", narrow(target.c_str())}});
             held_downloads_.push_back([this, keep, args, operation, content, uri, target] {
@@ -122,7 +133,8 @@ void webview::write_download(const std::string& uri, const std::wstring& target,
     const bool written = write_file(target, content, existed);
     log("download saved", {{"uri", uri}, {"path", narrow(target.c_str())}, {"written", written},
                            {"overwrote", existed}, {"download_dialog", !handled}, {"closed", closed_}});
-    // COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED (webview2.idl): a generic file error.
+    // COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED, "Generic file error" (Microsoft
+    // Learn, WebView2 Win32 reference, webview2.idl's COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON).
     operation->finish(written ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
                       written ? COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE
                               : COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED);

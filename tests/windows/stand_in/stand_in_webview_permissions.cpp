@@ -25,15 +25,20 @@ const char* state_name(COREWEBVIEW2_PERMISSION_STATE state) {
 }
 } // namespace
 
-void webview::read_permission(const std::string& kind_name, const std::string& frame_name) {
+void webview::read_permission(const std::string& kind_name, const std::string& frame_name, bool query) {
     frame* reading = frame_name.empty() ? nullptr : find_frame(frame_name);
     if (!frame_name.empty() && !reading) {
         log("no such frame", {{"frame", frame_name}});
         return;
     }
     const std::string origin = origin_of(reading ? reading->source() : source_);
+    std::string state = permission_read_by_page(origin, permission_kind_named(kind_name));
+    // The Permissions API's PermissionState names the unanswered state "prompt" where
+    // Notification.permission says "default" (W3C Permissions, "PermissionState"; WHATWG
+    // Notifications API, "NotificationPermission").
+    if (query && state == "default") state = "prompt";
     log("permission read", {{"kind", kind_name}, {"origin", origin}, {"frame", frame_name},
-                            {"state", permission_read_by_page(origin, permission_kind_named(kind_name))}});
+                            {"query", query}, {"state", state}});
 }
 
 void webview::request_permission(const std::string& kind_name, const std::string& frame_name, bool user_initiated) {
