@@ -111,6 +111,8 @@ class HungPage(harness.WineTest):
                 rebuilt = [e for e in client.log() if after < e["n"] <= document["n"]]
                 self.assertIn("CreateCoreWebView2Controller", [e["what"] for e in rebuilt],
                               "a new web view: the hung one would never take the reload")
+                self.assertEqual(client.entries("input-synchronous call"), [],
+                                 "the new web view is made after the key's handler, not inside it")
         self.close(client, hwnd)
 
 

@@ -279,7 +279,10 @@ void controller::key_down(UINT key, LPARAM lparam, bool system) {
         auto args = held<accelerator_key_args>::adopt(new accelerator_key_args(
             system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key,
             static_cast<INT>(lparam), webview_->setting_on(setting::browser_accelerator_keys)));
-        accelerator_handlers_.raise(get(), args->get());
+        {
+            const input_synchronous_call during_the_handler;
+            accelerator_handlers_.raise(get(), args->get());
+        }
         log("AcceleratorKeyPressed", {{"key", name}, {"handled", args->handled()},
                                       {"browser_key_enabled", args->browser_key_enabled()}});
         if (args->handled() || !usable()) return;

@@ -94,6 +94,8 @@ private:
         log("CreateCoreWebView2Controller", {{"parent", reinterpret_cast<std::uintptr_t>(parent)}, {"fail", fail}});
         if (!handler) return E_POINTER;
         if (refused_off_the_ui_thread("CreateCoreWebView2Controller")) return RPC_E_WRONG_THREAD;
+        if (refused_in_an_input_synchronous_call("CreateCoreWebView2Controller"))
+            return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
         held<controller_handler> done(handler);
         post([done, parent, fail] {
             held<controller> created;
@@ -145,6 +147,8 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
                                                                           environment_handler* handler) {
     if (in_single_threaded_apartment()) note_ui_thread();
     if (refused_off_the_ui_thread("CreateCoreWebView2EnvironmentWithOptions")) return RPC_E_WRONG_THREAD;
+    if (refused_in_an_input_synchronous_call("CreateCoreWebView2EnvironmentWithOptions"))
+        return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
     auto& switches = current_switches();
     const bool fail = switches.fail_environment || switches.environment_failures_to_come > 0;
     if (switches.environment_failures_to_come > 0) --switches.environment_failures_to_come;

@@ -74,4 +74,17 @@ bool refused_off_the_ui_thread(const char* call) {
     return true;
 }
 
+namespace {
+unsigned input_synchronous_depth = 0;
+} // namespace
+
+input_synchronous_call::input_synchronous_call() { ++input_synchronous_depth; }
+input_synchronous_call::~input_synchronous_call() { --input_synchronous_depth; }
+
+bool refused_in_an_input_synchronous_call(const char* call) {
+    if (input_synchronous_depth == 0) return false;
+    log("input-synchronous call", {{"call", call}});
+    return true;
+}
+
 } // namespace stand_in
