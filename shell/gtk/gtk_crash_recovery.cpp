@@ -101,11 +101,9 @@ public:
         // loading is not judged, and its reload is a reload.
         if (!probe_sent_ && policy_.judges_the_page()) send_probe(now);
         const auto action = policy_.player_reload(now);
-        log_event(log_line::reload(action == recovery_action::end_and_reload ? reload_cause::player_page_not_answering
-                                   : kind == reload_kind::without_cache        ? reload_cause::player_without_cache
-                                                                                : reload_cause::player,
-                                   last_uri_));
         const bool from_gave_up = showing_gave_up_;
+        log_event(log_line::reload(
+            log_line::player_reload_cause(kind, from_gave_up, action == recovery_action::end_and_reload), last_uri_));
         showing_gave_up_ = false;  // the load that follows is this reload, not a second one
         if (action == recovery_action::end_and_reload) {
             end_and_reload();

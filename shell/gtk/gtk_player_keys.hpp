@@ -1,8 +1,8 @@
 #pragma once
 // The player's keys on WebKitGTK, as the key table (page_policy/player_keys.hpp) has
-// them: reload, with or without the cache, and zoom; Ctrl with the wheel zooms too. The
-// zoom lasts for the session and starts at 100 % on every start. Browser keys that would
-// leave the game behind (history, print, find, caret browsing, save, view source, developer tools)
+// them: reload, with or without the cache, zoom, and Escape leaving the page's fullscreen
+// (gtk_page_fullscreen); Ctrl with the wheel zooms too. The zoom lasts for the session
+// and starts at 100 % on every start. Browser keys that would leave the game behind (history, print, find, caret browsing, save, view source, developer tools)
 // do nothing but reach the page, which may bind them (F7, which the engine would answer
 // with a caret-browsing dialog, reaches it as an event the client makes).
 

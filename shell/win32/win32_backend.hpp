@@ -36,10 +36,8 @@ struct window_entry {
     std::optional<logical_size> min_inner_size;
     bool resizable = true;
     bool shown = false;  // set-up finished; until then closing it does not end the loop
-    window_spec request;  // what the window was made from; a new web view after a crash is built from it too
     com_ptr<ICoreWebView2Controller> controller;
     com_ptr<ICoreWebView2> webview;
-    ICoreWebView2Environment* environment = nullptr;  // the one the web view came from; identity only
 };
 
 class win32_backend final : public shell::backend {
@@ -77,10 +75,9 @@ private:
     result<window_entry*> create_native_window(const window_spec& request);
     void show_window(window_entry& entry, bool maximized);
     result<void> ensure_environment(const std::string& identifier);
-    result<void> attach_webview(const std::string& label, const std::string& address);
-    result<void> add_document_scripts(ICoreWebView2* webview, const std::vector<std::wstring>& scripts);
-    // A new web view in the window after its engine process died or hung (win32_crash_recovery.hpp).
-    result<void> replace_webview(const std::string& label, const std::string& address, bool environment_died);
+    // A web view in the window `request` made, showing `address`, with its features: the
+    // window's first, and each one built after its engine's process failed.
+    result<void> attach_webview(const window_spec& request, const std::string& address);
 
     // Dispatches messages until `done` says so. Asynchronous WebView2 set-up completes
     // through messages, and window creation must answer synchronously. Fails when the

@@ -52,6 +52,34 @@ std::wstring script_text(const document_start_script& script) {
     if (script.frames == script_frames::all_frames) return widen(script.source);
     return widen(top_frame_only_script(script.source));
 }
+
+// Hands each script to the web view (AddScriptToExecuteOnDocumentCreated); the wait
+// counts those whose completion has not come.
+result<std::shared_ptr<scripts_wait>> add_document_scripts(ICoreWebView2* webview,
+                                                           const std::vector<std::wstring>& scripts) {
+    auto wait = std::make_shared<scripts_wait>();
+    for (const auto& text : scripts) {
+        auto handler = make_callback<script_added_callback>([wait](HRESULT code, LPCWSTR) {
+            if (FAILED(code) && SUCCEEDED(wait->first_failure)) wait->first_failure = code;
+            --wait->pending;
+            return S_OK;
+        });
+        ++wait->pending;
+        if (const HRESULT added = webview->AddScriptToExecuteOnDocumentCreated(text.c_str(), handler.get());
+            FAILED(added)) {
+            --wait->pending;
+            return hresult_error("adding a document script", added);
+        }
+    }
+    return wait;
+}
+
+// The window's web view goes: closed, and let go by the window's entry.
+void drop_webview(window_entry& entry) {
+    if (entry.controller) entry.controller->Close();
+    entry.controller.reset();
+    entry.webview.reset();
+}
 } // namespace
 
 result<void> win32_backend::ensure_environment(const std::string& identifier) {
@@ -94,10 +122,9 @@ result<void> win32_backend::create_window_impl(const window_spec& request) {
 
     auto created = create_native_window(request);
     if (!created) return std::move(created).error_value();
-    (*created)->request = request;
     // The window stays hidden until its web view is ready, so it cannot be closed
     // while the set-up below waits for WebView2.
-    if (auto attached = attach_webview(description.label, description.start_url.href()); !attached) {
+    if (auto attached = attach_webview(request, description.start_url.href()); !attached) {
         if (auto* entry = find(description.label)) DestroyWindow(entry->hwnd);
         return attached;
     }
@@ -109,10 +136,17 @@ result<void> win32_backend::create_window_impl(const window_spec& request) {
     return {};
 }
 
-result<void> win32_backend::attach_webview(const std::string& label, const std::string& address) {
+result<void> win32_backend::attach_webview(const window_spec& request, const std::string& address) {
+    const std::string& label = request.description.label;
+    auto* const window = find(label);
+    if (!window)
+        return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
+    // A web view the window had (one whose engine's process failed) goes first.
+    drop_webview(*window);
+    if (auto ready = ensure_environment(request.identifier); !ready) return ready;
     auto wait = std::make_shared<creation_wait<ICoreWebView2Controller>>();
     auto handler = completion_into<controller_created_callback>(wait);
-    const HRESULT started = environment_->CreateCoreWebView2Controller(find(label)->hwnd, handler.get());
+    const HRESULT started = environment_->CreateCoreWebView2Controller(window->hwnd, handler.get());
     if (FAILED(started)) return hresult_error("creating the web view of window '" + label + "'", started);
     if (auto pumped = pump_until([wait] { return wait->done; }, "the web view was being created"); !pumped) {
         // Should the controller still arrive, it is closed rather than left running.
@@ -129,7 +163,6 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
         return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
     }
     entry->controller = std::move(wait->created);
-    entry->environment = environment_.get();
     if (const HRESULT got = entry->controller->get_CoreWebView2(entry->webview.put()); FAILED(got))
         return hresult_error("reaching the web view of window '" + label + "'", got);
     resize_webview(*entry);
@@ -143,10 +176,30 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     }
 
     const com_ptr<ICoreWebView2> webview = entry->webview;
-    const window_spec request = entry->request;
     auto folder = data_folder(request.identifier);
     if (!folder) return std::move(folder).error_value();
     std::vector<std::wstring> feature_scripts;
+    // A new web view in this window after its engine's process failed: this set-up again,
+    // from what the window was made from, in a new environment when this one died. One
+    // try: the window's recovery waits and tries again (rebuild_attempts). Nothing
+    // half-made stays, so the next try starts from a new environment. Done at once when
+    // the window was closed meanwhile: the application is ending anyway. The environment
+    // the window's web view came from (identity only) is the one a dead browser process took.
+    auto made_in = std::make_shared<ICoreWebView2Environment*>(environment_.get());
+    auto rebuild = [this, request, made_in](const std::string& come_back_to, bool environment_died) {
+        if (environment_died && environment_.get() == *made_in) environment_.reset();
+        auto rebuilt = attach_webview(request, come_back_to);
+        auto* window = find(request.description.label);
+        if (!window) return result<void>{};
+        if (!rebuilt) {
+            drop_webview(*window);
+            environment_.reset();
+            return rebuilt;
+        }
+        // Crash recovery keeps this rebuild for every later web view of the window.
+        *made_in = environment_.get();
+        return rebuilt;
+    };
     // Every handler is in place before the first navigation.
     const feature::setup features{label,
                                   entry->hwnd,
@@ -156,9 +209,7 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
                                   request.description.start_url,
                                   *folder,
                                   page_calls_of(label),
-                                  [this, label](const std::string& come_back_to, bool environment_died) {
-                                      return replace_webview(label, come_back_to, environment_died);
-                                  },
+                                  std::move(rebuild),
                                   &feature_scripts,
                                   environment_.get()};
     feature::install_window_features<feature::engines::win32>(features);
@@ -171,67 +222,22 @@ result<void> win32_backend::attach_webview(const std::string& label, const std::
     std::wstring features_script;
     for (const auto& script : feature_scripts) features_script += script + L"\n";
     if (!features_script.empty()) scripts.push_back(std::move(features_script));
-    if (auto added = add_document_scripts(webview.get(), scripts); !added) return added;
+    auto adding = add_document_scripts(webview.get(), scripts);
+    if (!adding) return std::move(adding).error_value();
+    // Every script must be in place before the first document starts.
+    const std::shared_ptr<scripts_wait> added = *adding;
+    if (auto pumped = pump_until([added] { return added->pending == 0; }, "document scripts were being added"); !pumped)
+        return pumped;
+    if (FAILED(added->first_failure)) return hresult_error("adding a document script", added->first_failure);
     if (!find(label))
         return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
 
     const HRESULT navigated = webview->Navigate(widen(address).c_str());
     if (FAILED(navigated)) return hresult_error("opening " + address, navigated);
-    return {};
-}
-
-result<void> win32_backend::add_document_scripts(ICoreWebView2* webview, const std::vector<std::wstring>& scripts) {
-    auto wait = std::make_shared<scripts_wait>();
-    for (const auto& text : scripts) {
-        auto handler = make_callback<script_added_callback>([wait](HRESULT code, LPCWSTR) {
-            if (FAILED(code) && SUCCEEDED(wait->first_failure)) wait->first_failure = code;
-            --wait->pending;
-            return S_OK;
-        });
-        ++wait->pending;
-        if (const HRESULT added = webview->AddScriptToExecuteOnDocumentCreated(text.c_str(), handler.get());
-            FAILED(added)) {
-            --wait->pending;
-            return hresult_error("adding a document script", added);
-        }
-    }
-    // Every script must be in place before the first document starts.
-    if (auto pumped = pump_until([wait] { return wait->pending == 0; }, "document scripts were being added"); !pumped)
-        return pumped;
-    if (FAILED(wait->first_failure)) return hresult_error("adding a document script", wait->first_failure);
-    return {};
-}
-
-result<void> win32_backend::replace_webview(const std::string& label, const std::string& address,
-                                            bool environment_died) {
-    auto* entry = find(label);
-    if (!entry) return {};
-    // A dead web view's environment is dead too; every web view of it is rebuilt in a new one.
-    if (environment_died && environment_.get() == entry->environment) environment_.reset();
-    const auto drop_webview = [this, &label] {
-        auto* dropped = find(label);
-        if (!dropped) return;
-        if (dropped->controller) dropped->controller->Close();
-        dropped->controller.reset();
-        dropped->webview.reset();
-        dropped->environment = nullptr;
-    };
-    drop_webview();
-    const std::string identifier = entry->request.identifier;
-
-    // One try; the window's recovery waits and tries again (rebuild_attempts).
-    auto rebuilt = ensure_environment(identifier);
-    if (rebuilt) rebuilt = attach_webview(label, address);
-    // Closed by the player meanwhile: the application is ending anyway.
-    if (!(entry = find(label))) return {};
-    if (!rebuilt) {
-        // Nothing half-made stays: the next try starts from a new environment.
-        drop_webview();
-        environment_.reset();
-        return rebuilt;
-    }
-    resize_webview(*entry);
-    if (GetForegroundWindow() == entry->hwnd) entry->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    // A web view made again into a window in front takes the keys (the window's first is
+    // made while it is hidden).
+    if (auto* shown = find(label); shown && GetForegroundWindow() == shown->hwnd)
+        shown->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     return {};
 }
 

@@ -314,11 +314,7 @@ def permission_rows():
                     ], situation={"answers": {"notifications": "denied"}}))
     rows.append(one("permissions", "notifications allowed in an earlier run: a frame of the game site is still refused",
                     GAME, ("ask permission", "game frame"), {"questions": 0, "page has": "denied", "page reads": "granted"},
-                    situation={"answers": {"notifications": "granted"}},
-                    differs={"wine": [{"page has": "granted"}]},
-                    why="WebView2 keeps the allowed state for the game site's origin, its frames included "
-                        "(ICoreWebView2Profile4::SetPermissionState), and may answer a frame from it without "
-                        "raising PermissionRequested; WebKit's frames are refused in the frame by the frame guard"))
+                    situation={"answers": {"notifications": "granted"}}))
     return rows
 
 

@@ -156,7 +156,9 @@ class WineDriver(Driver):
     def ask_permission(self, who, kind="notifications"):
         after = self.client.last_n()
         self.test.probe.send(self.hwnd, op="permission", kind=kind, **({} if who == "page" else {"frame": FRAME_NAME}))
-        self.client.wait_entry("permission request", after=after)
+        # The engine's request, or the frame guard's answer in the frame itself.
+        harness.wait_until(lambda: [e for e in self.client.log() if e["n"] > after and e["what"] in
+                                    ("permission request", "permission answered")], "the page's call to be made")
 
     def _questions(self):
         return [w["hwnd"] for w in self.test.probe.ask(op="windows")["windows"]

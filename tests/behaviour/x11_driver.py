@@ -536,12 +536,14 @@ class X11Driver(Driver):
             return f.read()
 
     def past_cache(self):
-        # A document loaded past the cache is asked for with "no-cache"; a reload that respects
-        # the cache asks with "max-age=0". (The page's own polling asks with "no-cache" too,
-        # so only the documents' requests count.)
+        # A document loaded past the cache is asked for with "no-cache" and no check of what
+        # the cache holds (If-None-Match, If-Modified-Since); a reload that respects the cache
+        # asks with "max-age=0". (The page's own polling asks with "no-cache" too, so only the
+        # documents' requests count.)
         documents = {urlsplit(href).path + ("?" + urlsplit(href).query if urlsplit(href).query else "")
                      for href in self.loads()}
         return any("no-cache" in (r.get("cache_control") or "") + (r.get("pragma") or "")
+                   and not r.get("if_none_match") and not r.get("if_modified_since")
                    for r in self._new_records() if r["type"] == "request" and r["path"] in documents)
 
     def page_title(self):

@@ -123,6 +123,27 @@ class WebProcessCrash(harness.GameTest):
         self.assertEqual(client.wait(timeout=30), 0)
 
 
+    def test_f5_on_the_gave_up_page_brings_the_game_back_and_the_log_says_from_where(self):
+        session, site, client, window = self.session, self.site, self.client, self.window
+        for reload in range(1, MAX_AUTOMATIC_RELOADS + 2):
+            for pid in web_processes(client.pid):
+                os.kill(pid, signal.SIGKILL)
+            if reload <= MAX_AUTOMATIC_RELOADS:
+                site.wait_load(1 + reload, timeout=60)
+        session.wait_until(lambda: "showing the gave-up page" in session.stderr_text(), timeout=60,
+                           what="the client to give up reloading")
+        # The gave-up page is decided before it has loaded; the player's key comes once it shows.
+        time.sleep(3)
+        session.key(window, "F5")
+        site.wait_load(2 + MAX_AUTOMATIC_RELOADS, timeout=60)
+        log = os.path.join(session.home, ".local", "state", "com.quillabront.desktop", "support.log")
+        with open(log, encoding="utf-8") as f:
+            reloads = [line.split(" ", 2)[2].strip() for line in f if line.split(" ")[1:2] == ["reload"]]
+        # The automatic ones, then the player's, named as on Windows.
+        self.assertEqual(reloads[-1], "by the player, from the gave-up page: https://play.quillabront.com/", reloads)
+        self.assertEqual(reloads.count(reloads[-1]), 1, reloads)
+
+
 class KilledMidSession(unittest.TestCase):
     def test_storage_cookies_and_backups_survive_sigkill_of_the_whole_client(self):
         # (seconds between the page's writes and the kill, whether every local-storage entry

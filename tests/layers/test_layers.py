@@ -7,7 +7,10 @@ page-policy, bridge and profile rules, and the libraries the generator links (co
 url, permissions) see nothing of the rest of the core. And the map's table names every
 backend file, and the list of the backends' features (shell/features/features.hpp) holds:
 each feature is defined by both backends in a file pair of one name, or by one backend
-with a reason in its row, and each backend installs the list from one place.
+with a reason in its row, and each backend installs the list from one place. And state
+lives with what it belongs to: no backend file keeps a variable for the whole process but
+the few the process itself owns, and only the backend's own files see the backend class
+and its window record.
 
 Run: /usr/bin/python3 tests/layers/test_layers.py [source root]
 """
@@ -270,6 +273,70 @@ def feature_mismatches(root):
     return found
 
 
+# What a backend may keep for the whole process, by file and name, and why: each belongs
+# to the process, never to one window. Anything else a window's or a web view's feature
+# keeps lives with its window (on the widget, in win32_window_state) or in its handlers.
+PROCESS_WIDE = {
+    ("gtk", "gtk_profile.cpp", "player_umask"): "the umask is the process's; the profile's replaces it once",
+    ("gtk", "gtk_support_log.cpp", "started"): "one support log for the process",
+    ("win32", "win32_support_log.cpp", "started"): "one support log for the process",
+    ("win32", "win32_dpi.cpp", "once"): "the process's DPI awareness is set once and cannot change",
+}
+# A variable with static storage, at a namespace's level or `static` in a function or a
+# class: its type and name, up to its initializer or its end. A function's declaration
+# has a parenthesis before any `=`; a constant holds no state.
+NAMESPACE_VARIABLE = re.compile(r"^(?:static\s+|inline\s+)*(?!(?:const|constexpr|using|namespace|return|typedef|"
+                                r"extern|template|class|struct|enum|union|friend|delete|goto)\b)"
+                                r"[A-Za-z_][\w:<>,\t *&]*?[\t *&>](\w+)[\t ]*(?:=[^;]*|\{[^;]*\})?;", re.M)
+STATIC_VARIABLE = re.compile(r"^[ \t]+static\s+(?!(?:const|constexpr|inline\s+constexpr)\b)"
+                             r"[A-Za-z_][\w:<>,\t *&]*?[\t *&>](\w+)[\t ]*(?:=|;|\{)", re.M)
+# The backend's own files: the loop, the native window, the web view, the facts; only
+# they see the backend class and its window record.
+OWN_FILES = {"backend", "window", "webview", "window_facts"}
+
+
+def code_of(text):
+    """The text without its comments and strings, so that neither is read as code."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", "", text, flags=re.S)
+    return re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', text)
+
+
+def kept_state(root):
+    """Variables the backends keep for the whole process, and what is wrong with them."""
+    found = []
+    for side in BACKEND_COLUMNS:
+        for name, text in backend_sources(root, side):
+            code = code_of(text)
+            # A namespace's level: the lines outside a function's or a class's braces. A
+            # namespace's own braces count for nothing.
+            outer, depth = [], 0
+            for line in code.split("\n"):
+                if depth == 0:
+                    outer.append(line)
+                    if re.match(r"\s*(?:inline\s+)?namespace\b[^;{]*\{\s*$", line) or re.match(r"\s*\}\s*$", line):
+                        continue
+                depth = max(0, depth + line.count("{") - line.count("}"))
+            matches = list(NAMESPACE_VARIABLE.finditer("\n".join(outer))) + list(STATIC_VARIABLE.finditer(code))
+            # A constant, however it is spelled, holds no state.
+            variables = {m.group(1) for m in matches if not re.search(r"\bconstexpr\b", m.group(0))
+                         and not re.match(r"\s*(?:(?:static|inline)\s+)*const\b", m.group(0))}
+            for variable in sorted(variables):
+                if (side, name, variable) not in PROCESS_WIDE:
+                    found.append("shell/%s/%s keeps %s for the whole process" % (side, name, variable))
+    return found
+
+
+def backend_class_readers(root):
+    """Backend files outside the backend's own that see its class or its window record."""
+    found = []
+    for side in BACKEND_COLUMNS:
+        for name, text in backend_sources(root, side):
+            own = name.split("_", 1)[1].rsplit(".", 1)[0] in OWN_FILES
+            if not own and re.search(r'#\s*include\s+"%s_backend\.hpp"' % side, text):
+                found.append("shell/%s/%s sees the backend class" % (side, name))
+    return found
+
+
 class Layers(unittest.TestCase):
     def test_the_tree_keeps_to_its_layers(self):
         root = sys.argv[1] if len(sys.argv) > 1 else ROOT
@@ -345,6 +412,47 @@ class Layers(unittest.TestCase):
             "feature::zoom is not a file pair: gtk_zoom and win32_keys",
             "shell/gtk defines feature::menus in ['gtk_menus.cpp', 'gtk_zoom.cpp']",
         ]))
+
+    def test_state_lives_with_what_it_belongs_to(self):
+        root = sys.argv[1] if len(sys.argv) > 1 else ROOT
+        self.assertEqual(kept_state(root), [])
+        self.assertEqual(backend_class_readers(root), [])
+
+    def test_state_kept_for_the_whole_process_is_found(self):
+        tree = tempfile.mkdtemp(prefix="layers-state-")
+        self.addCleanup(shutil.rmtree, tree)
+        files = {
+            "shell/win32/win32_zoom.cpp":
+                "namespace shell::win32 {\nnamespace {\n// kept for every window\n"
+                "std::map<HWND, double> kept_zoom;\nconstexpr double step = 0.1;\nconst wchar_t* const name = L\"x\";\n"
+                "class zoom_keeper {\n    double level_ = 1.0;\n    static std::vector<HWND> windows_;\n};\n"
+                "void remember(HWND window);\n} // namespace\n"
+                "std::map<UINT_PTR, int>& hang_timers() {\n    static std::map<UINT_PTR, int> timers;\n"
+                "    static const char tag = 0;\n    std::string local = \"static int x;\";\n    return timers;\n}\n"
+                "} // namespace shell::win32\n",
+            "shell/win32/win32_dpi.cpp": "void aware() {\n    static std::once_flag once;\n}\n",
+            "shell/gtk/gtk_offline_page.cpp":
+                "namespace shell::gtk {\nstatic GHashTable* pending_retries = nullptr;\n"
+                "static gboolean retry_now(gpointer data) {\n    return FALSE;\n}\n"
+                "gtk_backend::gtk_backend() = default;\n} // namespace shell::gtk\n",
+            "shell/gtk/gtk_webview.cpp": '#include "gtk_backend.hpp"\n',
+            "shell/gtk/gtk_downloads.cpp": '#include "gtk_downloads.hpp"\n#include "gtk_backend.hpp"\n',
+            "shell/win32/win32_crash_recovery.cpp": '#include "win32_backend.hpp"\n',
+        }
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            with open(os.path.join(tree, path), "w") as f:
+                f.write(text)
+        self.assertEqual(sorted(kept_state(tree)), sorted([
+            "shell/win32/win32_zoom.cpp keeps kept_zoom for the whole process",
+            "shell/win32/win32_zoom.cpp keeps windows_ for the whole process",
+            "shell/win32/win32_zoom.cpp keeps timers for the whole process",
+            "shell/gtk/gtk_offline_page.cpp keeps pending_retries for the whole process",
+        ]))
+        self.assertEqual(sorted(backend_class_readers(tree)), [
+            "shell/gtk/gtk_downloads.cpp sees the backend class",
+            "shell/win32/win32_crash_recovery.cpp sees the backend class",
+        ])
 
     def test_each_forbidden_kind_of_include_is_found(self):
         tree = tempfile.mkdtemp(prefix="layers-")

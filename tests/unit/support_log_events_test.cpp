@@ -161,3 +161,30 @@ TEST(SupportLogEvents, AnAutomaticReloadNamesWhatTheEngineDid) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SupportLogEvents, ThePlayersReloadKeyNamesWhereItCameFromAndWhatItDid) {
+    using shell::reload_cause;
+    using shell::reload_kind;
+    namespace log_line = shell::log_line;
+    const struct {
+        reload_kind kind;
+        bool from_gave_up_page;
+        bool ends_the_page;
+        reload_cause cause;
+    } rows[] = {
+        {reload_kind::plain, false, false, reload_cause::player},
+        {reload_kind::without_cache, false, false, reload_cause::player_without_cache},
+        {reload_kind::plain, false, true, reload_cause::player_page_not_answering},
+        {reload_kind::without_cache, false, true, reload_cause::player_page_not_answering},
+        {reload_kind::plain, true, false, reload_cause::player_from_gave_up_page},
+        {reload_kind::without_cache, true, false, reload_cause::player_from_gave_up_page},
+        {reload_kind::plain, true, true, reload_cause::player_from_gave_up_page},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(log_line::player_reload_cause(r.kind, r.from_gave_up_page, r.ends_the_page), r.cause)
+            << static_cast<int>(r.kind) << " " << r.from_gave_up_page << " " << r.ends_the_page;
+}
+
+} // namespace

@@ -95,6 +95,12 @@ std::optional<reload_cause> automatic_reload_cause(recovery_action action, bool 
     return std::nullopt;
 }
 
+reload_cause player_reload_cause(reload_kind kind, bool from_gave_up_page, bool ends_the_page) {
+    if (from_gave_up_page) return reload_cause::player_from_gave_up_page;
+    if (ends_the_page) return reload_cause::player_page_not_answering;
+    return kind == reload_kind::without_cache ? reload_cause::player_without_cache : reload_cause::player;
+}
+
 support_entry gave_up(page_failure failure, std::string_view address) {
     return {support_event::gave_up,
             text_of({page_failure_name(failure), " ", std::to_string(recovery_policy::max_reloads + 1),

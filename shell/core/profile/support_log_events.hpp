@@ -12,6 +12,7 @@
 
 #include "page_policy/offline_page.hpp"
 #include "page_policy/permission_request_policy.hpp"
+#include "page_policy/player_keys.hpp"
 #include "page_policy/recovery_policy.hpp"
 
 namespace shell {
@@ -86,6 +87,10 @@ support_entry reload(reload_cause cause, std::string_view address);
 // can end a page's process by itself (`ends_processes`) or can only drop the web view
 // holding it. Nothing for give_up, which is no reload.
 std::optional<reload_cause> automatic_reload_cause(recovery_action action, bool ends_processes);
+// The cause the player's reload key is logged with, on every engine: from the client's
+// gave-up page (the key there is its Reload), ending a page that does not answer, without
+// the cache, or plain, in that order.
+reload_cause player_reload_cause(reload_kind kind, bool from_gave_up_page, bool ends_the_page);
 // "hung 4 times within a minute; showing the gave-up page: https://…"
 support_entry gave_up(page_failure failure, std::string_view address);
 
