@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "page_policy/permission_questions.hpp"
+#include "page_policy/permission_request_policy.hpp"
 #include "profile/permission_answers.hpp"
 #include "profile/profile_files.hpp"
 #include "profile/support_log.hpp"
@@ -261,6 +262,10 @@ void install(const feature::setup& on) {
     backend& shell = on.platform;
     const url& game_site = on.game_site;
     const native_path answers_file = path_in(on.data_folder, permission_answers_file_name);
+    // The frame guard runs in every frame here too: a state set for the game site's origin
+    // holds for its frames, and the engine may answer a frame from it without raising
+    // PermissionRequested; the guard refuses the frame's call in the frame first.
+    on.document_scripts->push_back(widen(std::string(frame_permission_guard_script)));
     auto engine_states = std::make_shared<engine_permission_states>(webview, game_site);
     engine_states->follow(permission_answers::load(answers_file));
     auto asker = std::make_shared<permission_asker>(window, shell, game_site, answers_file, engine_states);

@@ -104,14 +104,19 @@ class OlderRuntimes(harness.WineTest):
             self.assertEqual(self.dialogs(pid), [], "no question the client cannot stand behind")
             self.assertIn("notifications refused for %s: %s" % (GAME.rstrip("/"), top), self.support_log())
         # Frames: of the game site and of another site, refused without a question at every
-        # level; where frames are told the frame's own handler answers.
+        # level. The frame guard (a document script, on every runtime) refuses the kinds a
+        # player is asked about in the frame itself; for the others, where frames are told,
+        # the frame's own handler answers.
         for name, source in (("own", GAME + "frame.html"), ("ad", "https://ads.example/frame.html")):
             self.probe.send(hwnd, op="frame", name=name, source=source)
         for name in ("own", "ad"):
             with self.subTest(frame=name):
                 after = self.request(client, hwnd, kind="microphone", frame=name)
                 answer = client.wait_entry("permission answered", after=after)
-                self.assertEqual(answer["state"], "deny")
+                self.assertEqual((answer["state"], answer["by"]), ("deny", "page script"))
+                after = self.request(client, hwnd, kind="automatic_downloads", frame=name)
+                answer = client.wait_entry("permission answered", after=after)
+                self.assertEqual((answer["state"], answer["by"]), ("deny", "host"))
                 self.assertEqual(answer["handled"], frames_told)
                 self.assertEqual(self.dialogs(pid), [])
 

@@ -153,11 +153,17 @@ class PermissionRequests(harness.WineTest):
             after = client.last_n()
             self.probe.send(hwnd, op="frame", name=name, source=source)
             client.wait_entry("frame.add_PermissionRequested", lambda e, n=name: e["frame"] == n, after=after)
-        # (request, who answers: the frame's handler or the web view's)
+        # (request, who answers: the client's frame guard in the frame itself, the frame's
+        # handler or the web view's)
         cases = [
-            ({"kind": "microphone", "frame": "ad"}, "frame"),
-            ({"kind": "notifications", "frame": "ad"}, "frame"),
-            ({"kind": "notifications", "frame": "own"}, "frame"),
+            ({"kind": "microphone", "frame": "ad"}, "guard"),
+            ({"kind": "notifications", "frame": "ad"}, "guard"),
+            ({"kind": "notifications", "frame": "own"}, "guard"),
+            ({"kind": "camera", "frame": "own"}, "guard"),
+            ({"kind": "clipboard_read", "frame": "own"}, "guard"),
+            ({"kind": "automatic_downloads", "frame": "ad"}, "frame"),
+            ({"kind": "automatic_downloads", "frame": "own"}, "frame"),
+            ({"kind": "geolocation", "frame": "own"}, "frame"),
             ({"kind": "geolocation"}, "top"),
             ({"kind": "sensors"}, "top"),
             ({"kind": "midi"}, "top"),
@@ -166,8 +172,14 @@ class PermissionRequests(harness.WineTest):
             with self.subTest(**command):
                 after = self.ask(client, hwnd, **command)
                 answer = self.answered(client, after)
-                self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]), ("deny", "host", False))
-                self.assertEqual(answer["handled"], where == "frame", "a frame's request stops at its frame")
+                if where == "guard":
+                    self.assertEqual((answer["state"], answer["by"]), ("deny", "page script"),
+                                     "refused in the frame, before the engine hears of it")
+                    self.assertEqual(self.read(client, hwnd, command["kind"], command["frame"]), "denied")
+                else:
+                    self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]),
+                                     ("deny", "host", False))
+                    self.assertEqual(answer["handled"], where == "frame", "a frame's request stops at its frame")
                 self.assertEqual(self.dialogs(pid), [])
         self.assertEqual(self.stored(), {}, "nothing kept for a refusal the player never saw")
         self.close(client, hwnd)

@@ -78,10 +78,11 @@ struct permission_decision {
 permission_decision decide_permission(const permission_request& request, const url& game_site,
                                       const permission_answers& answers);
 
-// For an engine that cannot say which frame asked (WebKit): the script every frame runs
-// at document start in the page's own world (shell/pages/frame_permission_guard.js), so
-// that a frame's call is refused in the frame and what reaches the host is the top
-// document's. An engine that names the frame (WebView2) needs none.
+// The script every frame runs at document start in the page's own world
+// (shell/pages/frame_permission_guard.js), so that a frame's call is refused in the frame.
+// WebKit cannot say which frame asked, so what reaches the host is then the top
+// document's; WebView2 names the frame, but may answer one from the origin's kept state
+// without asking the host.
 extern const std::string_view frame_permission_guard_script;
 
 // What the game's page reads of its notification permission (Notification.permission,

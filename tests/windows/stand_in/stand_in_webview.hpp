@@ -97,10 +97,8 @@ public:
     // The top document, or the frame `frame_name`, asks for a permission
     // (stand_in_webview_permissions.cpp).
     void request_permission(const std::string& kind, const std::string& frame_name, bool user_initiated);
-    // What the top document or the frame reads for `kind` (Notification.permission,
-    // permissions.query()): the profile's state for its origin.
-    // What the page reads: Notification.permission, or with `query` what
-    // permissions.query() resolves to.
+    // What the top document or the frame reads for `kind`: Notification.permission, or
+    // with `query` what permissions.query() resolves to; the profile's state for its origin.
     void read_permission(const std::string& kind, const std::string& frame_name, bool query);
     // The top document or the frame `frame_name` downloads `uri`, which the server names
     // `suggested_name` and serves as `content` (stand_in_webview_downloads.cpp). A held
@@ -132,6 +130,9 @@ private:
         std::wstring id;
         std::string text;
     };
+    // Whether a document script in place holds `text` (page scripts are recognised by
+    // their text; the stand-in runs no JavaScript).
+    bool runs_script_with(const std::string& text) const;
 
     template <webview_event Which, typename Handler>
     static HRESULT STDMETHODCALLTYPE add_event(self_type* self, Handler* handler, EventRegistrationToken* token);

@@ -16,6 +16,18 @@ std::string origin_of(const std::string& address) {
     return path == std::string::npos ? address : address.substr(0, path);
 }
 
+// The client's frame guard (shell/pages/frame_permission_guard.js), by the words of its
+// refusal. AddScriptToExecuteOnDocumentCreated: "The injected script will apply to all
+// future top level document and child frame navigations", so it runs in every frame,
+// before the frame's own scripts, and its replacements answer the frame's calls there: the
+// engine never hears of them.
+constexpr const char* frame_guard_words = "Only the game's page may ask for this.";
+
+bool guarded(COREWEBVIEW2_PERMISSION_KIND kind) {
+    return kind == COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS || kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE ||
+           kind == COREWEBVIEW2_PERMISSION_KIND_CAMERA || kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ;
+}
+
 const char* state_name(COREWEBVIEW2_PERMISSION_STATE state) {
     switch (state) {
         case COREWEBVIEW2_PERMISSION_STATE_ALLOW: return "allow";
@@ -25,6 +37,12 @@ const char* state_name(COREWEBVIEW2_PERMISSION_STATE state) {
 }
 } // namespace
 
+bool webview::runs_script_with(const std::string& text) const {
+    for (const auto& script : scripts_)
+        if (script.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
 void webview::read_permission(const std::string& kind_name, const std::string& frame_name, bool query) {
     frame* reading = frame_name.empty() ? nullptr : find_frame(frame_name);
     if (!frame_name.empty() && !reading) {
@@ -32,7 +50,9 @@ void webview::read_permission(const std::string& kind_name, const std::string& f
         return;
     }
     const std::string origin = origin_of(reading ? reading->source() : source_);
-    std::string state = permission_read_by_page(origin, permission_kind_named(kind_name));
+    const auto kind = permission_kind_named(kind_name);
+    std::string state = permission_read_by_page(origin, kind);
+    if (reading && guarded(kind) && runs_script_with(frame_guard_words)) state = "denied";
     // The Permissions API's PermissionState names the unanswered state "prompt" where
     // Notification.permission says "default" (W3C Permissions, "PermissionState"; WHATWG
     // Notifications API, "NotificationPermission").
@@ -49,6 +69,11 @@ void webview::request_permission(const std::string& kind_name, const std::string
     }
     const COREWEBVIEW2_PERMISSION_KIND kind = permission_kind_named(kind_name);
     const std::string origin = origin_of(asking ? asking->source() : source_);
+    if (asking && guarded(kind) && runs_script_with(frame_guard_words)) {
+        log("permission answered", {{"kind", kind_name}, {"origin", origin}, {"frame", frame_name}, {"state", "deny"},
+                                    {"by", "page script"}});
+        return;
+    }
     log("permission request", {{"kind", kind_name}, {"origin", origin}, {"frame", frame_name}});
     const auto key = std::make_pair(origin, static_cast<int>(kind));
     // Args3::put_SavesInProfile: a saved state "becomes the new default behavior for future
