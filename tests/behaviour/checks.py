@@ -32,6 +32,28 @@ def act(driver, action):
         driver.navigate(*args)
     elif kind == "frame navigate":
         driver.frame_navigate(*args)
+    elif kind == "crash":
+        driver.crash()
+    elif kind == "hang":
+        driver.hang()
+    elif kind == "site answers":
+        driver.site_answers()
+    elif kind == "wait":
+        driver.wait(*args)
+    elif kind == "timer":
+        driver.start_timer(*args)
+        driver.timer_every = args[0]
+    elif kind == "minimize for":
+        driver.minimize_for(*args)
+        driver.minimized_for = args[0]
+    elif kind == "drop":
+        driver.drop(*args)
+    elif kind == "context menu":
+        driver.menu = driver.context_menu(*args)
+    elif kind == "second start":
+        driver.second_start_result = driver.second_start()
+    elif kind == "call":
+        driver.answer = driver.call(*args)
     elif kind == "frame open":
         driver.frame_open_window(*args)
     elif kind == "open":
@@ -94,6 +116,12 @@ def check_outcome(test, driver, outcome, before):
     if "saved" in outcome:
         wait_for(lambda: sorted(driver.saved()), lambda names: len(names) >= len(outcome["saved"]),
                  "the Downloads folder to get %s" % outcome["saved"])
+    if "client page" in outcome:
+        wait_for(driver.client_page, lambda page: page == outcome["client page"],
+                 "the window to show the %s page" % outcome["client page"], timeout=WAIT + 30)
+    if "log lines" in outcome and outcome["log lines"]:
+        wait_for(lambda: logged(driver), lambda lines: len(lines) >= len(outcome["log lines"]),
+                 "the support log to get %s" % outcome["log lines"])
     if "opened" in outcome and outcome["opened"]:
         wait_for(driver.opened, lambda seen: len(seen) >= len(outcome["opened"]), "the desktop to be handed %s"
                  % outcome["opened"])
@@ -113,7 +141,9 @@ def check_outcome(test, driver, outcome, before):
         elif key == "shows":
             test.assertEqual(driver.shows(), wanted, "the page the window shows")
         elif key == "opened":
-            test.assertEqual(driver.opened(), wanted, "what the desktop was handed")
+            # Each address starts an opener of its own; they run side by side, so the order
+            # in which they record themselves is not the client's.
+            test.assertCountEqual(driver.opened(), wanted, "what the desktop was handed")
         elif key == "windows":
             test.assertEqual(driver.window()["windows"], wanted, "the client's windows")
         elif key == "title":
@@ -137,6 +167,49 @@ def check_outcome(test, driver, outcome, before):
             test.assertEqual(driver.page_title(), wanted, "no script of the page's ran")
         elif key == "browser umask":
             test.assertEqual(driver.browser_umask(), wanted)
+        elif key == "second start":
+            test.assertEqual(driver.second_start_result, wanted)
+        elif key == "ticks while hidden":
+            ticks = driver.ticks_while_hidden()
+            gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+            seconds, period = driver.minimized_for, driver.timer_every
+            met = {
+                # A second and a little: a tick is never early, and the loop may be a few ms late.
+                "every second": len(ticks) >= seconds and max(gaps or [seconds * 1000]) <= 1100,
+                # Seven in eight of its ticks, none more than a period late.
+                "at its own pace": len(ticks) >= 0.875 * seconds * 1000 / period
+                and max(gaps or [seconds * 1000]) <= 2 * period,
+            }[wanted]
+            test.assertTrue(met, "the page's timer (every %d ms) while minimized, %s: %d ticks in %d s, gaps up to "
+                            "%s ms" % (period, wanted, len(ticks), seconds, max(gaps or [0])))
+        elif key == "page visible":
+            wait_for(driver.page_visible, lambda visible: visible == wanted, "the page to be %s"
+                     % ("visible" if wanted else "hidden"))
+        elif key == "page dropped":
+            if wanted != "nothing":
+                wait_for(driver.page_dropped, lambda got: got != "nothing", "the page's drop handler to get it")
+            test.assertEqual(driver.page_dropped(), wanted, "what the page's drop handler got")
+        elif key == "menu":
+            test.assertEqual("none" if driver.menu is None else "opens", wanted, "the context menu")
+        elif key == "menu items":
+            test.assertEqual(driver.menu, wanted, "the context menu's items")
+        elif key == "page handled":
+            test.assertEqual(driver.page_handled_menus(), wanted, "right-clicks the page's handler took")
+        elif key == "client page":
+            test.assertEqual(driver.client_page(), wanted, "the page the window shows")
+        elif key == "started as":
+            starts = [line for line in driver.whole_log() if line.split(" ")[1:2] == ["start"]]
+            test.assertTrue(starts, "a start line")
+            latest = starts[-1].split(" ", 1)[1]
+            test.assertTrue(latest.startswith(wanted), "the start line %r begins %r" % (latest, wanted))
+        elif key == "log lines":
+            test.assertEqual(logged(driver), wanted, "the support log's new lines, in order")
+        elif key == "answer":
+            test.assertEqual(driver.answer, wanted, "the bridge's answer")
+        elif key == "sound without a click":
+            test.assertEqual(driver.sound_without_a_click(), wanted)
+        elif key == "plays":
+            test.assertEqual(driver.plays(wanted), wanted, "the media types the engine plays")
         elif key == "asked":
             test.assertEqual(driver.asked(), wanted, "other hosts the window asked")
         elif key == "page fullscreen":
@@ -170,8 +243,10 @@ def play(test, driver, row, engine):
     before = []  # the window as each step began
     for number, (action, outcome) in enumerate(row.steps_for(engine), 1):
         before.append(driver.window())
-        if action[0] in ("frame navigate", "frame open"):
+        if action[0] in ("frame navigate", "frame open") or action[:2] == ("call", "game frame"):
             driver.add_frame()
+        elif action[:2] == ("call", "other frame"):
+            driver.add_frame(other_site=True)
         elif action[0] == "ask permission" and action[1] != "page":
             driver.add_frame(allow="microphone" if action[1] == "microphone frame" else "")
         driver.mark()

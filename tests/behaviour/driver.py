@@ -52,6 +52,12 @@ class Driver:
         """What the desktop does to the window: "restore", "maximize", "minimize"."""
         raise NotImplementedError
 
+    def second_start(self):
+        """Starts the client again, as the player would, while this one runs; answers
+        "handed over" when it ended with status 0 without a window of its own and this
+        client's window came to the front, else what happened instead."""
+        raise NotImplementedError
+
     # -- what the page does
     def navigate(self, uri, by):
         """The top document goes to `uri`. by: "script" (no click), "clicked script" (the
@@ -69,9 +75,9 @@ class Driver:
         script link" (the click's handler clicks a new <a target=_blank>), "script" (no click)."""
         raise NotImplementedError
 
-    def add_frame(self, allow=""):
-        """Adds a frame of the game site to the page, with `allow` as its allow attribute;
-        frame_start is then its address."""
+    def add_frame(self, other_site=False, allow=""):
+        """Adds a frame of the game site (or of another site) to the page, with `allow` as
+        its allow attribute; frame_start is then its address."""
         raise NotImplementedError
 
     def frame_open_window(self, uri, how):
@@ -83,6 +89,37 @@ class Driver:
         https://flood.example/N (N counting from 0), as a page in a loop would."""
         raise NotImplementedError
 
+    def crash(self):
+        """The page's web process dies."""
+        raise NotImplementedError
+
+    def hang(self):
+        """The page's script loops for ever from now on (this document only); nobody
+        touches the window."""
+        raise NotImplementedError
+
+    def site_answers(self):
+        """The game site, unreachable so far, starts answering."""
+        raise NotImplementedError
+
+    def wait(self, seconds):
+        """Nothing happens for `seconds`."""
+        raise NotImplementedError
+
+    def start_timer(self, every_ms):
+        """The page starts a repeating timer of that period, which records each tick."""
+        raise NotImplementedError
+
+    def minimize_for(self, seconds):
+        """The window minimized for `seconds` (after two in view), then maximized again."""
+        raise NotImplementedError
+
+    def context_menu(self, target):
+        """The player right-clicks on `target` ("empty page space", "a text field",
+        "selected words", "a link", "an image", "the page's own handler"); answers None when
+        no menu opened, else the menu: its items where the engine tells them, else True."""
+        raise NotImplementedError
+
     def page_back(self, by):
         """The page's own Back button: history.back(), by "clicked script" (in the player's
         click) or "script" (no click)."""
@@ -90,6 +127,11 @@ class Driver:
 
     def page_fullscreen(self, on):
         """The page's own fullscreen (the Fullscreen API, asked in the player's click)."""
+        raise NotImplementedError
+
+    def call(self, where, command, args):
+        """A call through the bridge from the page, a frame of the game site or a frame of
+        another site; answers {"ok": result} or {"error": text}."""
         raise NotImplementedError
 
     def ask_permission(self, who, kind="notifications"):
@@ -160,6 +202,43 @@ class Driver:
         """The page's zoom as a factor: 1 normal, above 1 zoomed in."""
         raise NotImplementedError
 
+    def sound_without_a_click(self):
+        """Whether the page's audio plays before the player has clicked or pressed anything."""
+        raise NotImplementedError
+
+    def plays(self, types):
+        """Those of the media types the engine says it plays ("probably")."""
+        raise NotImplementedError
+
+    def drop(self, what, where):
+        """The player drags `what` ("a file", "a link") from another program and drops it on
+        `where` ("the game's drop zone": a part of the page with drop handlers; "empty page
+        space": none)."""
+        raise NotImplementedError
+
+    def page_dropped(self):
+        """What the page's drop zone got from the last drop: "nothing", "a drop" (a file)
+        or the link's address."""
+        raise NotImplementedError
+
+    def ticks_while_hidden(self):
+        """When (ms) the timer ticked while the page was hidden."""
+        raise NotImplementedError
+
+    def page_visible(self):
+        """Whether the page is visible to the player (not hidden with the window)."""
+        raise NotImplementedError
+
+    def page_handled_menus(self):
+        """Which of the last step's right-clicks the page's own contextmenu handler took:
+        "every right-click", or how many of how many."""
+        raise NotImplementedError
+
+    def client_page(self):
+        """Which page the window shows: "game" (the game site's), "offline" or "gave up"
+        (the client's own pages)."""
+        raise NotImplementedError
+
     def past_cache(self):
         """Whether a document loaded since the mark was fetched past the engine's cache."""
         raise NotImplementedError
@@ -187,6 +266,10 @@ class Driver:
 
     def log(self):
         """Support-log lines written since the mark, each "<stamp> <event> <text>"."""
+        raise NotImplementedError
+
+    def whole_log(self):
+        """Every line of the support log, each "<stamp> <event> <text>"."""
         raise NotImplementedError
 
     def bar(self):

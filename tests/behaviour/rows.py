@@ -12,6 +12,13 @@ engine, with the reason in `why` and, while one engine is expected to change, wh
 Actions: ("look",) (nothing: the row reads the start), ("press", key), ("side button", 1 | 2), ("window", "restore" | "maximize" |
 "minimize"), ("navigate", uri, by), ("frame navigate", uri, by), ("open", uri, how),
 ("frame open", uri, how), ("flood", count) (that many new windows in one click), ("page fullscreen", on),
+("call", "page" | "game frame" | "other frame", command, args) (a call through the bridge),
+("crash",) (the page's process dies), ("hang",) (the page's script loops for ever, nobody touching
+the window), ("wait", seconds), ("site answers",) (the unreachable game site comes up),
+("second start",) (the player starts the client again), ("timer", ms) (the page starts a timer of that
+period), ("minimize for", seconds) (the window minimized that long, then back),
+("context menu", target) (the player right-clicks there), ("drop", "a file" | "a link", where) (the
+player drags it from another program onto the window),
 ("page back", by) (the game's own Back button, history.back(), by "clicked script" or "script"),
 ("download", [(name, letter), ...]) (the page downloads those files at once), ("download cut short", name) (the
 page downloads a file whose connection ends part-way).
@@ -27,6 +34,21 @@ Outcomes (every key is checked; see checks.py):
   title      the window's title                   engine acted  what the engine did itself
   asked      other hosts the window asked for anything, sorted
   page title the page's document.title             browser umask  the umask the browser started under
+  answer     the bridge's answer to the step's call: {"ok": result} or {"error": text}
+  sound without a click  whether audio plays with no gesture yet
+  plays      media types the engine plays ("probably")
+  second start  "handed over": it ended with status 0, having made no window of its own, and
+             the first window came to the front
+  client page  "game", or the client's own "offline" or "gave up" page
+  ticks while hidden  "every second" (at least once a second) or "at its own pace" (as often as
+             its period, near enough), while minimized
+  page visible  whether the page is visible (document.visibilityState; the web view shown)
+  menu       "none" | "opens": whether a context menu opens   menu items  its items, in order
+  page handled  "every right-click" when the page's own handler took each one
+  page dropped  what the page's own drop handler got: "nothing", "a drop" (a file, whose data
+             is the engine's matter) or the dropped link
+  started as  how the support log's latest start line begins ("start client …")
+  log lines  the support log's new lines, "<event> <text>", exactly and in order
   past cache whether a document loaded was fetched past the engine's cache
   questions  how many of the client's permission questions are open
   page has   what the asking document got: "granted" | "denied" | "waiting"
@@ -56,6 +78,9 @@ class Row:
     differs: dict = field(default_factory=dict)
     changes: str = ""
     wayland: bool = False  # also in the Wayland subset
+    # The row uses up what its client had (the reload budget, the site being away): it
+    # starts a client of its own and hands none on.
+    fresh: bool = False
 
     def runs_on(self, engine):
         family = "x11" if engine == "wayland" else engine
@@ -232,7 +257,14 @@ def fullscreen_rows():
             steps += [(("press", key), {"window": "fullscreen"}),
                       (("press", key), dict({"window": start, "placement": len(steps) + 1},
                                             **({"size": [1280, 800]} if start == "restored" else {})))]
-            rows.append(Row("fullscreen", "%s from %s and back" % (key, start), GAME, steps, wayland=True))
+            rows.append(Row("fullscreen", "%s from %s and back" % (key, start), GAME, steps,
+                            wayland=start == "maximized"))
+    for key in ("Shift+F11", "Ctrl+Alt+Enter"):
+        rows.append(Row("fullscreen", "%s flips the window too" % key, GAME, [
+            (("press", key), {"window": "fullscreen"}),
+            (("press", key), {"window": "maximized", "placement": 1})]))
+    rows.append(one("fullscreen", "plain Enter is the page's", GAME, ("press", "Enter"),
+                    dict(STAYS, window="maximized", **{"page gets": "Enter"})))
     for key in ("Escape", "F11", "Alt+Enter"):
         rows.append(Row("fullscreen", "the page's fullscreen, left by %s" % key, GAME, [
             (("page fullscreen", True), {"window": "fullscreen", "page fullscreen": True}),
@@ -262,6 +294,213 @@ def window_rows():
         Row("window", "minimized and back, the game stays", GAME, [
             (("window", "minimize"), {"window": "minimized", "loads": []}),
             (("window", "maximize"), {"window": "maximized", "loads": [], "shows": GAME}),
+        ]),
+    ]
+
+
+def bridge_rows():
+    version = {"ok": "0.7.6"}
+    refused = {"error": "Command plugin:app|version not allowed by ACL"}
+    rows = [one("bridge", "the game asks the client's version", GAME, ("call", "page", "plugin:app|version", {}),
+                {"answer": version})]
+    for name in ("nope", "Toggle_fullscreen", "toggle_fullscreen ", "", "close"):
+        rows.append(one("bridge", "the game calls %r, which is not a command" % name, GAME,
+                        ("call", "page", name, {}), {"answer": {"error": "Command %s not found" % name}}))
+    rows.append(Row("bridge", "toggle_fullscreen answers null and flips the window, whatever its arguments", GAME, [
+        (("call", "page", "toggle_fullscreen", {"ignored": [1, 2]}), {"answer": {"ok": None}, "window": "fullscreen"}),
+        (("call", "page", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "maximized", "placement": 1}),
+    ]))
+    rows.append(one("bridge", "the game reads the window's title", GAME, ("call", "page", "plugin:window|title", {}),
+                    {"answer": {"ok": "Quillabront"}}))
+    rows.append(one("bridge", "the game may not change the window's title", GAME,
+                    ("call", "page", "plugin:window|set_title", {"title": "Taken over"}),
+                    {"answer": {"error": "Command plugin:window|set_title not allowed by ACL"}, "title": "Quillabront"}))
+    rows.append(Row("bridge", "a frame of another site may flip the window with toggle_fullscreen", GAME, [
+        (("call", "other frame", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "fullscreen"}),
+        (("call", "page", "toggle_fullscreen", {}), {"answer": {"ok": None}, "window": "maximized"}),
+    ]))
+    for command in ("plugin:app|version", "plugin:window|is_fullscreen", "plugin:window|title"):
+        rows.append(one("bridge", "a frame of another site may not call %s" % command, GAME,
+                        ("call", "other frame", command, {}),
+                        {"answer": {"error": "Command %s not allowed by ACL" % command}}))
+    rows.append(Row("bridge", "is_fullscreen follows the window", GAME, [
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": False}}),
+        (("press", "F11"), {"window": "fullscreen"}),
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": True}}),
+        (("press", "F11"), {"window": "maximized"}),
+        (("call", "page", "plugin:window|is_fullscreen", {}), {"answer": {"ok": False}}),
+    ]))
+    rows.append(one("bridge", "a frame of another site may call the application's own commands", GAME,
+                    ("call", "other frame", "nope", {}), {"answer": {"error": "Command nope not found"}}))
+    rows.append(one("bridge", "a frame of the game site is judged as a frame", GAME,
+                    ("call", "game frame", "plugin:app|version", {}), {"answer": refused},
+                    differs={"x11": [{"answer": version}]},
+                    why="WebKitGTK names a frame's own origin, so a frame of the game site is the game's; "
+                        "WebView2 names a frame's address and hides its sandbox, so every frame is judged 'null'"))
+    for row in rows:
+        row.wayland = True
+    return rows
+
+
+def sound_rows():
+    return [
+        one("sound", "the game's audio runs without a click", GAME, ("look",), {"sound without a click": True}),
+        one("sound", "the formats games ship their sound in are playable", GAME, ("look",),
+            {"plays": ['audio/ogg; codecs="vorbis"', 'audio/ogg; codecs="opus"', 'audio/mpeg; codecs="mp3"',
+                       'audio/mp4; codecs="mp4a.40.2"']},
+            only=("x11",), why="the stand-in web view has no media stack; WebView2 ships these codecs itself"),
+    ]
+
+
+def crash_rows():
+    crashed = "crash the page's process crashed: " + GAME
+    reloaded = "reload automatic: " + GAME
+    back = {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [crashed, reloaded]}
+    return [
+        Row("crash", "the page's process dies: the game comes back in the same window, its bridge answering", GAME, [
+            (("crash",), back),
+            (("call", "page", "plugin:app|version", {}), {"answer": {"ok": "0.7.6"}}),
+        ], fresh=True),
+        Row("crash", "a page that keeps crashing ends on the gave-up page in the same window; F5 brings the game "
+                     "back", GAME, [
+            (("crash",), back), (("crash",), back), (("crash",), back),
+            (("crash",), {"loads": [], "windows": 1, "title": "Quillabront", "client page": "gave up",
+                          "log lines": [crashed, "gave-up crashed 4 times within a minute; showing the gave-up page: "
+                                  + GAME]}),
+            (("wait", 5), {"loads": [], "client page": "gave up", "log lines": []}),
+            (("press", "F5"), {"loads": [GAME], "client page": "game", "windows": 1,
+                               "log lines": ["reload by the player, from the gave-up page: " + GAME]}),
+        ], fresh=True),
+    ]
+
+
+def hang_rows():
+    hung = "hang the page did not answer for 10 s: " + GAME
+    # A hung page's process is ended where the engine lets the client end it (WebKitGTK);
+    # WebView2 gives the client no way to end a renderer, so the web view holding it goes.
+    ended = "reload automatic, the page's process ended first: " + GAME
+    dropped = "reload automatic, in a new web view: " + GAME
+    why = "WebKitGTK lets the client end the page's process; WebView2 does not, so the client drops the web view"
+    return [
+        Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait, once", GAME, [
+            (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [hung, ended]}),
+            (("wait", 15), {"loads": [], "log lines": []}),
+        ], fresh=True, differs={"wine": [{"loads": [], "log lines": []}, {"loads": [], "log lines": []}]},
+            why="WebView2 reports a renderer that does not answer only while input waits for it, and the Windows "
+                "client acts on that report alone, so a hung game nobody touches stays hung", changes="wine"),
+        Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
+            (("hang",), {}),
+            (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log lines": [hung, ended]}),
+        ], fresh=True, differs={"wine": [{}, {"log lines": [hung, dropped]}]}, why=why),
+        Row("hang", "F5 on a hung page reloads it at once, without the hang wait", GAME, [
+            (("hang",), {}),
+            (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1,
+                               "log lines": ["reload by the player, the page not answering: " + GAME]}),
+        ], fresh=True, differs={"wine": [{}, {"log lines": ["reload by the player: " + GAME,
+                                                       "reload by the player, the page not answering: " + GAME]}]},
+            why="the Windows client logs the key's plain reload before it finds the page not answering: two lines "
+                "for the one reload", changes="wine"),
+    ]
+
+
+def offline_rows():
+    offline = {"offline": True}
+    return [
+        Row("offline", "the offline page stands in until the site answers, then the game loads by itself", GAME, [
+            (("look",), {"client page": "offline", "windows": 1, "title": "Quillabront"}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True),
+    ] + [
+        Row("offline", "%s on the offline page flips the window, and the retries go on" % key, GAME, [
+            (("press", key), {"window": "fullscreen", "client page": "offline"}),
+            (("press", key), {"window": "maximized", "placement": 1, "client page": "offline"}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True) for key in ("F11", "Alt+Enter")
+    ] + [
+        Row("offline", "F5 on the offline page tries the site again, and the retries go on", GAME, [
+            (("press", "F5"), {"client page": "offline", "windows": 1}),
+            (("site answers",), {"loads": [GAME], "client page": "game", "windows": 1}),
+        ], situation=offline, fresh=True),
+    ]
+
+
+def hidden_rows():
+    return [
+        Row("hidden", "a one-second timer keeps firing every second while the game is minimized", GAME, [
+            (("timer", 1000), {}),
+            (("minimize for", 20), {"ticks while hidden": "every second", "window": "maximized", "loads": []}),
+        ]),
+        Row("hidden", "a quarter-second timer keeps its own pace while the game is minimized", GAME, [
+            (("timer", 250), {}),
+            (("minimize for", 8), {"ticks while hidden": "at its own pace", "window": "maximized", "loads": []}),
+        ]),
+        Row("hidden", "minimized, the page is hidden; restored or maximized, it is shown again", GAME, [
+            (("window", "minimize"), {"page visible": False, "window": "minimized"}),
+            (("window", "restore"), {"page visible": True, "loads": []}),
+            (("window", "minimize"), {"page visible": False, "window": "minimized"}),
+            (("window", "maximize"), {"page visible": True, "window": "maximized", "loads": []}),
+        ]),
+    ]
+
+
+def context_menu_rows():
+    # The items themselves are read on Windows only: GTK's menu is a popover, whose items
+    # only the accessibility bus would tell, and the X11 driver's reader there knows the
+    # download bar alone.
+    why = "the X11 driver does not read a GTK menu's items (its accessibility reader knows only the download bar)"
+    cases = [
+        ("empty page space", "none", None),
+        ("a text field", "opens", ["emoji", "separator", "undo", "redo", "separator", "cut", "copy", "paste",
+                                   "pasteAndMatchStyle", "selectAll"]),
+        ("selected words", "opens", ["copy"]),
+        ("a link", "opens", ["copyLinkLocation"]),
+        ("an image", "opens", ["copyImage", "copyImageLocation"]),
+        ("a video", "none", None),
+    ]
+    rows = []
+    for target, menu, items in cases:
+        differs = {"wine": [{"menu items": items}]} if items else {}
+        rows.append(one("context_menu", "right-click on %s: %s" % (target, "no menu" if menu == "none" else
+                                                                     "a menu of editing and copying items"),
+                        GAME, ("context menu", target), dict(STAYS, menu=menu, shows=GAME),
+                        differs=differs, why=why if items else ""))
+    rows.append(one("context_menu", "a page's own contextmenu handler runs, and no menu opens", GAME,
+                    ("context menu", "the page's own handler"), dict(STAYS, menu="none", **{"page handled": "every right-click"}),
+                    only=("x11",), why="the stand-in web view runs no page script, so no handler of the page's "
+                                       "can take the right-click"))
+    return rows
+
+
+def drop_rows():
+    # The drop guard is a script of the page's on both engines (shell/pages/drop_guard.js),
+    # and a drop comes from another program through the desktop's own drag and drop.
+    why = "the stand-in web view runs no page script (the drop guard is one) and Wine's probe has no drag source"
+    cases = [("a file", "the game's drop zone", "a drop"), ("a file", "empty page space", "nothing"),
+             ("a link", "the game's drop zone", "https://other.example/dropped"),
+             ("a link", "empty page space", "nothing")]
+    return [one("drops", "%s dropped on %s: the game stays, and the page's handler gets %s" % (what, where, got),
+                GAME, ("drop", what, where), dict(STAYS, shows=GAME, **{"page dropped": got}),
+                only=("x11",), why=why)
+            for what, where, got in cases]
+
+
+def support_log_rows():
+    started = "start client 0.7.6, engine "
+    return [
+        one("support_log", "the client's start writes one line naming the client and its engine", GAME, ("look",),
+            {"started as": started},
+            differs={"x11": [{"started as": started + "WebKitGTK 2."}], "wine": [{"started as": started + "WebView2 "}]},
+            why="each line names its own engine and that engine's version"),
+    ]
+
+
+def single_instance_rows():
+    return [
+        Row("single_instance", "a second start hands over to the first, which comes forward", GAME, [
+            (("window", "minimize"), {"window": "minimized"}),
+            (("second start",), {"second start": "handed over", "window": "maximized", "windows": 1, "loads": []}),
+            (("window", "minimize"), {"window": "minimized"}),
+            (("second start",), {"second start": "handed over", "window": "maximized", "windows": 1, "loads": []}),
         ]),
     ]
 
@@ -358,8 +597,10 @@ def download_rows():
     ]
 
 
-ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows() +
-        permission_rows() + download_rows())
+ROWS = (key_rows() + link_rows() + popup_rows() + scheme_rows() + fullscreen_rows() + window_rows()
+        + permission_rows() + bridge_rows() + sound_rows() + download_rows() + crash_rows() + hang_rows()
+        + offline_rows() + hidden_rows() + context_menu_rows() + drop_rows() + support_log_rows()
+        + single_instance_rows())
 
 # The areas in the order they run, for the runner and CTest (one test each).
 AREAS = sorted({row.area for row in ROWS})

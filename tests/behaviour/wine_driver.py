@@ -30,6 +30,7 @@ SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User S
 # A Downloads folder on a share that is offline: the known folder cannot be made.
 UNREACHABLE_DOWNLOADS = r"\\offline-share.invalid\downloads"
 FRAME = GAME + "plain-frame.html"
+OTHER_FRAME = "https://other.example:8443/frame.html"
 
 
 def support_log_path():
@@ -45,6 +46,9 @@ class WineDriver(Driver):
         self.test = test
         self.client = None
         self.last_click = 0.0
+        self.calls = 0
+        self.frame_name = FRAME_NAME
+        self.hung_at = None  # the log position a hang began at
         self.folder_unusable = False
 
     # -- the client
@@ -66,6 +70,8 @@ class WineDriver(Driver):
         self.folder_unusable = situation.get("downloads folder") == "unusable"
         if self.folder_unusable:
             self._set_downloads_folder(UNREACHABLE_DOWNLOADS)
+        if switches.get("offline"):
+            switches["offline"] = 1  # the stand-in's network is down from the start
         self.client, self.hwnd = self.test.start_shown(**switches)
         self.pid = self.client.pid()
         self.mark()
@@ -104,6 +110,8 @@ class WineDriver(Driver):
         return set(os.listdir(folder)) if folder and os.path.isdir(folder) else set()
 
     def go_to(self, uri):
+        if self.client_page() != "game":  # the client's own page, offline
+            return
         if self.shows() == uri:
             return
         after = self.client.last_n()
@@ -117,13 +125,21 @@ class WineDriver(Driver):
         self.log_at = os.path.getsize(path) if path else 0
 
     def settle(self):
-        self.test.settle(self.client, self.hwnd)
+        if self.client_page() == "game" and not self.hung:
+            self.test.settle(self.client, self.hwnd)
+        else:
+            # The client's own pages take no message as the game's; a hung page answers none.
+            time.sleep(1.5)
 
     def _new(self, what=None):
         return [e for e in self.client.log() if e["n"] > self.after and (what is None or e["what"] == what)]
 
     # -- what the player does
     def press(self, key):
+        if key in ("F11", "Alt+Enter"):
+            # The page start-up script's keys: it sends the call, and the host answers null.
+            self.test.toggle(self.client, self.hwnd, key)
+            return
         if "Wheel" not in key:
             self.test.press(self.hwnd, key)
             return
@@ -174,19 +190,33 @@ class WineDriver(Driver):
         else:
             self.test.assertTrue(self.test.probe.ask(op="click", hwnd=dialog, text=reply)["ok"])
 
-    def add_frame(self, allow=""):
+    def add_frame(self, other_site=False, allow=""):
         # A frame of the game's own site: by the Permissions Policy's default allowlist
         # ('self') it may ask for the microphone with or without allow="microphone", and the
         # engine raises its request either way (ICoreWebView2Frame3::PermissionRequested),
         # so the stand-in's frame has no attribute to model.
+        self.frame_name, source = ("other", OTHER_FRAME) if other_site else (FRAME_NAME, FRAME)
         after = self.client.last_n()
-        self.test.probe.send(self.hwnd, op="frame", name=FRAME_NAME, source=FRAME)
-        self.client.wait_entry("frame", after=after)
-        self.frame_start = FRAME
+        self.test.probe.send(self.hwnd, op="frame", name=self.frame_name, source=source)
+        self.client.wait_entry("frame.add_WebMessageReceived", lambda e: e["frame"] == self.frame_name, after=after)
+        self.frame_start = source
+
+    def call(self, where, command, args):
+        self.calls += 1
+        message = {"id": self.calls, "cmd": command, "args": args}
+        if where == "page":
+            answers = self.test.call(self.client, self.hwnd, GAME, message)
+        else:
+            answers = self.test.call(self.client, self.hwnd, self.frame_start, message, frame=self.frame_name)
+        to = ("top", None) if where == "page" else ("frame", self.frame_name)
+        if len(answers) != 1 or answers[0]["id"] != self.calls or (answers[0]["to"], answers[0]["frame"]) != to:
+            return answers  # anything but one answer, to the caller alone, is wrong
+        answer = answers[0]
+        return {"ok": answer["result"]} if answer["ok"] else {"error": answer["error"]}
 
     def frame_navigate(self, uri, by):
         # FrameNavigationStarting has the same facts; the stand-in's frame tells the user's.
-        self.test.probe.send(self.hwnd, op="navigate", uri=uri, frame=FRAME_NAME, user=by == "clicked script")
+        self.test.probe.send(self.hwnd, op="navigate", uri=uri, frame=self.frame_name, user=by == "clicked script")
 
     def _past_the_link_throttle(self):
         # A player's separate clicks: the client hands the browser one address a second
@@ -203,13 +233,69 @@ class WineDriver(Driver):
 
     def frame_open_window(self, uri, how):
         self._past_the_link_throttle()
-        self.test.probe.send(self.hwnd, op="new_window", uri=uri, user=how != "script", frame=FRAME_NAME)
+        self.test.probe.send(self.hwnd, op="new_window", uri=uri, user=how != "script", frame=self.frame_name)
 
     def flood(self, count):
         self._past_the_link_throttle()
         for number in range(count):
             self.test.probe.send(self.hwnd, op="new_window", uri="https://flood.example/%d" % number, user=True)
         harness.wait_until(lambda: len(self._new("window.open returned")) == count, "every request to be answered")
+
+    def crash(self):
+        self.test.probe.send(self.hwnd, op="process_failed", kind="renderer")
+
+    def hang(self):
+        # The stand-in's renderer stops answering; WebView2 reports it through ProcessFailed
+        # (unresponsive) while input waits (ICoreWebView2ProcessFailedEventArgs).
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="page_hangs", report_every_ms=1000)
+        self.client.wait_entry("page hangs", after=after)
+        self.hung_at = after
+
+    @property
+    def hung(self):
+        # Until a document commits after the hang.
+        at = self.hung_at
+        return at is not None and not [e for e in self.client.entries("document") if e["n"] > at]
+
+    def start_timer(self, every_ms):
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="page_timer", every_ms=every_ms)
+        self.client.wait_entry("timer tick", after=after)
+
+    def minimize_for(self, seconds):
+        time.sleep(2)
+        self.test.probe.ask(op="show", hwnd=self.hwnd, how="minimize")
+        harness.wait_until(lambda: self.test.probe.state(self.hwnd)["minimized"], "the window to be minimized")
+        time.sleep(seconds + 1)
+        self.test.probe.ask(op="show", hwnd=self.hwnd, how="maximize")
+
+    def context_menu(self, target):
+        # The stand-in's ContextMenuRequested, with the target's kind and its engine items.
+        kinds = {"empty page space": "page", "a text field": "editable", "selected words": "selection",
+                 "a link": "link", "an image": "image", "a video": "video"}
+        after = self.client.last_n()
+        self.test.probe.send(self.hwnd, op="context_menu", target=kinds[target])
+        return self.client.wait_entry("context menu", after=after)["shown"]
+
+    def site_answers(self):
+        self.test.probe.send(self.hwnd, op="offline", on=False)
+
+    def wait(self, seconds):
+        time.sleep(seconds)
+
+    def second_start(self):
+        second = self.test.start()
+        status, lines = second.wait_exit()
+        made = [e["what"] for e in second.log() if e["what"].startswith("CreateCoreWebView2")]
+        if (status, lines, made) != (0, [], []):
+            return "status %s, stderr %s, made %s" % (status, lines, made)
+        try:
+            harness.wait_until(lambda: (lambda s: not s["minimized"] and s["foreground"])(
+                self.test.probe.state(self.hwnd)), "the first window to come forward")
+        except AssertionError:
+            return "the first window stayed behind"
+        return "handed over" if self.test.probe.client_windows() == [self.hwnd] else "another window"
 
     def page_back(self, by):
         # What the client's own document script posts before the page's step in history.
@@ -254,7 +340,9 @@ class WineDriver(Driver):
         return documents[-1]["uri"] if documents else None
 
     def loads(self):
-        return [e["uri"] for e in self._new("document")]
+        # The client's own pages are strings, not documents loaded from anywhere: they are
+        # read as client_page().
+        return [e["uri"] for e in self._new("document") if not e["uri"].startswith("data:")]
 
     def opened(self):
         opened = []
@@ -290,7 +378,7 @@ class WineDriver(Driver):
     def frame_shows(self):
         # The frame's first document is its source; each later one is logged as it commits.
         shown = [e.get("uri", e.get("source")) for e in self.client.log()
-                 if e["what"] in ("frame", "frame document") and e.get("frame") == FRAME_NAME]
+                 if e["what"] in ("frame", "frame document") and e.get("frame") == self.frame_name]
         return shown[-1] if shown else None
 
     def page_is_fullscreen(self):
@@ -312,6 +400,33 @@ class WineDriver(Driver):
             elif e["what"] in ("zoom reset", "put_ZoomFactor", "zoom after navigation"):
                 factor = e["factor"]
         return factor / default
+
+    def sound_without_a_click(self):
+        # WebView2's way: the browser's autoplay policy, given at the environment's creation.
+        created = self.client.entries("CreateCoreWebView2EnvironmentWithOptions")[-1]
+        return "--autoplay-policy=no-user-gesture-required" in created["browser_arguments"].split()
+
+    def ticks_while_hidden(self):
+        return [e["at_ms"] for e in self._new("timer tick") if e["hidden"]]
+
+    def page_visible(self):
+        told = self.client.entries("put_IsVisible")
+        return told[-1]["visible"] if told else True
+
+    def client_page(self):
+        documents = self.client.entries("document")
+        if documents and not documents[-1]["uri"].startswith("data:"):
+            return "game"
+        # The client's own pages are strings it hands the web view (NavigateToString).
+        shown = [e for e in self.client.entries("NavigateToString") if not documents or e["n"] < documents[-1]["n"]]
+        html = shown[-1]["html"] if shown else ""
+        if "Retry" in html:
+            return "offline"
+        return "gave up" if "Reload" in html else "a page of its own"
+
+    def whole_log(self):
+        with open(support_log_path(), encoding="utf-8") as f:
+            return f.read().splitlines()
 
     def past_cache(self):
         return any(e["past_cache"] for e in self._new("document"))

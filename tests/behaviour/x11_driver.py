@@ -2,10 +2,16 @@
 WebKitGTK page from the stand-in site, real key presses and clicks through XTEST, the
 window read from the X server and the window manager."""
 
+import io
 import json
+import math
 import os
+import shutil
+import signal
+import struct
 import subprocess
 import time
+import wave
 from urllib.parse import urlencode, urlsplit
 
 import harness
@@ -126,6 +132,8 @@ PAGE_KEYS = {"ArrowLeft": "Left", "ArrowRight": "Right", "BrowserBack": "Browser
 OPEN_KINDS = {"clicked link": "link", "clicked window.open": "open", "clicked script link": "click"}
 
 FRAME = GAME + "plain-frame.html"
+# A page of another site, with the site's driver, meant to be embedded.
+OTHER_FRAME = "https://other.example:8443/frame.html"
 BAR_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_bar_reader.py")
 # Frames of the game site for downloads, each named PREFIX + its number; answers once all
 # have loaded.
@@ -160,6 +168,117 @@ ADD_FRAME = """new Promise(function (resolve) {
 })"""
 
 
+# Loops for ever from a moment after it answered, in this document only: the driver runs
+# its latest command again in each new document, and the cookie (on disk as soon as it is
+# set) keeps the reloaded one from looping.
+HANG = ("if (document.cookie.indexOf('hangDone=1') < 0) {"
+        " document.cookie = 'hangDone=1; path=/; max-age=600; SameSite=Lax';"
+        " setTimeout(function () { for (;;) {} }, 10); }"
+        " true")
+
+# A timer that records when it ticks and whether the page was hidden then.
+TIMER = """(function (every) {
+  window.__ticks = [];
+  setInterval(function () { window.__ticks.push([performance.now(), document.visibilityState]); }, every);
+  return true;
+})(%d)"""
+# What the player can right-click, each where the driver clicks it; the page counts the
+# right-clicks it sees and those its own handler takes.
+MENU_PAGE = """(function () {
+  if (document.getElementById("menu-targets")) return true;
+  // Placed through the style object: the site's policy refuses style attributes in markup.
+  function add(tag, style, set) {
+    var element = document.createElement(tag);
+    element.style.cssText = "position:fixed;" + style;
+    set(element);
+    holder.appendChild(element);
+    return element;
+  }
+  var holder = document.createElement("div");
+  holder.id = "menu-targets";
+  add("input", "left:100px;top:100px;width:400px;height:40px", function (e) {
+    e.id = "field";
+    e.value = "some text the player typed";
+  });
+  add("p", "left:100px;top:300px;margin:0;font:40px sans-serif", function (e) {
+    e.id = "words";
+    e.textContent = "Selectable words of the game";
+  });
+  var own = add("div", "left:100px;top:500px;width:300px;height:100px;background:#ddd", function (e) { e.id = "own"; });
+  add("a", "left:700px;top:100px;font:40px sans-serif", function (e) {
+    e.href = "https://example.org/";
+    e.textContent = "a link";
+  });
+  add("img", "left:700px;top:300px;width:200px;height:100px", function (e) { e.src = "/picture.png"; });
+  add("video", "left:1100px;top:100px;width:300px;height:150px;background:#333", function (e) {
+    e.id = "video";
+    e.src = "/tone.wav";
+  });
+  document.body.appendChild(holder);
+  window.__menus = 0;
+  window.__ownMenus = 0;
+  addEventListener("contextmenu", function () { window.__menus++; }, true);
+  own.addEventListener("contextmenu", function (event) {
+    event.preventDefault();
+    window.__ownMenus++;
+  });
+  return true;
+})()"""
+# The right half of the page is the game's drop zone: it accepts drags and records what is
+# dropped on it. The left half has no handlers at all.
+DROP_ZONE = """(function () {
+  if (!document.getElementById("zone")) {
+    var zone = document.createElement("div");
+    zone.id = "zone";
+    zone.style.cssText = "position:fixed;left:50vw;top:0;width:50vw;height:100vh;background:#cde";
+    window.__drops = [];
+    zone.addEventListener("dragover", function (event) { event.preventDefault(); });
+    zone.addEventListener("drop", function (event) {
+      event.preventDefault();
+      var files = Array.prototype.map.call(event.dataTransfer.files, function (f) { return f.name; });
+      window.__drops.push({files: files, uris: event.dataTransfer.getData("text/uri-list").trim()});
+    });
+    document.body.appendChild(zone);
+  }
+  return window.__drops.length;
+})()"""
+DROP_SPOTS = {"the game's drop zone": (1500, 600), "empty page space": (400, 900)}
+MENU_SPOTS = {"a text field": (300, 120), "selected words": (200, 325), "empty page space": (1200, 700),
+              "a link": (760, 125), "an image": (800, 350), "the page's own handler": (250, 550),
+              "a video": (1250, 175)}
+
+
+# A context's clock and an <audio> element's play(), each a while after it started.
+AUDIO_CONTEXT = """new Promise(function (resolve) {
+  var context = new AudioContext();
+  var oscillator = context.createOscillator();
+  oscillator.connect(context.destination);
+  oscillator.start();
+  var first = context.currentTime;
+  setTimeout(function () {
+    resolve({state: context.state, advanced: context.currentTime - first});
+  }, 1500);
+})"""
+PLAY = """new Promise(function (resolve) {
+  var audio = new Audio("/tone.wav");
+  audio.play().then(function () {
+    setTimeout(function () { resolve({played: true, time: audio.currentTime, paused: audio.paused}); }, 1000);
+  }, function (e) { resolve({played: false, error: e.name + ": " + e.message}); });
+})"""
+
+
+def tone_wav(seconds=3, rate=22050):
+    """Three seconds of a 440 Hz tone, as a WAV file's bytes."""
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
+                               for i in range(seconds * rate)))
+    return out.getvalue()
+
+
 def xdotool_keys(key):
     parts = key.split("+")
     return "+".join(XDOTOOL_KEYS.get(p, p.lower() if len(p) == 1 else p) for p in parts)
@@ -178,11 +297,17 @@ class X11Driver(Driver):
     def __init__(self, test):
         self.test = test
         self.session = None
+        self.other = None
+        self.away = False
 
     # -- the client
     def start(self, situation):
         test = self.test
         self.session = session = harness.Session(test)
+        # Set while the window may show something other than a page of the site's (a page
+        # that does not answer, the client's own pages): the driver's own calls into the
+        # page are then tried briefly and may go unanswered.
+        self.away = False
         answers = situation.get("answers")
         if answers and answers != "none":
             # Kept by an earlier run: the file in the client's data folder.
@@ -197,10 +322,22 @@ class X11Driver(Driver):
         self.downloads = os.path.join(session.home, "Downloads")  # no user-dirs.dirs: the fallback
         if situation.get("downloads folder") == "unusable":
             self._unusable_downloads_folder()
-        self.site, self.window_id = session.open_game()
+        if situation.get("offline"):
+            # No site at all: the game's host refuses every connection.
+            self.site, self.away = None, True
+            session.start_client()
+            self.window_id = session.main_window(timeout=60)
+        else:
+            self.site, self.window_id = session.open_game()
+            self._write_site_files()
+        self.mark()
+
+    def _write_site_files(self):
         with open(os.path.join(self.site.root, "plain-frame.html"), "w") as f:
             f.write("<!doctype html><meta charset=utf-8><title>Frame</title><p>A frame of the game.</p>")
-        self.mark()
+        with open(os.path.join(self.site.root, "tone.wav"), "wb") as f:
+            f.write(tone_wav())
+        shutil.copy(os.path.join(harness.ROOT, "icons", "128x128.png"), os.path.join(self.site.root, "picture.png"))
 
     def _accessibility_bus(self):
         # A session bus of the session's own, through which the client's GTK starts the
@@ -253,8 +390,11 @@ class X11Driver(Driver):
         if self.session:
             self.session.stop()
             self.session = None
+            self.other = None
 
     def go_to(self, uri):
+        if self.site is None:  # offline: the client shows its own page
+            return
         if self.shows() == uri:
             return
         count = len(self.site.reports("load"))
@@ -276,15 +416,26 @@ class X11Driver(Driver):
         self.downloaded_at = self._downloaded()
         log = self._support_log()
         self.log_at = os.path.getsize(log) if os.path.exists(log) else 0
-        self.records_at = len(self.site.records())
+        self.records_at = len(self.site.records()) if self.site else 0
         self.opened_at = len(self._opened())
-        self.windows_at = set(self.session.client_windows())
-        self.site.run_js(LISTEN)
+        self.windows_at = self._windows_now()
+        self._in_page(LISTEN)
+
+    def _in_page(self, code):
+        if self.site is None:
+            return
+        if not self.away:
+            self.site.run_js(code, timeout=15)
+            return
+        try:
+            self.site.run_js(code, timeout=3)
+        except AssertionError:
+            pass  # the page does not answer, or the window shows none of the site's
 
     def settle(self):
         # A navigation or window that a step started would show within this time.
         time.sleep(1.5)
-        self.site.run_js("true", timeout=15)
+        self._in_page("true")
 
     # -- what the player does
     def press(self, key):
@@ -307,6 +458,8 @@ class X11Driver(Driver):
         if how == "minimize":
             x(["xdotool", "windowminimize", "--sync", w])
         elif how == "restore":
+            if "HIDDEN" in self.session.wm_state(self.window_id):  # back from the taskbar first
+                x(["xdotool", "windowactivate", "--sync", w], check=False)
             x(["wmctrl", "-i", "-r", hex(self.window_id), "-b", "remove,maximized_vert,maximized_horz"])
         else:
             x(["xdotool", "windowactivate", "--sync", w], check=False)
@@ -369,10 +522,27 @@ class X11Driver(Driver):
         here = self.shows()
         self.site.run_js("location.href === %s && setTimeout(function () { %s; }, 10); true" % (json.dumps(here), code))
 
-    def add_frame(self, allow=""):
-        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(FRAME))
+    def add_frame(self, other_site=False, allow=""):
+        source = FRAME
+        if other_site:
+            if not self.other:
+                self.other = self.session.site(port=8443, name="other")
+            source = OTHER_FRAME
+        code = ADD_FRAME % (json.dumps(allow), json.dumps(allow), json.dumps(source))
         self.test.assertEqual(self.site.run_js(code).get("result"), True)
-        self.frame_start = FRAME
+        self.frame_start = source
+
+    def call(self, where, command, args):
+        if where == "page":
+            return harness.invoke(self.site, command, args)
+        if where == "other frame":
+            return harness.invoke(self.other, command, args)
+        frame = "document.getElementById('game-frame').contentWindow.window"
+        answer = self.site.run_js(harness.INVOKE.replace("window.__SHELL__", frame + ".__SHELL__")
+                                  % (json.dumps(command), json.dumps(args)))
+        if "error" in answer:
+            raise AssertionError("the page's code itself failed: %s" % answer)
+        return answer["result"]
 
     def frame_navigate(self, uri, by):
         if by == "clicked script":
@@ -397,6 +567,152 @@ class X11Driver(Driver):
         # One click of the player's; separate clicks as fast as X takes them would already
         # stretch past the link throttle's second.
         self._click("flood", "https://flood.example/", str(count))
+
+    def crash(self):
+        import test_resilience  # the e2e tests' reading of the engine's process tree
+        self.away = True
+        killed = test_resilience.web_processes(self.session.client.pid)
+        self.test.assertTrue(killed, "the client runs a web process")
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+
+    def hang(self):
+        self.away = True
+        self.site.run_js(HANG)
+        time.sleep(1)  # well into the loop
+
+    def start_timer(self, every_ms):
+        self.test.assertEqual(self.site.run_js(TIMER % every_ms).get("result"), True)
+
+    def minimize_for(self, seconds):
+        session, w = self.session, str(self.window_id)
+        time.sleep(2)
+        session.x(["xdotool", "windowminimize", "--sync", w])
+        session.wait_until(lambda: "HIDDEN" in session.wm_state(self.window_id), what="the window to be minimized")
+        time.sleep(seconds + 1)
+        session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+        session.wait_until(lambda: "HIDDEN" not in session.wm_state(self.window_id), what="the window to come back")
+
+    def _shown_windows(self):
+        """The X server's viewable top-level windows (GTK's menu is a window of its own)."""
+        out = self.session.x(["xwininfo", "-root", "-children"])
+        ids = [line.split()[0] for line in out.splitlines() if line.strip().startswith("0x")]
+        return {w for w in ids if "IsViewable" in self.session.x(["xwininfo", "-id", w], check=False)}
+
+    def context_menu(self, target):
+        session, w = self.session, str(self.window_id)
+        self.test.assertEqual(self.site.run_js(MENU_PAGE).get("result"), True)
+        self.site.run_js("getSelection().removeAllRanges(); document.activeElement.blur(); true")
+        x, y = MENU_SPOTS[target]
+        if target == "a video":
+            session.wait_until(lambda: (self.site.run_js("document.getElementById('video').readyState")
+                                        .get("result") or 0) >= 1, what="the game's video to load")
+        if target == "selected words":
+            session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+            session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "--repeat", "3",
+                       "--delay", "80", "1"])
+            session.wait_until(lambda: self.site.run_js("getSelection().toString()").get("result", "").strip() ==
+                               "Selectable words of the game", what="the words to be selected")
+        # A right-click can go astray on a fresh window: it is tried three times, and a menu
+        # that opens on any of them counts (so a menu that must not open gets three chances).
+        seen = self.site.run_js("window.__menus").get("result")
+        self.own_menus_at = self.site.run_js("window.__ownMenus").get("result")
+        self.right_clicks = 0
+        for _ in range(3):
+            self.right_clicks += 1
+            session.x(["xdotool", "windowactivate", "--sync", w], check=False)
+            before = self._shown_windows()
+            session.x(["xdotool", "mousemove", "--window", w, str(x), str(y), "click", "3"])
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                if self._shown_windows() - before:
+                    session.x(["xdotool", "key", "Escape"])
+                    session.wait_until(lambda: not (self._shown_windows() - before), what="the menu to close")
+                    return True
+                time.sleep(0.2)
+        self.test.assertGreater(self.site.run_js("window.__menus").get("result"), seen,
+                                "the page saw the right-click on %s" % target)
+        return None
+
+    def drop(self, what, where):
+        import subprocess
+        import sys
+        self.drops_at = self.site.run_js(DROP_ZONE).get("result")
+        value = "https://other.example/dropped"
+        if what == "a file":
+            value = os.path.join(self.session.dir, "notes.txt")
+            with open(value, "w") as f:
+                f.write("not a game\n")
+        # A real X drag source (the e2e tests' own), started for this one drop.
+        source = harness.Process(["/usr/bin/python3", os.path.join(harness.HERE, "drag_source.py"),
+                                  what.split()[-1], value], env=self.session.env, stdout=subprocess.PIPE,
+                                 stderr=sys.stderr)
+        self.session.processes.append(source)
+        try:
+            self.test.assertEqual(source.popen.stdout.readline().decode().strip(), "READY")
+            found = self.session.wait_until(lambda: self.session.x(["xdotool", "search", "--onlyvisible", "--pid",
+                                                                    str(source.pid)], check=False).split(),
+                                            what="the drag source's window")
+            info = self.session.x(["xwininfo", "-id", found[0]])
+            fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+            start = (int(fields["Absolute upper-left X"]) + int(fields["Width"]) // 2,
+                     int(fields["Absolute upper-left Y"]) + int(fields["Height"]) // 2)
+            end = DROP_SPOTS[where]
+            # Pressed on the source, moved there in steps (past the drag threshold), let go.
+            self.session.x(["xdotool", "mousemove", str(start[0]), str(start[1])])
+            self.session.x(["xdotool", "mousedown", "1"])
+            for i in range(1, 13):
+                self.session.x(["xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * i // 12 + 1),
+                                str(start[1] + (end[1] - start[1]) * i // 12 + 1)])
+                time.sleep(0.1)
+            time.sleep(0.5)
+            self.session.x(["xdotool", "mouseup", "1"])
+            # Long enough for a navigation the drop started to commit and report its load.
+            time.sleep(3)
+        finally:
+            source.stop()
+
+    def page_dropped(self):
+        drops = self.site.run_js("window.__drops").get("result")[self.drops_at:]
+        if not drops:
+            return "nothing"
+        # What a file drop carries is the engine's matter (WebKitGTK hands the page no data
+        # for a file from this source); that the page's handler gets the drop is ours.
+        last = drops[-1]
+        if last["uris"].startswith("https:"):
+            return last["uris"] if last["files"] == [] else "%s with files %s" % (last["uris"], last["files"])
+        return "a drop"
+
+    def page_handled_menus(self):
+        took = self.site.run_js("window.__ownMenus").get("result") - self.own_menus_at
+        return "every right-click" if took == self.right_clicks else "%d of %d" % (took, self.right_clicks)
+
+    def site_answers(self):
+        self.site = self.session.site()
+        self._write_site_files()
+        self.records_at = 0
+
+    def wait(self, seconds):
+        time.sleep(seconds)
+
+    def second_start(self):
+        session = self.session
+        stderr = os.path.join(session.dir, "second-stderr-%d.txt" % len(session.processes))
+        second = harness.Process([harness.CLIENT], env=session.env, stderr=open(stderr, "w"))
+        session.processes.append(second)
+        status = second.wait(timeout=60)
+
+        def in_front():
+            active = session.x(["xdotool", "getactivewindow"], check=False).strip()
+            return "HIDDEN" not in session.wm_state(self.window_id) and active == str(self.window_id)
+        try:
+            session.wait_until(in_front, what="the first window to come to the front")
+        except AssertionError:
+            return "status %s; the first window stayed behind" % status
+        titled = session.x(["xdotool", "search", "--onlyvisible", "--name", "^Quillabront$"], check=False)
+        if status != 0 or [int(w) for w in titled.split()] != [self.window_id]:
+            return "status %s; windows named Quillabront: %s" % (status, titled.split())
+        return "handed over"
 
     def page_back(self, by):
         if by == "clicked script":
@@ -512,10 +828,10 @@ class X11Driver(Driver):
                                 " return s.state; })").get("result")
 
     def _new_records(self):
-        return self.site.records()[self.records_at:]
+        return self.site.records()[self.records_at:] if self.site else []
 
     def shows(self):
-        return self.site.run_js("location.href", timeout=15).get("result")
+        return self.site.run_js("location.href", timeout=15).get("result") if self.site else None
 
     def loads(self):
         return [r["body"]["href"] for r in self._new_records()
@@ -587,9 +903,12 @@ class X11Driver(Driver):
     def page_is_fullscreen(self):
         return self.site.run_js("!!document.fullscreenElement").get("result")
 
+    def _windows_now(self):
+        return {w: self.session.title(w) for w in self.session.client_windows()}
+
     def engine_acted(self):
         # WebKitGTK's own features (print, find, the inspector) open windows of their own.
-        return ["window %s" % self.session.title(w) for w in set(self.session.client_windows()) - self.windows_at]
+        return ["window %s" % title for w, title in self._windows_now().items() if w not in self.windows_at]
 
     def zoom(self):
         # The web view fills the window: its width over the page's CSS width.
@@ -600,12 +919,47 @@ class X11Driver(Driver):
                  and r["host"] not in ("play.quillabront.com", None)]
         return sorted(set(hosts))
 
+    def sound_without_a_click(self):
+        # Nobody has clicked or pressed anything in this client's window yet.
+        context = self.site.run_js(AUDIO_CONTEXT).get("result")
+        played = self.site.run_js(PLAY).get("result")
+        return (context["state"] == "running" and context["advanced"] > 0.5 and played["played"]
+                and played["time"] > 0.3) or {"context": context, "played": played}
+
+    def plays(self, types):
+        return [t for t in types if self.site.run_js("new Audio().canPlayType(%s)" % json.dumps(t)).get("result")
+                == "probably"]
+
+    def ticks_while_hidden(self):
+        ticks = self.site.run_js("window.__ticks || []").get("result")
+        return [at for at, state in ticks if state == "hidden"]
+
+    def page_visible(self):
+        return self.site.run_js("document.visibilityState").get("result") == "visible"
+
+    def client_page(self):
+        import test_offline  # the e2e tests' finding of the client pages' artwork on screen
+        if test_offline.artwork_shown(self.session, self.window_id) is None:
+            if self.site and self.loads():
+                self.away = False  # a new document of the site's: it answers again
+            return "game"
+        # Both of the client's pages show the artwork; the log says which one it loaded last.
+        path = self._support_log()
+        with open(path, encoding="utf-8") as f:
+            events = [line.split(" ")[1] for line in f.read().splitlines()]
+        shown = [e for e in events if e in ("load-error", "gave-up")]
+        return {"load-error": "offline", "gave-up": "gave up"}.get(shown[-1] if shown else None, "a page of its own")
+
     def log(self):
         path = self._support_log()
         if not os.path.exists(path):
             return []
         with open(path, encoding="utf-8") as f:
             f.seek(self.log_at)
+            return f.read().splitlines()
+
+    def whole_log(self):
+        with open(self._support_log(), encoding="utf-8") as f:
             return f.read().splitlines()
 
     def bar(self):

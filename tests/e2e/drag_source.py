@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""A real X drag source for the drop tests: a small GTK 4 window whose whole area can be
-dragged, offering either a file (as a file list and text/uri-list, as file managers do) or
-a link (as text/uri-list and plain text, as browsers do).
+"""A real X drag source for the drop rows (tests/behaviour, area `drops`): a small GTK 4
+window whose whole area can be dragged, offering either a file (as a file list and
+text/uri-list, as file managers do) or a link (as text/uri-list and plain text, as browsers
+do).
 
 Usage: drag_source.py file PATH | link URL
 Prints READY once its window is mapped.

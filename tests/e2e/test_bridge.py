@@ -1,41 +1,11 @@
 #!/usr/bin/python3
-"""The page start-up script and the fullscreen command in the real client: keys,
-the command's answers, mirrored keys across restarts, and the script's timing."""
+"""The page start-up script in the real client: mirrored keys across restarts, and the
+script's timing. (Its fullscreen keys and the command's answers are behaviour rows.)"""
 
 
 import harness
 
 from harness import MIRRORED
-
-
-class Fullscreen(harness.GameTest):
-    def wait_fullscreen(self, on, what):
-        self.session.wait_until(lambda: self.fullscreen() == on, what=what)
-
-    def test_f11_and_alt_enter_flip_the_window(self):
-        for keys in ["F11", "alt+Return", "shift+F11", "ctrl+alt+Return"]:
-            self.session.key(self.window, keys)
-            self.wait_fullscreen(True, "%s to enter fullscreen" % keys)
-            self.session.key(self.window, keys)
-            self.wait_fullscreen(False, "%s to leave fullscreen" % keys)
-        # Plain Enter is left to the page. Once the page has seen it, any toggle it led to
-        # has reached the host before the host answers the next call.
-        seen = self.site.run_js(harness.COUNT_KEYS)["result"]
-        self.session.key(self.window, "Return")
-        self.session.wait_until(lambda: self.site.run_js(harness.COUNT_KEYS)["result"] > seen,
-                                what="the page to see Enter")
-        self.assertEqual(self.invoke("plugin:window|is_fullscreen"), {"ok": False})
-        self.assertFalse(self.fullscreen())
-
-    def test_the_command_answers_null_and_other_names_are_not_found(self):
-        self.assertEqual(self.invoke("toggle_fullscreen", {"ignored": [1, 2]}), {"ok": None})
-        self.wait_fullscreen(True, "the command to enter fullscreen")
-        self.assertEqual(self.invoke("toggle_fullscreen"), {"ok": None})
-        self.wait_fullscreen(False, "the command to leave fullscreen")
-
-        for name in ["Toggle_fullscreen", "toggle_fullscreen ", "", "close"]:
-            self.assertEqual(self.invoke(name), {"error": "Command %s not found" % name})
-        self.assertFalse(self.fullscreen())
 
 
 class MirroredKeys(harness.GameTest):

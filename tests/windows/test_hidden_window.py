@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""A minimized window hides its web view; a restored or maximized one shows it; a game
-minimized for long keeps running; a fast timer keeps its pace while hidden."""
+"""A game minimized for long keeps running, and a fast timer keeps its pace while hidden,
+each with the browser switch that makes it so and without it. (The web view hidden with the
+window and shown again is a behaviour row, area `hidden`.)"""
 
 import time
 
@@ -8,16 +9,6 @@ import harness
 
 
 class MinimizedWindow(harness.WineTest):
-    def test_minimized_means_hidden_and_restored_means_visible(self):
-        client, hwnd = self.start_shown()
-        for how, visible in (("minimize", False), ("restore", True), ("minimize", False), ("maximize", True)):
-            with self.subTest(how=how):
-                after = client.last_n()
-                self.probe.ask(op="show", hwnd=hwnd, how=how)
-                told = client.wait_entry("put_IsVisible", after=after)
-                self.assertEqual(told["visible"], visible)
-        self.close(client, hwnd)
-
     def test_a_page_hidden_past_the_throttling_threshold_still_ticks_every_second(self):
         # The stand-in throttles a hidden page's chained timers to once a minute after
         # hidden_throttling_after_ms (five minutes in the engine), unless the browser runs

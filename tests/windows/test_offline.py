@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The offline page: it appears, retries until the site answers, tries the site at once
-on F5, and takes F11 and Alt+Enter."""
+"""The offline page: it appears, retries until the site answers, and tries the site at
+once on F5. (F11 and Alt+Enter there are behaviour rows, area `offline`.)"""
 
 import harness
 from harness import GAME, wait_until
@@ -43,19 +43,6 @@ class OfflinePage(harness.WineTest):
         client.wait_entry("document", lambda e: e["uri"].startswith("data:"), after=second["n"])
         self.probe.send(hwnd, op="offline", on=False)
         client.wait_entry("document", lambda e: e["uri"] == GAME, after=second["n"], timeout=20)
-        self.close(client, hwnd)
-
-    def test_f11_and_alt_enter_work_on_the_offline_page(self):
-        client = self.start(offline=1)
-        pid = client.pid()
-        hwnd = wait_until(lambda: next(iter(self.probe.client_windows(pid)), None), "the client's window")
-        client.wait_entry("document", lambda e: e["uri"].startswith("data:"))
-        for key in ("F11", "Alt+Enter"):
-            with self.subTest(key=key):
-                before = self.view_follows_client(hwnd)
-                self.assert_fullscreen(self.toggle(client, hwnd, key))
-                after = self.toggle(client, hwnd, key)
-                self.assertEqual(after["window_rect"], before["window_rect"], "the placement comes back")
         self.close(client, hwnd)
 
 

@@ -11,6 +11,14 @@
 namespace stand_in {
 
 namespace {
+// What the page start-up script reacts to: F11 whatever the modifiers, and Enter with Alt
+// (its keydown listener reads event.key and event.altKey alone). name is as
+// stand_in_keys.cpp writes it: "Ctrl+Alt+Enter".
+bool is_fullscreen_key(const std::string& name) {
+    const std::string key = name.substr(name.rfind('+') == std::string::npos ? 0 : name.rfind('+') + 1);
+    return key == "F11" || (key == "Enter" && name.find("Alt+") != std::string::npos);
+}
+
 struct controller_tag { static constexpr const char* name = "ICoreWebView2Controller4"; };
 constexpr char zoom_added[] = "add_ZoomFactorChanged";
 constexpr char accelerator_added[] = "add_AcceleratorKeyPressed";
@@ -310,7 +318,7 @@ void controller::key_down(UINT key, LPARAM lparam, bool system) {
     }
     const bool hung = webview_->hung();
     webview_->page_input("key", name);
-    if (!hung && (name == "F11" || name == "Alt+Enter")) webview_->page_key(name.c_str());
+    if (!hung && is_fullscreen_key(name)) webview_->page_key(name.c_str());
 }
 
 void controller::side_button(int button) {
