@@ -136,12 +136,16 @@ result<void> win32_backend::create_window_impl(const window_spec& request) {
 
 result<void> win32_backend::attach_webview(const window_spec& request, const std::string& address) {
     const std::string& label = request.description.label;
-    auto* const window = find(label);
-    if (!window)
+    const auto closed = [&label] {
         return make_error(error_code::unavailable, "the window '" + label + "' was closed while it was being created");
+    };
     // A web view the window had (one whose engine's process failed) goes first.
-    drop_webview(*window);
+    if (auto* had = find(label)) drop_webview(*had);
+    else return closed();
+    // Making the environment waits for WebView2, and the window may go meanwhile.
     if (auto ready = ensure_environment(request.identifier); !ready) return ready;
+    const auto* window = find(label);
+    if (!window) return closed();
     auto wait = std::make_shared<creation_wait<ICoreWebView2Controller>>();
     auto handler = completion_into<controller_created_callback>(wait);
     const HRESULT started = environment_->CreateCoreWebView2Controller(window->hwnd, handler.get());
