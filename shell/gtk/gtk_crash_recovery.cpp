@@ -22,8 +22,9 @@ using clock = recovery_policy::clock;
 // that case: a question about the editing state, which the page's main thread answers and
 // which changes nothing. (A probe script would not do: every script the client runs takes
 // the page's transient activation away, and a click landing next to one could no longer
-// go fullscreen.) The engine's own report covers the player who presses keys.
-constexpr std::chrono::seconds probe_interval{1};
+// go fullscreen.) The engine's own report covers the player who presses keys. The probe
+// runs every probe_interval (the core's, the same on both engines), and only while the
+// page shows a started document: a page waiting for its server is not judged.
 // The engine reports a process unresponsive after about three seconds of silence.
 constexpr std::chrono::seconds engine_report_delay{3};
 
@@ -64,6 +65,7 @@ public:
     void load_changed(WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_STARTED) {
             probe_sent_.reset();
+            policy_.navigation_started();
             if (showing_gave_up_ && !gave_up_page_pending_) {
                 showing_gave_up_ = false;
                 policy_.player_reload(clock::now());
@@ -71,9 +73,12 @@ public:
             }
         } else if (event == WEBKIT_LOAD_COMMITTED) {
             probe_sent_.reset();
-            policy_.answered();
+            policy_.document_started();
             showing_gave_up_ = gave_up_page_pending_;
             gave_up_page_pending_ = false;
+        } else if (event == WEBKIT_LOAD_FINISHED && !policy_.judges_the_page()) {
+            // A load that failed before its document: the page shown stays, judged again.
+            policy_.document_started();
         }
     }
 
@@ -92,8 +97,9 @@ public:
 
     void player_reload(reload_kind kind) {
         const auto now = clock::now();
-        // A question the page must answer for the reload to go ahead as it is.
-        if (!probe_sent_) send_probe(now);
+        // A question the page must answer for the reload to go ahead as it is; a page still
+        // loading is not judged, and its reload is a reload.
+        if (!probe_sent_ && policy_.judges_the_page()) send_probe(now);
         const auto action = policy_.player_reload(now);
         const bool from_gave_up = showing_gave_up_;
         log_event(log_line::reload(
@@ -151,7 +157,7 @@ private:
             hung();
             return;
         }
-        if (!probe_sent_) send_probe(now);
+        if (!probe_sent_ && policy_.judges_the_page()) send_probe(now);
     }
 
     // A one-off check at the policy's deadline, which may come before the next tick.

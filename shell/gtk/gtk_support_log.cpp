@@ -10,9 +10,7 @@
 namespace shell::gtk {
 
 void start_support_log(const std::string& identifier, const std::string& client_version) {
-    static bool started = false;
-    if (started) return;
-    started = true;
+    if (support_log_is_open()) return;
     const char* state_home = g_getenv("XDG_STATE_HOME");
     const auto folder = xdg_state_folder(state_home ? state_home : "", g_get_home_dir(), identifier);
     if (auto opened = open_support_log(folder); !opened) {

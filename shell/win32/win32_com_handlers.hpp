@@ -103,6 +103,9 @@ using new_window_requested_callback =
 using permission_callback =
     com_callback<ICoreWebView2PermissionRequestedEventHandler, IID_ICoreWebView2PermissionRequestedEventHandler,
                  ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*>;
+using browser_exited_callback =
+    com_callback<ICoreWebView2BrowserProcessExitedEventHandler, IID_ICoreWebView2BrowserProcessExitedEventHandler,
+                 ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*>;
 using process_failed_callback =
     com_callback<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
                  ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;

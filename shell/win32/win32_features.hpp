@@ -49,6 +49,9 @@ struct setup {
     // features add; the set-up puts them in place after the window's own and waits for
     // them before the first navigation.
     std::vector<std::wstring>* document_scripts = nullptr;
+    // The environment the web view came from: crash recovery hears from it when its
+    // browser process has let go of the profile (BrowserProcessExited).
+    ICoreWebView2Environment* environment = nullptr;
 };
 
 } // namespace shell::feature

@@ -105,6 +105,10 @@ void install(const feature::setup& on) {
 }
 } // namespace
 
+key_action key_action_now(UINT virtual_key) {
+    return decide_key({.key = key_of(virtual_key), .held = held_now(false), .page_fullscreen = false});
+}
+
 } // namespace shell::win32
 
 void shell::feature::handle_player_keys(const setup& on) { win32::install(on); }

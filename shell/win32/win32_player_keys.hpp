@@ -16,7 +16,16 @@
 
 #include <WebView2.h>
 
+#include "page_policy/player_keys.hpp"
 #include "win32_features.hpp"
 
 // feature::handle_player_keys (features.hpp): handles every key the web view
 // takes from now on.
+
+namespace shell::win32 {
+
+// What the key table says of `virtual_key` pressed now (with the modifiers held now) in a
+// window that shows no page, such as the client's message when no web view can be made.
+key_action key_action_now(UINT virtual_key);
+
+} // namespace shell::win32

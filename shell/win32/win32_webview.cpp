@@ -116,6 +116,8 @@ result<void> win32_backend::ensure_environment(const std::string& identifier) {
 
 result<void> win32_backend::create_window_impl(const window_spec& request) {
     const auto& description = request.description;
+    // Before the first WebView2 call: a start that fails is what the log is for.
+    if (auto folder = data_folder(request.identifier)) start_support_log(*folder, request.client_version);
     if (auto ready = ensure_environment(request.identifier); !ready) return ready;
 
     auto created = create_native_window(request);
@@ -180,25 +182,27 @@ result<void> win32_backend::attach_webview(const window_spec& request, const std
     const com_ptr<ICoreWebView2> webview = entry->webview;
     auto folder = data_folder(request.identifier);
     if (!folder) return std::move(folder).error_value();
-    start_support_log(*folder, request.client_version, environment_.get());
     std::vector<std::wstring> feature_scripts;
     // A new web view in this window after its engine's process failed: this set-up again,
-    // from what the window was made from, in a new environment when this one died. A
-    // browser process that is still going away can fail the first new environment: one
-    // more try, in another new environment, before giving up. Done at once when the
-    // window was closed meanwhile: the application is ending anyway. The environment the
-    // window's web view came from (identity only) is the one a dead browser process took.
+    // from what the window was made from, in a new environment when this one died. One
+    // try: the window's recovery waits and tries again (rebuild_attempts). Nothing
+    // half-made stays, so the next try starts from a new environment. Done at once when
+    // the window was closed meanwhile: the application is ending anyway. The environment
+    // the window's web view came from (identity only) is the one a dead browser process took.
     auto made_in = std::make_shared<ICoreWebView2Environment*>(environment_.get());
     auto rebuild = [this, request, made_in](const std::string& come_back_to, bool environment_died) {
         if (environment_died && environment_.get() == *made_in) environment_.reset();
         auto rebuilt = attach_webview(request, come_back_to);
-        if (!rebuilt && find(request.description.label)) {
+        auto* window = find(request.description.label);
+        if (!window) return result<void>{};
+        if (!rebuilt) {
+            drop_webview(*window);
             environment_.reset();
-            rebuilt = attach_webview(request, come_back_to);
+            return rebuilt;
         }
         // Crash recovery keeps this rebuild for every later web view of the window.
-        if (rebuilt) *made_in = environment_.get();
-        return find(request.description.label) ? rebuilt : result<void>{};
+        *made_in = environment_.get();
+        return rebuilt;
     };
     // Every handler is in place before the first navigation.
     const feature::setup features{label,
@@ -210,7 +214,8 @@ result<void> win32_backend::attach_webview(const window_spec& request, const std
                                   *folder,
                                   page_calls_of(label),
                                   std::move(rebuild),
-                                  &feature_scripts};
+                                  &feature_scripts,
+                                  environment_.get()};
     feature::install_window_features<feature::engines::win32>(features);
     // The window's own scripts first: the host's API in every frame, then the window's in
     // order; then the features', as one script in every frame.

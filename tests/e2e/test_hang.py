@@ -41,5 +41,22 @@ class HungPage(harness.GameTest):
         self.assertEqual(len(site.reports("load")), 2)
 
 
+    def test_f5_on_a_page_whose_server_is_slow_is_a_reload(self):
+        session, site = self.session, self.site
+        serving = set(test_resilience.web_processes(session.client.pid))
+        # The game goes to a page whose server answers after three seconds; the player
+        # presses F5 while it waits, past the player's patience for a started page.
+        site.run_js("setTimeout(function () { location.href = '/?delay_ms=3000'; }, 10); true")
+        time.sleep(1.5)
+        session.key(self.window, "F5")
+        second = site.wait_load(2, timeout=30)
+        self.assertEqual(second["href"].split("?")[0], "https://play.quillabront.com/")
+        time.sleep(1)
+        self.assertNotIn("stopped answering", session.stderr_text(), "a reload, not a hang")
+        self.assertEqual(set(test_resilience.web_processes(session.client.pid)), serving,
+                         "the page's web process was not ended")
+        self.assertEqual(self.invoke("plugin:app|name"), {"ok": "Quillabront"})
+
+
 if __name__ == "__main__":
     harness.main()

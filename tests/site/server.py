@@ -14,7 +14,8 @@ and a POST to /__report whose body is JSON adds
 ("time" is seconds since the epoch; absent headers are null). /__report
 answers 204 and allows any origin, so pages of other origins can report too.
 GET or POST /__redirect?to=URL answers 302 (303 for POST) with Location: URL, for
-redirects through another host. GET /__cut_short?name=NAME answers an attachment named
+redirects through another host. A GET with delay_ms=N in its query (N up to 10000)
+answers N milliseconds late, as a slow server does. GET /__cut_short?name=NAME answers an attachment named
 NAME that promises 1 MiB and ends the connection after 1000 bytes: a download that fails.
 GET /__slow?name=NAME&fill=C answers an attachment named NAME of 64 KiB of the letter C,
 sent in eight parts over two seconds: a download still coming while another starts.
@@ -295,6 +296,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_GET(self):
         self._record_request()
+        delay = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("delay_ms", [""])[0]
+        if delay.isdigit():
+            time.sleep(min(int(delay), 10000) / 1000)
         if not self._redirect(HTTPStatus.FOUND) and not self._downloads():
             self._serve_file(head_only=False)
 

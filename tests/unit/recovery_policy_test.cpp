@@ -133,6 +133,57 @@ TEST(RecoveryPolicy, SilenceBecomesAHangAfterTheBoundedWaitOrAtOnceOnThePlayersR
     }
 }
 
+// A page that is loading is not judged: a question asked during a navigation is answered
+// by the next document once it starts, however slow its server.
+TEST(RecoveryPolicy, APageIsJudgedOnlyOnceItsDocumentStarted) {
+    enum class event { silent, navigation, document, player };
+    struct row {
+        const char* name;
+        std::vector<std::pair<ms, event>> events;
+        bool judges;                                 // judges_the_page afterwards
+        std::optional<ms> deadline;                  // hang_deadline afterwards, from start
+        std::optional<recovery_action> last_answer;  // the last player reload's answer
+    };
+    const row rows[] = {
+        {"a navigation: not judged until its document", {{1s, event::navigation}}, false, std::nullopt,
+         std::nullopt},
+        {"silence before the navigation goes with the document left",
+         {{1s, event::silent}, {2s, event::navigation}}, false, std::nullopt, std::nullopt},
+        {"F5 while loading is a plain reload, nothing awaited",
+         {{1s, event::navigation}, {2s, event::player}}, false, std::nullopt, reload},
+        {"F5 while loading after a question went unanswered: still a plain reload",
+         {{ms(900), event::silent}, {1s, event::navigation}, {2s, event::player}}, false, std::nullopt, reload},
+        {"a player's reload awaiting its answer goes with the document left",
+         {{1s, event::silent}, {ms(1100), event::player}, {ms(1200), event::navigation}}, false, std::nullopt,
+         reload},
+        {"the engine's own report during a navigation still counts",
+         {{1s, event::navigation}, {2s, event::silent}}, false, 12s, std::nullopt},
+        {"the document started: judged again, from nothing",
+         {{1s, event::navigation}, {2s, event::silent}, {4s, event::document}}, true, std::nullopt, std::nullopt},
+        {"judged again: F5 on a silent page ends it",
+         {{1s, event::navigation}, {4s, event::document}, {5s, event::silent}, {6s, event::player}}, true,
+         std::nullopt, end_and_reload},
+    };
+    for (const auto& r : rows) {
+        recovery_policy policy;
+        EXPECT_TRUE(policy.judges_the_page()) << r.name;
+        std::optional<recovery_action> answer;
+        for (const auto& [at, e] : r.events) {
+            switch (e) {
+                case event::silent: policy.silent_since(start + at); break;
+                case event::navigation: policy.navigation_started(); break;
+                case event::document: policy.document_started(); break;
+                case event::player: answer = policy.player_reload(start + at); break;
+            }
+        }
+        EXPECT_EQ(policy.judges_the_page(), r.judges) << r.name;
+        const auto deadline = policy.hang_deadline();
+        EXPECT_EQ(deadline.has_value(), r.deadline.has_value()) << r.name;
+        if (deadline && r.deadline) EXPECT_EQ(*deadline - start, *r.deadline) << r.name;
+        EXPECT_EQ(answer, r.last_answer) << r.name;
+    }
+}
+
 TEST(RecoveryPolicy, AHangThePlayersReloadEndedIsNotCounted) {
     recovery_policy policy;
     policy.silent_since(start);

@@ -57,6 +57,17 @@ TEST(SupportLogEvents, EachEventHasOneLine) {
          "by the player, the page not answering: https://play.quillabront.com/world/"},
         {log_line::reload(reload_cause::player_from_gave_up_page, game), "reload",
          "by the player, from the gave-up page: https://play.quillabront.com/world/"},
+        {log_line::reload(reload_cause::player_retry, game), "reload",
+         "by the player, Retry on the client's message: https://play.quillabront.com/world/"},
+        {log_line::rebuild_waited(true), "rebuild", "the old browser process let go of the profile"},
+        {log_line::rebuild_waited(false), "rebuild",
+         "no word from the old browser process within 5 s; a new environment anyway"},
+        {log_line::rebuild_failed("creating the WebView2 environment: 0x8007139f", 2000ms), "rebuild",
+         "no new web view: creating the WebView2 environment: 0x8007139f; trying again in 2 s"},
+        {log_line::rebuild_failed("the event loop ended", 1500ms), "rebuild",
+         "no new web view: the event loop ended; trying again in 1500 ms"},
+        {log_line::rebuild_failed("creating the WebView2 environment: 0x80070002", std::nullopt), "rebuild",
+         "no new web view: creating the WebView2 environment: 0x80070002; showing the client's message with Retry"},
         {log_line::gave_up(page_failure::hung, game), "gave-up",
          "hung 4 times within a minute; showing the gave-up page: https://play.quillabront.com/world/"},
         {log_line::gave_up(page_failure::browser_lost, game), "gave-up",
@@ -111,9 +122,10 @@ TEST(SupportLogEvents, EachEventHasOneLine) {
 }
 
 TEST(SupportLogEvents, EventNamesAreOneWordEachAndKeepTheColumns) {
-    const support_event events[] = {support_event::start,  support_event::fatal,      support_event::crash,
-                                    support_event::hang,   support_event::reload,     support_event::gave_up,
-                                    support_event::load_error, support_event::download, support_event::permission};
+    const support_event events[] = {support_event::start,      support_event::fatal,    support_event::crash,
+                                    support_event::hang,       support_event::reload,   support_event::gave_up,
+                                    support_event::rebuild,    support_event::load_error, support_event::download,
+                                    support_event::permission};
     std::set<std::string> names;
     const auto when = std::chrono::sys_days{std::chrono::year{2027} / 1 / 4};
     for (const auto event : events) {

@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """Process failures: a dead renderer reloads the page; a dead browser process gets a
-new web view; past the budget the window stays, with the client's page and Reload."""
+new web view once the old one has let go of the profile; a new web view that cannot be
+made is tried again after longer waits, then the window shows the client's message with
+Retry; past the budget the window stays, with the client's page and Reload. The window
+never closes."""
+
+import time
 
 import harness
-from harness import GAME
+from harness import GAME, wait_until
 
 
 class CrashRecovery(harness.WineTest):
@@ -22,23 +27,89 @@ class CrashRecovery(harness.WineTest):
         document = client.wait_entry("document", after=after)
         return [e for e in client.log() if after < e["n"] <= document["n"]]
 
-    def test_a_new_environment_that_fails_once_is_tried_again(self):
-        # (failures of the new environment, whether the client goes on)
-        for failures, goes_on in ((1, True), (2, False)):
+    def message_texts(self, hwnd):
+        return [c["text"] for c in self.probe.ask(op="texts", hwnd=hwnd)["controls"]]
+
+    def test_a_new_environment_that_keeps_failing_is_tried_again_after_longer_waits(self):
+        # (failures of the new environment in a row): each is tried again, later each time
+        for failures in (1, 3):
             with self.subTest(failures=failures):
                 client, hwnd = self.start_shown()
                 try:
                     self.probe.send(hwnd, op="fail_environments", count=failures)
-                    if goes_on:
-                        rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
-                        self.assertEqual(rebuilt[-1]["uri"], GAME)
-                        created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
-                        self.assertEqual([e["fail"] for e in created], [True, False])
-                        self.close(client, hwnd)
+                    rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                    self.assertEqual(rebuilt[-1]["uri"], GAME)
+                    created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
+                    self.assertEqual([e["fail"] for e in created], [True] * failures + [False])
+                    self.assertEqual([e["folder_held"] for e in created], [False] * (failures + 1),
+                                     "each try waits for the old browser process to let go of the folder")
+                    gaps = [(b["t"] - a["t"]) for a, b in zip(created, created[1:])]
+                    for earlier, later in zip(gaps, gaps[1:]):
+                        self.assertGreater(later, earlier * 1.5, "the waits grow: %r" % gaps)
+                    self.assertEqual(self.probe.client_windows(), [hwnd])
+                    self.close(client, hwnd)
+                finally:
+                    self.stop_now(client)
+
+    def test_no_web_view_at_all_leaves_the_window_with_the_clients_message_and_retry_brings_the_game_back(self):
+        client, hwnd = self.start_shown()
+        for retry in ("the button", "F5"):
+            with self.subTest(retry=retry):
+                after = client.last_n()
+                # More failures than the client tries before it gives the player the word.
+                self.probe.send(hwnd, op="fail_environments", count=5)
+                self.probe.send(hwnd, op="process_failed", kind="browser")
+                texts = wait_until(lambda: [t for t in self.message_texts(hwnd) if "Retry" in t],
+                                   "the client's message", timeout=60)
+                self.assertIn("Retry", texts)
+                self.assertTrue(any("cannot show the game" in t for t in texts), texts)
+                created = [e for e in client.entries("CreateCoreWebView2EnvironmentWithOptions") if e["n"] > after]
+                self.assertEqual([e["fail"] for e in created], [True] * 5)
+                self.assertIsNone(client.process.poll(), "the client goes on")
+                self.assertEqual(self.probe.client_windows(), [hwnd], "in the same window")
+                tries = len(client.entries("CreateCoreWebView2EnvironmentWithOptions"))
+                time.sleep(2)
+                self.assertEqual(len(client.entries("CreateCoreWebView2EnvironmentWithOptions")), tries,
+                                 "no more tries until the player asks")
+                before_retry = client.last_n()
+                if retry == "F5":
+                    self.probe.ask(op="foreground", hwnd=hwnd)
+                    self.assertTrue(self.probe.ask(op="keys", keys="F5")["ok"])
+                else:
+                    self.assertTrue(self.probe.ask(op="click", hwnd=hwnd, text="Retry")["ok"])
+                document = client.wait_entry("document", lambda e: e["uri"] == GAME, after=before_retry)
+                made = [e for e in client.log() if before_retry < e["n"] <= document["n"]]
+                self.assertIn("CreateCoreWebView2Controller", [e["what"] for e in made])
+                wait_until(lambda: not any("Retry" in t for t in self.message_texts(hwnd)), "the message to go")
+                self.view_follows_client(hwnd)
+        self.assertEqual(client.entries("wrong thread"), [], "every call on the window's thread")
+        self.close(client, hwnd)
+
+    def test_the_new_environment_waits_for_the_old_browser_process_to_let_go(self):
+        # (how long the old browser process holds the folder, whether it says so when done,
+        # whether it says so before the web view's ProcessFailed)
+        for hold_ms, says_so, first in ((3000, True, False), (2000, False, False), (0, True, True)):
+            with self.subTest(hold_ms=hold_ms, says_so=says_so, first=first):
+                client, hwnd = self.start_shown()
+                try:
+                    self.probe.send(hwnd, op="browser_exit", ms=hold_ms, event=says_so, first=first)
+                    rebuilt = self.rebuilt_after_browser_failure(client, hwnd)
+                    steps = [e["what"] for e in rebuilt]
+                    created = [e for e in rebuilt if e["what"] == "CreateCoreWebView2EnvironmentWithOptions"]
+                    self.assertEqual([e["fail"] for e in created], [False], "no try on a held folder")
+                    let_go = next(e for e in rebuilt if e["what"] == "data folder let go")
+                    if says_so:
+                        exited = steps.index("BrowserProcessExited")
+                        self.assertLess(exited, steps.index("CreateCoreWebView2EnvironmentWithOptions"))
+                        self.assertLess(created[0]["t"] - let_go["t"], 1.0, "at once on the word")
+                        if first:
+                            self.assertLess(exited, steps.index("process failed"))
                     else:
-                        self.probe.send(hwnd, op="process_failed", kind="browser")
-                        self.assert_ends_with_one_line(client, "a second failure ends the client",
-                                                       "no new web view could be made")
+                        self.assertNotIn("BrowserProcessExited", steps)
+                        failed = next(e for e in rebuilt if e["what"] == "process failed")
+                        self.assertGreater(created[0]["t"] - failed["t"], 4.5, "the bounded wait, five seconds")
+                    self.assertEqual(rebuilt[-1]["uri"], GAME)
+                    self.close(client, hwnd)
                 finally:
                     self.stop_now(client)
 

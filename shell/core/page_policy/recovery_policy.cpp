@@ -59,6 +59,11 @@ recovery_action recovery_policy::failed(page_failure failure, clock::time_point 
 recovery_action recovery_policy::player_reload(clock::time_point now) {
     failures_.clear();
     given_up_ = false;
+    if (navigating_) {
+        silent_since_.reset();
+        player_reload_at_.reset();
+        return recovery_action::reload;
+    }
     if (silent_since_ && now - *silent_since_ >= player_reload_patience) {
         silent_since_.reset();
         player_reload_at_.reset();
@@ -75,6 +80,16 @@ void recovery_policy::silent_since(clock::time_point since) {
 void recovery_policy::answered() {
     silent_since_.reset();
     player_reload_at_.reset();
+}
+
+void recovery_policy::navigation_started() {
+    navigating_ = true;
+    answered();
+}
+
+void recovery_policy::document_started() {
+    navigating_ = false;
+    answered();
 }
 
 std::optional<recovery_policy::clock::time_point> recovery_policy::hang_deadline() const {

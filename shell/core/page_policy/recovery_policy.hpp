@@ -42,6 +42,16 @@ inline constexpr std::chrono::seconds hang_wait{10};
 // process is ended. A page that answers at all answers a question in milliseconds.
 inline constexpr std::chrono::milliseconds player_reload_patience{500};
 
+// How often a page that shows a started document is asked a question it answers at once
+// when it runs at all. An engine reports a silent page only when input waits for it, so a
+// hung game nobody touches is found by asking.
+inline constexpr std::chrono::seconds probe_interval{1};
+
+// After the engine's browser process ended, how long the new environment waits for the
+// engine's word that the old one has let go of the profile (WebView2's
+// BrowserProcessExited) before it is made anyway.
+inline constexpr std::chrono::seconds browser_exit_wait{5};
+
 class recovery_policy {
 public:
     using clock = std::chrono::steady_clock;
@@ -58,7 +68,8 @@ public:
     bool hang_ends_player_reload(clock::time_point now) const;
 
     // The player asked for a reload (F5, Ctrl+R, or Reload on the client's page): a new
-    // budget. A page already silent for the player's patience has its process ended at once;
+    // budget. During a navigation a plain reload with nothing awaited (the page is not
+    // judged until its document starts). A page already silent for the player's patience has its process ended at once;
     // otherwise an ordinary reload, and the page gets the patience to answer
     // (hang_deadline), since a hung page would never take the reload.
     recovery_action player_reload(clock::time_point now);
@@ -68,6 +79,17 @@ public:
     void silent_since(clock::time_point since);
     // The page answered, or a new document arrived: no silence, no reload awaited.
     void answered();
+
+    // A navigation of the top document began. Until its document starts the page is not
+    // judged: a question asked now is answered by the next document once it starts
+    // (WebView2 runs it there), however slow the server is. Silence so far goes, and so
+    // does a player's reload waiting for an answer: the page is loading anew.
+    void navigation_started();
+    // The navigation's document started (or the navigation ended without one): judged
+    // from now, with nothing outstanding.
+    void document_started();
+    // Whether the page shows a started document, which a question judges.
+    bool judges_the_page() const { return !navigating_; }
 
     // When the silence becomes a hang, if the page is silent: `hang_wait` after it began,
     // or sooner once the player asked for a reload. The backend then calls
@@ -87,6 +109,7 @@ private:
     std::optional<clock::time_point> silent_since_;
     std::optional<clock::time_point> player_reload_at_;  // a player's reload not yet answered
     bool given_up_ = false;
+    bool navigating_ = false;
 };
 
 } // namespace shell

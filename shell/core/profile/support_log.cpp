@@ -105,6 +105,11 @@ void close_support_log() {
     process_log.reset();
 }
 
+bool support_log_is_open() {
+    const std::lock_guard lock(process_log_mutex);
+    return process_log != nullptr;
+}
+
 void log_event(const support_entry& entry) {
     const std::lock_guard lock(process_log_mutex);
     // A log that cannot be written loses the line; it never stops the client.

@@ -66,6 +66,8 @@ private:
 // says why, and the client goes on.
 result<void> open_support_log(const native_path& folder);
 void close_support_log();
+// Whether the process's log is open: a backend opens it once, before its first engine call.
+bool support_log_is_open();
 void log_event(const support_entry& entry);
 
 } // namespace shell

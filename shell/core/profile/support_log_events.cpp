@@ -12,6 +12,7 @@ std::string_view support_event_name(support_event event) {
         case support_event::hang: return "hang";
         case support_event::reload: return "reload";
         case support_event::gave_up: return "gave-up";
+        case support_event::rebuild: return "rebuild";
         case support_event::load_error: return "load-error";
         case support_event::download: return "download";
         case support_event::permission: return "permission";
@@ -58,6 +59,7 @@ std::string_view reload_cause_text(reload_cause cause) {
         case reload_cause::player_without_cache: return "by the player, without the cache";
         case reload_cause::player_page_not_answering: return "by the player, the page not answering";
         case reload_cause::player_from_gave_up_page: return "by the player, from the gave-up page";
+        case reload_cause::player_retry: return "by the player, Retry on the client's message";
     }
     return "reload";
 }
@@ -103,6 +105,21 @@ support_entry gave_up(page_failure failure, std::string_view address) {
     return {support_event::gave_up,
             text_of({page_failure_name(failure), " ", std::to_string(recovery_policy::max_reloads + 1),
                      " times within a minute; showing the gave-up page: ", address_for_log(address)})};
+}
+
+support_entry rebuild_waited(bool heard) {
+    if (heard) return {support_event::rebuild, "the old browser process let go of the profile"};
+    return {support_event::rebuild, text_of({"no word from the old browser process within ",
+                                             std::to_string(browser_exit_wait.count()),
+                                             " s; a new environment anyway"})};
+}
+
+support_entry rebuild_failed(std::string_view reason, std::optional<std::chrono::milliseconds> next_try) {
+    if (!next_try) return {support_event::rebuild, text_of({"no new web view: ", reason,
+                                                            "; showing the client's message with Retry"})};
+    const auto ms = next_try->count();
+    const std::string wait = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return {support_event::rebuild, text_of({"no new web view: ", reason, "; trying again in ", wait})};
 }
 
 support_entry load_error(std::string_view address, unreachable_reason reason, std::chrono::seconds next_attempt) {

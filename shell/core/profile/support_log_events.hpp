@@ -17,9 +17,10 @@
 
 namespace shell {
 
-enum class support_event { start, fatal, crash, hang, reload, gave_up, load_error, download, permission };
+enum class support_event { start, fatal, crash, hang, reload, gave_up, rebuild, load_error, download, permission };
 
-// "start", "fatal", "crash", "hang", "reload", "gave-up", "load-error", "download", "permission".
+// "start", "fatal", "crash", "hang", "reload", "gave-up", "rebuild", "load-error", "download",
+// "permission".
 std::string_view support_event_name(support_event event);
 
 struct support_entry {
@@ -44,6 +45,7 @@ enum class reload_cause {
     player_without_cache,       // Ctrl+F5, Ctrl+Shift+R
     player_page_not_answering,  // the page did not take the player's reload; its process was ended
     player_from_gave_up_page,   // Reload (or F5) on the client's gave-up page
+    player_retry,               // Retry (or F5) on the client's message when no web view could be made
 };
 
 // Why a download was not started.
@@ -91,6 +93,14 @@ std::optional<reload_cause> automatic_reload_cause(recovery_action action, bool 
 reload_cause player_reload_cause(reload_kind kind, bool from_gave_up_page, bool ends_the_page);
 // "hung 4 times within a minute; showing the gave-up page: https://…"
 support_entry gave_up(page_failure failure, std::string_view address);
+
+// Making a new web view after its browser process ended: the wait for the old browser
+// process, heard ("the old browser process let go of the profile") or not ("no word from
+// the old browser process within 5 s; a new environment anyway").
+support_entry rebuild_waited(bool heard);
+// "no new web view: <reason>; trying again in 2 s", or with no next try "…; showing the
+// client's message with Retry".
+support_entry rebuild_failed(std::string_view reason, std::optional<std::chrono::milliseconds> next_try);
 
 // "https://play.quillabront.com/: connection refused; trying again in 4 s"
 support_entry load_error(std::string_view address, unreachable_reason reason, std::chrono::seconds next_attempt);

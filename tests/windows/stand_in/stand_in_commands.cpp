@@ -108,6 +108,17 @@ const command_kind command_kinds[] = {
      }},
     {"fail_environments", [](const json& c) { return whole_number(c, "count", 0, 10); },
      [](controller&, const json& c) { current_switches().environment_failures_to_come = c["count"].get<unsigned>(); }},
+    {"browser_exit",
+     [](const json& c) {
+         return whole_number(c, "ms", 0, 60000) && optional_flag(c, "event") && optional_flag(c, "first");
+     },
+     [](controller&, const json& c) {
+         current_switches().browser_exit_ms = c["ms"].get<unsigned>();
+         current_switches().browser_exit_event = c.value("event", true);
+         current_switches().browser_exit_first = c.value("first", false);
+     }},
+    {"slow_server", [](const json& c) { return whole_number(c, "ms", 0, 60000); },
+     [](controller&, const json& c) { current_switches().slow_server_ms = c["ms"].get<unsigned>(); }},
     {"context_menu", [](const json& c) { return is_text(c, "target"); },
      [](controller& target, const json& c) { target.view().context_menu(c["target"].get<std::string>()); }},
     {"page_fullscreen", [](const json& c) { return is_flag(c, "on"); },

@@ -10,6 +10,9 @@
 //   {"op": "offline", "on": <bool>}
 //   {"op": "inspect_window"}                                             logs the host window's icons
 //   {"op": "hang", "ms": <milliseconds>}                                 the loop stops answering
+//   {"op": "browser_exit", "ms": <ms>, "event": <bool>, "first": <bool>} how a failed browser
+//                                        process ends (stand_in_browser_process.hpp)
+//   {"op": "slow_server", "ms": <milliseconds>}                          web servers answer late
 
 #include <windows.h>
 

@@ -1,5 +1,7 @@
 #include "stand_in_controller.hpp"
 
+#include "stand_in_browser_process.hpp"
+
 #include "stand_in_commands.hpp"
 #include "stand_in_keys.hpp"
 #include "stand_in_log.hpp"
@@ -151,6 +153,7 @@ bool controller::answers(REFIID iid) {
 
 
 HRESULT controller::put_visible(self_type* self, BOOL value) {
+    if (refused_off_the_ui_thread("put_IsVisible")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("put_IsVisible", {{"visible", value != FALSE}});
     if (!c->usable()) return invalid_state;
@@ -162,6 +165,7 @@ HRESULT controller::put_visible(self_type* self, BOOL value) {
 
 
 HRESULT controller::put_bounds(self_type* self, RECT value) {
+    if (refused_off_the_ui_thread("put_Bounds")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("put_Bounds", {{"bounds", {value.left, value.top, value.right, value.bottom}}});
     if (!c->usable()) return invalid_state;
@@ -171,6 +175,7 @@ HRESULT controller::put_bounds(self_type* self, RECT value) {
 }
 
 HRESULT controller::move_focus(self_type* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+    if (refused_off_the_ui_thread("MoveFocus")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("MoveFocus", {{"reason", static_cast<int>(reason)}});
     if (!c->usable()) return invalid_state;
@@ -194,6 +199,7 @@ HRESULT controller::notify_position(self_type* self) {
 }
 
 HRESULT controller::close(self_type* self) {
+    if (refused_off_the_ui_thread("Close")) return RPC_E_WRONG_THREAD;
     controller* c = from(self);
     log("Close");
     c->webview_->close();
@@ -202,7 +208,10 @@ HRESULT controller::close(self_type* self) {
 }
 
 void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) drop_window();
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        drop_window();
+        browser_process_failed();
+    }
     webview_->fail_process(kind);
 }
 
@@ -278,7 +287,10 @@ void controller::key_down(UINT key, LPARAM lparam, bool system) {
         auto args = held<accelerator_key_args>::adopt(new accelerator_key_args(
             system ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, key,
             static_cast<INT>(lparam), webview_->setting_on(setting::browser_accelerator_keys)));
-        accelerator_handlers_.raise(get(), args->get());
+        {
+            const input_synchronous_call during_the_handler;
+            accelerator_handlers_.raise(get(), args->get());
+        }
         log("AcceleratorKeyPressed", {{"key", name}, {"handled", args->handled()},
                                       {"browser_key_enabled", args->browser_key_enabled()}});
         if (args->handled() || !usable()) return;

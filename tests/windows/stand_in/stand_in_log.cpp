@@ -20,7 +20,8 @@ void log(std::string_view what, nlohmann::json details) {
     static const HANDLE file = open_log();
     static unsigned long long sequence = 0;
     if (file == INVALID_HANDLE_VALUE) return;
-    nlohmann::json entry = {{"n", ++sequence}, {"what", what}, {"pid", GetCurrentProcessId()}};
+    nlohmann::json entry = {{"n", ++sequence}, {"what", what}, {"pid", GetCurrentProcessId()},
+                            {"t", static_cast<double>(GetTickCount64()) / 1000.0}};
     for (auto& [key, value] : details.items()) entry[key] = std::move(value);
     const std::string line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     DWORD written = 0;

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "stand_in_log.hpp"
+
 namespace stand_in {
 
 namespace {
@@ -56,6 +58,33 @@ void post(std::function<void()> task) {
 
 void post_after(unsigned ms, std::function<void()> task) {
     if (const UINT_PTR id = SetTimer(nullptr, 0, ms, run_waiting)) waiting()[id] = std::move(task);
+}
+
+namespace {
+DWORD ui_thread = 0;
+} // namespace
+
+void note_ui_thread() {
+    if (!ui_thread) ui_thread = GetCurrentThreadId();
+}
+
+bool refused_off_the_ui_thread(const char* call) {
+    if (!ui_thread || GetCurrentThreadId() == ui_thread) return false;
+    log("wrong thread", {{"call", call}, {"thread", GetCurrentThreadId()}});
+    return true;
+}
+
+namespace {
+unsigned input_synchronous_depth = 0;
+} // namespace
+
+input_synchronous_call::input_synchronous_call() { ++input_synchronous_depth; }
+input_synchronous_call::~input_synchronous_call() { --input_synchronous_depth; }
+
+bool refused_in_an_input_synchronous_call(const char* call) {
+    if (input_synchronous_depth == 0) return false;
+    log("input-synchronous call", {{"call", call}});
+    return true;
 }
 
 } // namespace stand_in

@@ -28,6 +28,10 @@ switches read_switches() {
     s.no_accelerator_args2 = variable("QUILLABRONT_STANDIN_NO_ACCELERATOR_ARGS2") == "1";
     const std::string slow = variable("QUILLABRONT_STANDIN_SLOW_EXIT");
     if (!slow.empty()) s.slow_exit_ms = static_cast<unsigned>(std::strtoul(slow.c_str(), nullptr, 10));
+    const std::string exit_ms = variable("QUILLABRONT_STANDIN_BROWSER_EXIT_MS");
+    if (!exit_ms.empty()) s.browser_exit_ms = static_cast<unsigned>(std::strtoul(exit_ms.c_str(), nullptr, 10));
+    const std::string server = variable("QUILLABRONT_STANDIN_SLOW_SERVER");
+    if (!server.empty()) s.slow_server_ms = static_cast<unsigned>(std::strtoul(server.c_str(), nullptr, 10));
     const std::string slow_start = variable("QUILLABRONT_STANDIN_SLOW_START");
     if (!slow_start.empty()) s.slow_start_ms = static_cast<unsigned>(std::strtoul(slow_start.c_str(), nullptr, 10));
     return s;
@@ -36,6 +40,10 @@ switches read_switches() {
 
 switches& current_switches() {
     static switches s = read_switches();
+    const std::string exit_ms = variable("QUILLABRONT_STANDIN_BROWSER_EXIT_MS");
+    if (!exit_ms.empty()) s.browser_exit_ms = static_cast<unsigned>(std::strtoul(exit_ms.c_str(), nullptr, 10));
+    const std::string server = variable("QUILLABRONT_STANDIN_SLOW_SERVER");
+    if (!server.empty()) s.slow_server_ms = static_cast<unsigned>(std::strtoul(server.c_str(), nullptr, 10));
     return s;
 }
 

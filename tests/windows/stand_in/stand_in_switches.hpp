@@ -4,6 +4,9 @@
 //   QUILLABRONT_STANDIN_FAIL       comma-separated: environment, controller, navigate
 //   QUILLABRONT_STANDIN_OFFLINE    1: navigations find no server until told otherwise
 //   QUILLABRONT_STANDIN_SLOW_EXIT  milliseconds the process lingers after its last window
+//   QUILLABRONT_STANDIN_BROWSER_EXIT_MS  milliseconds a failed browser process takes to
+//                                  let go of the data folder (default 1500)
+//   QUILLABRONT_STANDIN_SLOW_SERVER  milliseconds a web server takes to answer a navigation
 //   QUILLABRONT_STANDIN_SLOW_START milliseconds before a new environment is ready: a browser
 //                                  process that starts cold (the reference gives no bound)
 //   QUILLABRONT_STANDIN_NO_FRAME7  1: a runtime older than ICoreWebView2Frame7
@@ -21,6 +24,10 @@ struct switches {
     bool fail_navigate = false;
     bool offline = false;
     unsigned slow_exit_ms = 0;
+    unsigned browser_exit_ms = 1500;
+    bool browser_exit_event = true;  // false: the folder is let go with no BrowserProcessExited
+    bool browser_exit_first = false;  // BrowserProcessExited comes before ProcessFailed
+    unsigned slow_server_ms = 0;
     unsigned slow_start_ms = 0;
     bool no_frame7 = false;
     bool no_accelerator_args2 = false;

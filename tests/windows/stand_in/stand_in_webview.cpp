@@ -1,5 +1,7 @@
 #include "stand_in_webview.hpp"
 
+#include <utility>
+
 #include "stand_in_answers.hpp"
 #include "stand_in_log.hpp"
 #include "stand_in_schemes.hpp"
@@ -95,6 +97,7 @@ void webview::raise(webview_event which, void* args) {
 
 template <webview_event Which, typename Handler>
 HRESULT webview::add_event(self_type* self, Handler* handler, EventRegistrationToken* token) {
+    if (refused_off_the_ui_thread(sdk_name(Which))) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     log(std::string("add_") + sdk_name(Which));
     if (w->closed_) return invalid_state;
@@ -126,6 +129,7 @@ HRESULT webview::get_settings(self_type* self, ICoreWebView2Settings** value) {
 
 
 HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
+    if (refused_off_the_ui_thread("Navigate")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string address = narrow(uri);
     log("Navigate", {{"uri", address}, {"refused", w->closed_ || current_switches().fail_navigate}});
@@ -139,6 +143,7 @@ HRESULT webview::navigate(self_type* self, LPCWSTR uri) {
 }
 
 HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
+    if (refused_off_the_ui_thread("NavigateToString")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string text = narrow(html);
     log("NavigateToString", {{"html", text}});
@@ -152,6 +157,7 @@ HRESULT webview::navigate_to_string(self_type* self, LPCWSTR html) {
 }
 
 HRESULT webview::reload(self_type* self) {
+    if (refused_off_the_ui_thread("Reload")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     log("Reload", {{"uri", w->source_}});
     if (w->closed_) return invalid_state;
@@ -199,6 +205,7 @@ HRESULT webview::stop(self_type* self) {
 }
 
 HRESULT webview::add_script(self_type* self, LPCWSTR script, completed_script* handler) {
+    if (refused_off_the_ui_thread("AddScriptToExecuteOnDocumentCreated")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     if (w->closed_) return invalid_state;
     if (!script) return E_INVALIDARG;
@@ -221,6 +228,7 @@ HRESULT webview::remove_script(self_type* self, LPCWSTR id) {
 }
 
 HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script* handler) {
+    if (refused_off_the_ui_thread("ExecuteScript")) return RPC_E_WRONG_THREAD;
     webview* w = from(self);
     const std::string text = narrow(script);
     log("ExecuteScript", {{"text", text}});
@@ -238,6 +246,14 @@ HRESULT webview::execute_script(self_type* self, LPCWSTR script, executed_script
         return S_OK;
     }
     held<executed_script> done(handler);
+    // ICoreWebView2::ExecuteScript: "If the method is run after the NavigationStarting
+    // event during a navigation, the script runs in the new document when loading it,
+    // around the time ContentLoading is run": no answer before the server's.
+    if (w->navigating_) {
+        log("script waits for the next document");
+        w->scripts_for_next_document_.push_back(done);
+        return S_OK;
+    }
     post([done] {
         if (done) done->lpVtbl->Invoke(done.get(), S_OK, L"null");
     });
@@ -295,7 +311,16 @@ void webview::start_navigation(const std::string& target, navigation_facts facts
             raise(webview_event::navigation_completed, completed->get());
             return;
         }
-        post([this, keep, id, target, facts] { commit_document(id, target, facts); });
+        navigating_ = true;
+        // The server answers when it answers; only then does the document start.
+        const unsigned server_ms = is_network_address(target) ? current_switches().slow_server_ms : 0;
+        auto commit = [this, keep, id, target, facts] { commit_document(id, target, facts); };
+        if (server_ms) {
+            log("server answers later", {{"uri", target}, {"ms", server_ms}});
+            post_after(server_ms, commit);
+        } else {
+            post(commit);
+        }
     });
 }
 
@@ -338,8 +363,12 @@ void webview::commit_document(UINT64 id, const std::string& target, navigation_f
     log("document", {{"uri", target}, {"scripts", ran}, {"past_cache", facts.past_cache}});
     if (view_) InvalidateRect(view_, nullptr, TRUE);
     raise(webview_event::source_changed, nullptr);
+    navigating_ = false;
     auto loading = held<content_loading_args>::adopt(new content_loading_args(id));
     raise(webview_event::content_loading, loading->get());
+    // The scripts sent during the navigation run in this document, around ContentLoading.
+    for (auto& done : std::exchange(scripts_for_next_document_, {}))
+        post([done] { done->lpVtbl->Invoke(done.get(), S_OK, L"null"); });
     if (on_document_) on_document_();
     if (closed_) return;
     auto completed = held<navigation_completed_args>::adopt(new navigation_completed_args(

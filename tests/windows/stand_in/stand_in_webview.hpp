@@ -189,6 +189,9 @@ private:
     bool hidden_ = false;
     std::unique_ptr<page_timer> timer_;
     std::function<void()> on_document_;
+    // ExecuteScript calls made during a navigation, for the document it brings.
+    std::vector<held<ICoreWebView2ExecuteScriptCompletedHandler>> scripts_for_next_document_;
+    bool navigating_ = false;  // NavigationStarting went through; no document yet
     unsigned hang_report_ms_ = 0;
     bool hang_reports_started_ = false;
     HWND view_ = nullptr;
