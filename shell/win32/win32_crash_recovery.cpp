@@ -137,7 +137,7 @@ public:
     void player_reload(reload_kind kind) {
         reload_when_answered_.reset();
         if (showing_gave_up_page_ || policy_.given_up()) {
-            log_event(log_line::reload(reload_cause::player_from_gave_up_page, come_back_to()));
+            log_event(log_line::reload(log_line::player_reload_cause(kind, true, false), come_back_to()));
             showing_gave_up_page_ = false;
             gave_up_page_coming_ = false;
             policy_.player_reload(clock::now());
@@ -146,7 +146,7 @@ public:
             return;
         }
         const auto now = clock::now();
-        const auto cause = kind == reload_kind::without_cache ? reload_cause::player_without_cache : reload_cause::player;
+        const auto cause = log_line::player_reload_cause(kind, false, false);
         // A page that is loading is not judged: the player's reload is a reload.
         if (!policy_.judges_the_page()) {
             log_event(log_line::reload(cause, come_back_to()));
@@ -156,7 +156,7 @@ public:
         }
         if (probe_sent_) policy_.silent_since(*probe_sent_);
         if (policy_.player_reload(now) == recovery_action::end_and_reload) {
-            log_event(log_line::reload(reload_cause::player_page_not_answering, come_back_to()));
+            log_event(log_line::reload(log_line::player_reload_cause(kind, false, true), come_back_to()));
             act(page_failure::hung, recovery_action::end_and_reload);
             return;
         }

@@ -385,9 +385,8 @@ def hang_rows():
         Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait, once", GAME, [
             (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [hung, ended]}),
             (("wait", 15), {"loads": [], "log lines": []}),
-        ], fresh=True, differs={"wine": [{"loads": [], "log lines": []}, {"loads": [], "log lines": []}]},
-            why="WebView2 reports a renderer that does not answer only while input waits for it, and the Windows "
-                "client acts on that report alone, so a hung game nobody touches stays hung", changes="wine"),
+        ], fresh=True, differs={"wine": [{"loads": [], "log lines": []}, {"loads": [GAME], "log lines": [hung, dropped]}]},
+            why=why + "; the new web view it makes comes after the hang step's wait"),
         Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
             (("hang",), {}),
             (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log lines": [hung, ended]}),
@@ -396,10 +395,7 @@ def hang_rows():
             (("hang",), {}),
             (("press", "F5"), {"loads": [GAME], "shows": GAME, "windows": 1,
                                "log lines": ["reload by the player, the page not answering: " + GAME]}),
-        ], fresh=True, differs={"wine": [{}, {"log lines": ["reload by the player: " + GAME,
-                                                       "reload by the player, the page not answering: " + GAME]}]},
-            why="the Windows client logs the key's plain reload before it finds the page not answering: two lines "
-                "for the one reload", changes="wine"),
+        ], fresh=True),
     ]
 
 
