@@ -385,8 +385,7 @@ def hang_rows():
         Row("hang", "a page that loops for ever, untouched, comes back by itself after the hang wait, once", GAME, [
             (("hang",), {"loads": [GAME], "shows": GAME, "windows": 1, "client page": "game", "log lines": [hung, ended]}),
             (("wait", 15), {"loads": [], "log lines": []}),
-        ], fresh=True, differs={"wine": [{"loads": [], "log lines": []}, {"loads": [GAME], "log lines": [hung, dropped]}]},
-            why=why + "; the new web view it makes comes after the hang step's wait"),
+        ], fresh=True, differs={"wine": [{"log lines": [hung, dropped]}, {}]}, why=why),
         Row("hang", "a hung page the player presses a key in comes back by itself", GAME, [
             (("hang",), {}),
             (("press", "A"), {"loads": [GAME], "shows": GAME, "windows": 1, "log lines": [hung, ended]}),

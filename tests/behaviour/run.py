@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Plays the behaviour rows (rows.py) of the given areas on one engine:
 
-    tests/behaviour/run.py x11|wayland|wine AREA [AREA...]
+    tests/behaviour/run.py x11|wayland|wine AREA[:K/N] [AREA...]  (:K/N: the K-th of N shards)
     tests/behaviour/run.py ENGINE all (every area with rows for ENGINE)
     tests/behaviour/run.py areas [ENGINE]  (lists the areas, or those with rows for ENGINE)
     tests/behaviour/run.py counts     (rows per area and engine, as FOLDED.md gives them)
+    tests/behaviour/run.py units ENGINE [SESSIONS]  (the CTest tests, each with its session)
 
 One test per area; each row is a subtest. Rows of an area share one client while they can:
 a row that needs other surroundings, and every row after a failure, starts a new one.
@@ -23,6 +24,32 @@ if ENGINE == "areas":  # for the build: the areas (with a row for the engine nam
     import rows
     engine = sys.argv[2] if len(sys.argv) > 2 else None
     print("\n".join(a for a in rows.AREAS if not engine or any(r.area == a and r.runs_on(engine) for r in rows.ROWS)))
+    sys.exit(0)
+if ENGINE == "units":  # for the build: the CTest tests of an engine, "UNIT SESSION" a line
+    # An area with many rows is played in shards side by side (rows share nothing but a
+    # client they could each start); each unit goes to the least loaded of SESSIONS
+    # sessions (Wine's: one client at a time in each), by a rough cost of its rows.
+    sys.path.insert(0, HERE)
+    import rows
+    engine, sessions = sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 1
+
+    def cost(row):
+        waits = sum(a[1] for a, _ in row.steps if a[0] in ("wait", "minimize for"))
+        return len(row.steps) + waits + (5 if row.fresh or row.situation else 0)
+    units = []
+    for area in rows.AREAS:
+        mine = [r for r in rows.ROWS if r.area == area and r.runs_on(engine)]
+        if not mine:
+            continue
+        shards = min(3, -(-len(mine) // 15)) if engine == "x11" else 1
+        for k in range(shards):
+            name = area if shards == 1 else "%s:%d/%d" % (area, k + 1, shards)
+            units.append((sum(cost(r) for r in mine[k::shards]), name))
+    load = [0] * sessions
+    for weight, name in sorted(units, reverse=True):
+        session = load.index(min(load))
+        load[session] += weight
+        print(name, session)
     sys.exit(0)
 if ENGINE == "counts":  # for FOLDED.md: rows per area and per engine, and where they differ
     sys.path.insert(0, HERE)
@@ -52,6 +79,9 @@ import rows  # noqa: E402
 AREAS = sys.argv[2:]
 if AREAS == ["all"]:  # every area with a row for this engine
     AREAS = [a for a in rows.AREAS if any(r.area == a and r.runs_on(ENGINE) for r in rows.ROWS)]
+# AREA:K/N plays the K-th of N shards of the area's rows (every N-th row for this engine).
+SHARDS = {a.split(":")[0]: tuple(int(n) for n in a.split(":")[1].split("/")) for a in AREAS if ":" in a}
+AREAS = [a.split(":")[0] for a in AREAS]
 unknown = sorted(set(AREAS) - set(rows.AREAS))
 if not AREAS or unknown:
     sys.exit("areas: %s%s" % (", ".join(rows.AREAS), "; unknown: %s" % unknown if unknown else ""))
@@ -59,7 +89,11 @@ if not AREAS or unknown:
 
 def play_area(test, driver, area):
     running = None  # the situation the running client was started in
-    for row in [r for r in rows.ROWS if r.area == area and (ENGINE != "wayland" or r.wayland)]:
+    mine = [r for r in rows.ROWS if r.area == area and (ENGINE != "wayland" or r.wayland)]
+    if area in SHARDS:
+        k, n = SHARDS[area]
+        mine = [r for r in mine if r.runs_on(ENGINE)][k - 1::n]
+    for row in mine:
         with test.subTest(row=row.name):
             if not row.runs_on(ENGINE):
                 print("  skipped on %s: %s (%s)" % (ENGINE, row.name, row.why), file=sys.stderr)

@@ -327,6 +327,10 @@ class X11Driver(Driver):
             self.site, self.away = None, True
             session.start_client()
             self.window_id = session.main_window(timeout=60)
+            # As the game is waited for when the site answers: the client's page in view.
+            import test_offline
+            session.wait_until(lambda: test_offline.artwork_shown(session, self.window_id), timeout=60,
+                               what="the offline page")
         else:
             self.site, self.window_id = session.open_game()
             self._write_site_files()
