@@ -150,10 +150,15 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWST
     if (refused_in_an_input_synchronous_call("CreateCoreWebView2EnvironmentWithOptions"))
         return RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
     auto& switches = current_switches();
+    // A scripted failure completes with ERROR_FILE_NOT_FOUND, "Could not find Edge
+    // installation" in the error table of CreateCoreWebView2EnvironmentWithOptions
+    // (webview2-idl page of the reference).
     const bool fail = switches.fail_environment || switches.environment_failures_to_come > 0;
     if (switches.environment_failures_to_come > 0) --switches.environment_failures_to_come;
-    // A browser process still ending holds the data folder; the reference names no error
-    // for a new environment on it, so the harder case: the creation fails.
+    // A browser process still ending holds the data folder. The reference names no error
+    // for a new environment on it, so the harder case: the creation fails, with the
+    // table's ERROR_INVALID_STATE (its nearest case: a browser process of that folder
+    // still running).
     const bool held_folder = data_folder_held();
     // ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments: switches for the
     // browser process, space-separated, as on Chromium's command line.
