@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "bridge/web_message_origin.hpp"
@@ -16,6 +17,9 @@ struct origin_case {
     const char* source;
     std::optional<std::string> top;  // expected for the top-level document
 };
+
+// Names each case by its address, so that the test's name stays the same from build to build.
+void PrintTo(const origin_case& c, std::ostream* os) { *os << '"' << c.source << '"'; }
 
 class WebMessageOrigin : public ::testing::TestWithParam<origin_case> {};
 
