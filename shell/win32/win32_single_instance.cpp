@@ -21,11 +21,11 @@ HWND shown_window(const wchar_t* window_class) {
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<search*>(data);
+            auto* wanted = reinterpret_cast<search*>(data);
             wchar_t name[64];
-            if (!GetClassNameW(hwnd, name, 64) || lstrcmpW(name, s->window_class) != 0 || !IsWindowVisible(hwnd))
+            if (!GetClassNameW(hwnd, name, 64) || lstrcmpW(name, wanted->window_class) != 0 || !IsWindowVisible(hwnd))
                 return TRUE;
-            s->found = hwnd;
+            wanted->found = hwnd;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&s));
