@@ -82,7 +82,7 @@ public:
                 COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                 // A web view replaced after a failure may still report; it is gone already.
                 if (!self->is_current(sender)) return S_OK;
-                if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) self->process_failed(kind);
+                if (SUCCEEDED(args->get_ProcessFailedKind(&kind))) self->process_failed(kind, end_of(args));
                 return S_OK;
             });
         webview->add_ProcessFailed(on_failed.get(), &token);
@@ -201,10 +201,21 @@ private:
         post_rebuild();
     }
 
-    void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    // How a renderer ended, in the support log's words. The reason comes with
+    // ICoreWebView2ProcessFailedEventArgs2 (1.0.818.41); an older runtime only says it ended.
+    static process_end end_of(ICoreWebView2ProcessFailedEventArgs* args) {
+        const auto with_reason = com_ptr<ICoreWebView2ProcessFailedEventArgs>(args).query<
+            ICoreWebView2ProcessFailedEventArgs2>(IID_ICoreWebView2ProcessFailedEventArgs2);
+        COREWEBVIEW2_PROCESS_FAILED_REASON reason{};
+        if (!with_reason || FAILED(with_reason->get_Reason(&reason))) return process_end::crashed;
+        return reason == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY ? process_end::out_of_memory
+                                                                          : process_end::crashed;
+    }
+
+    void process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind, process_end end) {
         switch (kind) {
             case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: failed(page_failure::browser_lost); return;
-            case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: failed(page_failure::crashed); return;
+            case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: failed(page_failure::crashed, end); return;
             case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: engine_reports_silence(); return;
             // The GPU process and the helpers are restarted by the engine; a frame's
             // renderer leaves an error page in its frame only.
@@ -307,7 +318,7 @@ private:
         SetTimer(window_, deadline_timer, timer_wait(wait), nullptr);
     }
 
-    void failed(page_failure failure) {
+    void failed(page_failure failure, process_end end = process_end::crashed) {
         const auto now = clock::now();
         const bool player_asked = failure == page_failure::hung && policy_.hang_ends_player_reload(now);
         const bool gave_up_before = policy_.given_up();
@@ -315,14 +326,15 @@ private:
         KillTimer(window_, deadline_timer);
         probe_sent_.reset();
         reload_when_answered_.reset();
-        log_failure(failure, action, player_asked, gave_up_before);
+        log_failure(failure, end, action, player_asked, gave_up_before);
         act(failure, action);
     }
 
-    void log_failure(page_failure failure, recovery_action action, bool player_asked, bool gave_up_before) {
+    void log_failure(page_failure failure, process_end end, recovery_action action, bool player_asked,
+                     bool gave_up_before) {
         const auto& address = come_back_to();
         switch (failure) {
-            case page_failure::crashed: log_event(log_line::crash(process_end::crashed, address)); break;
+            case page_failure::crashed: log_event(log_line::crash(end, address)); break;
             case page_failure::browser_lost: log_event(log_line::crash(process_end::browser_lost, address)); break;
             case page_failure::hung:
                 // The player's reload, which the page did not take, goes on: no automatic one.

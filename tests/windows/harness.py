@@ -19,6 +19,7 @@ hanging) through the window probe, which also reads and changes the window as th
 desktop would.
 """
 
+import glob
 import json
 import os
 import shutil
@@ -61,6 +62,15 @@ def program_lines(text):
             continue
         lines.append(line)
     return lines
+
+
+def support_log_lines():
+    """The lines of the client's support log in this Wine prefix (none before it is made)."""
+    for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                       "com.quillabront.desktop", "support.log")):
+        with open(path, encoding="utf-8") as f:
+            return f.read().splitlines()
+    return []
 
 
 def wait_until(check, what, timeout=WAIT, interval=0.2):

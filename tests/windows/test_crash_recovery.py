@@ -8,7 +8,7 @@ never closes."""
 import time
 
 import harness
-from harness import GAME, wait_until
+from harness import GAME, support_log_lines, wait_until
 
 
 class CrashRecovery(harness.WineTest):
@@ -19,6 +19,22 @@ class CrashRecovery(harness.WineTest):
         reloaded = client.wait_entry("Reload", after=after)
         client.wait_entry("document", lambda e: e["uri"] == GAME, after=reloaded["n"])
         self.close(client, hwnd)
+
+    def test_a_dead_renderer_is_logged_with_why_it_ended(self):
+        # WebView2 gives the reason with ICoreWebView2ProcessFailedEventArgs2; the words are
+        # the ones WebKitGTK's ended web process gets.
+        for reason, words in ((None, "the page's process crashed"),
+                              ("out of memory", "the page's process went over its memory limit")):
+            with self.subTest(reason=reason):
+                client, hwnd = self.start_shown()
+                before = len(support_log_lines())
+                self.probe.send(hwnd, op="process_failed", kind="renderer", **({"reason": reason} if reason else {}))
+                wait_until(lambda: any(line.split(" ", 2)[1:2] == ["crash"] for line in support_log_lines()[before:]),
+                           "the crash's line in the support log")
+                crashes = [line.split(" ", 2)[2] for line in support_log_lines()[before:]
+                           if line.split(" ", 2)[1:2] == ["crash"]]
+                self.assertEqual(crashes, [f"{words}: {GAME}"])
+                self.close(client, hwnd)
 
     def rebuilt_after_browser_failure(self, client, hwnd):
         """Kills the browser process; returns the log entries of the web view built after it."""

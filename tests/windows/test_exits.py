@@ -3,19 +3,8 @@
 in the support log after the start's own line, which was written before the first
 WebView2 call."""
 
-import glob
-import os
-
 import harness
-from harness import GAME, SETUP_FAILED
-
-
-def support_log_lines():
-    for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                       "com.quillabront.desktop", "support.log")):
-        with open(path, encoding="utf-8") as f:
-            return f.read().splitlines()
-    return []
+from harness import GAME, SETUP_FAILED, support_log_lines
 
 
 class SetUpFailures(harness.WineTest):

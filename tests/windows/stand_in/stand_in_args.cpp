@@ -92,15 +92,16 @@ HRESULT web_message_args::try_get_string(self_type* self, LPWSTR* value) {
     return S_OK;
 }
 
-process_failed_args::process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {
+process_failed_args::process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason)
+    : kind_(kind), reason_(reason) {
     using self = process_failed_args;
     install_vtable<ICoreWebView2ProcessFailedEventArgs2Vtbl, process_failed_tag>([](auto& t) {
         t.get_ProcessFailedKind = getter<&self::kind_>;
         // ICoreWebView2ProcessFailedEventArgs2::get_Reason: the unresponsive kind always
-        // comes with the unresponsive reason.
+        // comes with the unresponsive reason; an ended process with why it ended
+        // (COREWEBVIEW2_PROCESS_FAILED_REASON, webview2-idl: crashed, out of memory, ...).
         t.get_Reason = getter<[](const self& a) {
-            return a.unresponsive() ? COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE
-                                    : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+            return a.unresponsive() ? COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE : a.reason_;
         }>;
         // ICoreWebView2ProcessFailedEventArgs2::get_ExitCode: "always STILL_ACTIVE (259)"
         // for a process that is only unresponsive; a crashed one reports an access violation.

@@ -80,11 +80,13 @@ private:
 
 class process_failed_args final : public com_object<process_failed_args, ICoreWebView2ProcessFailedEventArgs2> {
 public:
-    explicit process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    explicit process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                 COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
     static bool answers(REFIID iid);
 
 private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason_;
     bool unresponsive() const { return kind_ == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE; }
 };
 

@@ -80,12 +80,16 @@ const command_kind command_kinds[] = {
      [](controller& target, const json& c) { target.view().remove_frame(c["name"].get<std::string>()); }},
     {"process_failed",
      [](const json& c) {
-         return c.contains("kind") && (c["kind"] == "browser" || c["kind"] == "renderer" || c["kind"] == "frame");
+         // "reason": "out of memory" ends a renderer for its memory.
+         return c.contains("kind") && (c["kind"] == "browser" || c["kind"] == "renderer" || c["kind"] == "frame") &&
+                (!c.contains("reason") || (c["kind"] == "renderer" && c["reason"] == "out of memory"));
      },
      [](controller& target, const json& c) {
          target.fail_process(c["kind"] == "browser" ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
                              : c["kind"] == "frame"  ? COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED
-                                                     : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+                                                     : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                             c.contains("reason") ? COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY
+                                                  : COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
      }},
     {"navigate",
      [](const json& c) {

@@ -207,12 +207,12 @@ HRESULT controller::close(self_type* self) {
     return S_OK;
 }
 
-void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+void controller::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
         drop_window();
         browser_process_failed();
     }
-    webview_->fail_process(kind);
+    webview_->fail_process(kind, reason);
 }
 
 

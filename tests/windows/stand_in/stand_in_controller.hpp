@@ -20,7 +20,8 @@ public:
     // The window is gone: the controller is closed from the engine's side.
     void window_destroyed() { window_ = nullptr; }
     // A browser process dies under the web view (its window goes with it) or a renderer does.
-    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
     // Input while the web view has the focus: a key going down, a side button of the mouse.
     void key_down(UINT key, LPARAM lparam, bool system);
     void side_button(int button);

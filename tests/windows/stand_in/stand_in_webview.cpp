@@ -403,9 +403,9 @@ void webview::page_key(const char* key) {
     deliver(page_message{source_, call, true});
 }
 
-void webview::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    log("process failed", {{"kind", static_cast<int>(kind)}});
-    auto args = held<process_failed_args>::adopt(new process_failed_args(kind));
+void webview::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind, COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+    log("process failed", {{"kind", static_cast<int>(kind)}, {"reason", static_cast<int>(reason)}});
+    auto args = held<process_failed_args>::adopt(new process_failed_args(kind, reason));
     held<ICoreWebView2_29> keep(get());
     if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
         // The web view is gone with its browser process; the host learns it through the

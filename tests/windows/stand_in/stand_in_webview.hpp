@@ -72,7 +72,8 @@ public:
     // host gave it one.
     void page_key(const char* key);
     // A browser or renderer process dies under the web view.
-    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                      COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
     // The page's own doings (stand_in_webview_page.cpp): the top document or a frame
     // navigates, the page asks for a new window, its script loops for ever.
     void page_navigate(const std::string& uri, bool user_initiated, bool redirected);
