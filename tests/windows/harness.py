@@ -88,27 +88,45 @@ class Probe:
     """The window probe, running for the whole session: one JSON request and answer a line."""
 
     def __init__(self, folder):
+        # What Wine or the probe says goes to a file, for the error if the probe ends.
+        self.errors = tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace")
         self.process = subprocess.Popen([os.environ["WINE"], os.path.join(folder, "window_probe.exe")],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                        stderr=self.errors, text=True, bufsize=1)
+
+    def ended(self):
+        try:
+            status = self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            status = "still running"
+        self.errors.seek(0)
+        said = self.errors.read()[-2000:].strip()
+        return AssertionError("the window probe ended (status %s)%s" % (status, ": " + said if said else ""))
 
     def ask(self, **request):
-        self.process.stdin.write(json.dumps(request) + "\n")
-        self.process.stdin.flush()
+        try:
+            self.process.stdin.write(json.dumps(request) + "\n")
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            raise self.ended() from None
         while True:
             line = self.process.stdout.readline()
             if not line:
-                raise AssertionError("the window probe ended")
+                raise self.ended()
             if line.startswith("{"):
                 return json.loads(line)
 
     def stop(self):
-        self.process.stdin.close()
+        try:
+            self.process.stdin.close()
+        except BrokenPipeError:
+            pass
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+        self.errors.close()
 
     def client_windows(self, pid=None):
         return [w["hwnd"] for w in self.ask(op="windows")["windows"]
