@@ -272,7 +272,9 @@ class Session(SessionBase):
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
-        xvfb = Process(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        # No auto-repeat (-r): on a busy machine xdotool's press and release of one key can
+        # come far enough apart for the server to repeat the key, and one F5 becomes two.
+        xvfb = Process(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-r"],
                        pass_fds=(write_fd,))
         self.processes.append(xvfb)
         os.close(write_fd)
