@@ -452,13 +452,16 @@ def context_menu_rows():
         ("an image", "opens", ["copyImage", "copyImageLocation"]),
         ("a video", "none", None),
     ]
+    # Core's rule keeps Undo and Redo where the engine offers them; WebKitGTK's menu over a
+    # text field has neither (Ctrl+Z undoes on both), so those two are WebView2's alone.
+    undo = "; and only WebView2's menu over a text field offers Undo and Redo, which WebKitGTK's does not have"
     rows = []
     for target, menu, items in cases:
         differs = {"wine": [{"menu items": items}]} if items else {}
         rows.append(one("context_menu", "right-click on %s: %s" % (target, "no menu" if menu == "none" else
                                                                      "a menu of editing and copying items"),
                         GAME, ("context menu", target), dict(STAYS, menu=menu, shows=GAME),
-                        differs=differs, why=why if items else ""))
+                        differs=differs, why=(why + (undo if "undo" in items else "")) if items else ""))
     rows.append(one("context_menu", "a page's own contextmenu handler runs, and no menu opens", GAME,
                     ("context menu", "the page's own handler"), dict(STAYS, menu="none", **{"page handled": "every right-click"}),
                     only=("x11",), why="the stand-in web view runs no page script, so no handler of the page's "
