@@ -1,6 +1,9 @@
 #include "gtk_player_keys.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <deque>
 
 #include "gtk_crash_recovery.hpp"
 #include "gtk_engine_features.hpp"
@@ -69,16 +72,34 @@ void hand_caret_key_to_page(WebKitWebView* webview, const char* type, GdkModifie
 }
 
 // The web view hands a key the page did not take back to the window, where it passes this
-// controller a second time; the key's press is the one event it was the first time.
-constexpr const char* last_key_key = "shell-last-key";
+// controller a second time, as the same event. It hands it back once the web process has
+// answered, so on a busy machine the next presses (Ctrl, then R) may come first: the
+// presses seen lately are kept, not only the last one.
+constexpr const char* seen_keys_key = "shell-seen-keys";
+constexpr std::size_t seen_keys_kept = 16;
+
+struct seen_keys {
+    std::deque<GdkEvent*> events;
+    ~seen_keys() {
+        for (auto* event : events) gdk_event_unref(event);
+    }
+};
 
 bool seen_before(GtkEventControllerKey* keys) {
     auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
     if (!event) return false;
-    auto* last = static_cast<GdkEvent*>(g_object_get_data(G_OBJECT(keys), last_key_key));
-    if (last == event) return true;
-    g_object_set_data_full(G_OBJECT(keys), last_key_key, gdk_event_ref(event),
-                           [](gpointer data) { gdk_event_unref(static_cast<GdkEvent*>(data)); });
+    auto* seen = static_cast<seen_keys*>(g_object_get_data(G_OBJECT(keys), seen_keys_key));
+    if (!seen) {
+        seen = new seen_keys;
+        g_object_set_data_full(G_OBJECT(keys), seen_keys_key, seen,
+                               [](gpointer data) { delete static_cast<seen_keys*>(data); });
+    }
+    if (std::find(seen->events.begin(), seen->events.end(), event) != seen->events.end()) return true;
+    seen->events.push_back(gdk_event_ref(event));
+    if (seen->events.size() > seen_keys_kept) {
+        gdk_event_unref(seen->events.front());
+        seen->events.pop_front();
+    }
     return false;
 }
 
