@@ -83,6 +83,12 @@ class Environment:
         if self.private_x_sockets:
             os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
             subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"], check=True)
+        # Xvfb run as root compiles its keymap into /var/lib/xkb/server-<display>.xkm. With
+        # private sockets every test's server is display 0, and servers starting at once in
+        # other tests wrote and removed the same file: "XKB: Failed to compile keymap", and
+        # Xvfb exited. Each process gets a folder of its own.
+        os.makedirs("/var/lib/xkb", exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", "/var/lib/xkb"], check=True)
 
     @staticmethod
     def _bind(source, target):
@@ -274,14 +280,17 @@ class Session(SessionBase):
         read_fd, write_fd = os.pipe()
         # No auto-repeat (-r): on a busy machine xdotool's press and release of one key can
         # come far enough apart for the server to repeat the key, and one F5 becomes two.
-        xvfb = Process(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-r"],
-                       pass_fds=(write_fd,))
+        log = os.path.join(self.dir, "xvfb.log")
+        with open(log, "w") as f:
+            xvfb = Process(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                            "-r"], stderr=f, pass_fds=(write_fd,))
         self.processes.append(xvfb)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            with open(log) as f:
+                raise RuntimeError("Xvfb did not start: " + f.read()[-2000:])
         return ":" + number
 
     def _start_window_manager(self):
