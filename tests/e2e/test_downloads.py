@@ -37,26 +37,32 @@ class Downloads(harness.GameTest):
         with open(path, encoding="utf-8") as f:
             return f.read()
 
+    def saved_as(self, name):
+        return "as %s in %s" % (name, self.downloads) in self.log_text()
+
     def test_files_land_in_downloads_and_never_overwrite(self):
         session, site = self.session, self.site
         with open(os.path.join(site.root, "map.bin"), "wb") as f:
             f.write(b"first map\n")
         site.run_js(click_download(site, "/map.bin", "../../map.bin"))
-        session.wait_until(lambda: self.files() == ["map.bin"], timeout=20, what="the first download")
+        # The name is taken (the file made) when the download starts; its bytes are all there
+        # once the log says it was saved.
+        session.wait_until(lambda: self.files() == ["map.bin"] and self.saved_as("map.bin"), timeout=20,
+                           what="the first download")
         with open(os.path.join(self.downloads, "map.bin"), "rb") as f:
             self.assertEqual(f.read(), b"first map\n")
 
         with open(os.path.join(site.root, "map.bin"), "wb") as f:
             f.write(b"second map\n")
         site.run_js(click_download(site, "/map.bin?v=2", "map.bin"))
-        session.wait_until(lambda: self.files() == ["map (2).bin", "map.bin"], timeout=20, what="the second download")
+        session.wait_until(lambda: self.files() == ["map (2).bin", "map.bin"] and self.saved_as("map (2).bin"),
+                           timeout=20, what="the second download")
         with open(os.path.join(self.downloads, "map.bin"), "rb") as f:
             self.assertEqual(f.read(), b"first map\n", "the first file is untouched")
         with open(os.path.join(self.downloads, "map (2).bin"), "rb") as f:
             self.assertEqual(f.read(), b"second map\n")
         # Nothing in the home folder itself, where the engine saves by default.
         self.assertNotIn("map.bin", os.listdir(session.home))
-        session.wait_until(lambda: "as map (2).bin in " + self.downloads in self.log_text(), what="the log's line")
         self.assertIn("saved https://play.quillabront.com/map.bin as map.bin", self.log_text())
         self.assertNotIn("v=2", self.log_text(), "no query in the log")
         self.assertEqual(session.client_windows(), [self.window], "the game stays, with no other window")
