@@ -150,9 +150,26 @@ class Site:
 
     def records(self):
         # The site appends one line a record; a last line without its newline is still being
-        # written (the next read has it whole), and may even end inside a character.
-        with open(self.log, encoding="utf-8", errors="replace") as f:
-            return [json.loads(line) for line in f if line.endswith("\n") and line.strip()]
+        # written (the next read has it whole), and may even end inside a character. Once in a
+        # full run on a busy machine a whole line did not parse; it is read again before that
+        # counts, and a line that stays broken is shown.
+        for attempt in range(3):
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                lines = [line for line in f if line.endswith("\n") and line.strip()]
+            try:
+                return [json.loads(line) for line in lines]
+            except json.JSONDecodeError:
+                time.sleep(0.1)
+        broken = [(number, line) for number, line in enumerate(lines) if not self._parses(line)]
+        raise AssertionError("the site's log %s has lines that are not JSON: %r" % (self.log, broken[:3]))
+
+    @staticmethod
+    def _parses(line):
+        try:
+            json.loads(line)
+            return True
+        except json.JSONDecodeError:
+            return False
 
     def reports(self, event=None):
         return [r["body"] for r in self.records()
@@ -256,7 +273,8 @@ class Session(SessionBase):
         self.processes = []
         self.sites = []
         self.client = None
-        # The client's nice value: below 0 it runs ahead of whatever else the machine runs.
+        # The client's nice value: below 0 it runs ahead of whatever else the machine runs,
+        # and so do the X server and window manager it waits for.
         self.client_priority = 0
         # Registered first, so that Xvfb goes too when the window manager fails to start.
         test.addCleanup(self.stop)
@@ -324,6 +342,9 @@ class Session(SessionBase):
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
         # nice starts the client in its own place, so the process id is the client's.
         command = [CLIENT] if not self.client_priority else ["nice", "-n", str(self.client_priority), CLIENT]
+        for process in self.processes:
+            if process.popen.poll() is None:
+                os.setpriority(os.PRIO_PROCESS, process.pid, self.client_priority)
         self.client = Process(command, env=self.env, stderr=open(self.client_stderr, "w"))
         self.processes.append(self.client)
         return self.client
