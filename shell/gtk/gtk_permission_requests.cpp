@@ -111,19 +111,16 @@ private:
     }
 
     void carry_out(const permission_steps& steps) {
-        for (const auto& entry : steps.log) log_event(entry);
-        for (const auto& [id, allowed] : steps.settled) {
-            const auto found = waiting_.find(id);
-            if (found == waiting_.end()) continue;
-            auto* request = found->second;
-            waiting_.erase(found);
-            if (allowed)
-                webkit_permission_request_allow(request);
-            else
-                webkit_permission_request_deny(request);
-            g_object_unref(request);
-        }
-        if (steps.ask) dialog_ = make_dialog(*steps.ask);
+        carry_out_steps(
+            steps, waiting_, [](const support_entry& entry) { log_event(entry); },
+            [](WebKitPermissionRequest* request, bool allowed) {
+                if (allowed)
+                    webkit_permission_request_allow(request);
+                else
+                    webkit_permission_request_deny(request);
+                g_object_unref(request);
+            },
+            [this](permission_kind kind) { dialog_ = make_dialog(kind); });
     }
 
     void close_dialog() {

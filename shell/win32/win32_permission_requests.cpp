@@ -186,17 +186,14 @@ private:
     }
 
     void carry_out(const permission_steps& steps) {
-        for (const auto& entry : steps.log) log_event(entry);
-        for (const auto& [id, allowed] : steps.settled) {
-            const auto found = waiting_.find(id);
-            if (found == waiting_.end()) continue;
-            auto request = std::move(found->second);
-            waiting_.erase(found);
-            finish(request.args.get(), allowed);
-            if (request.deferral) request.deferral->Complete();
-        }
-        // The dialog runs a loop of its own: out of the engine's event.
-        if (steps.ask) shell_.post([self = shared_from_this(), kind = *steps.ask] { self->ask(kind); });
+        carry_out_steps(
+            steps, waiting_, [](const support_entry& entry) { log_event(entry); },
+            [](const auto& request, bool allowed) {
+                finish(request.args.get(), allowed);
+                if (request.deferral) request.deferral->Complete();
+            },
+            // The dialog runs a loop of its own: out of the engine's event.
+            [this](permission_kind kind) { shell_.post([self = shared_from_this(), kind] { self->ask(kind); }); });
     }
 
     void ask(permission_kind kind) {

@@ -42,72 +42,6 @@ LISTEN = """(function () {
   return true;
 })()"""
 
-# A control over the whole page, so that a real click anywhere on the window is the
-# player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
-# with the given target), "open" (a button calling window.open), "click" (a button that
-# clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
-# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen),
-# "back" (the game's own Back button: history.back()).
-OVERLAY = """(function (kind, href, target) {
-  var old = document.getElementById("overlay");
-  if (old) old.remove();
-  var control = document.createElement(kind === "link" ? "a" : "button");
-  var holder = control;
-  if (kind === "submit") {
-    holder = document.createElement("form");
-    holder.method = "post";
-    holder.action = href;
-    holder.appendChild(control);
-  }
-  control.id = "overlay";
-  control.textContent = kind + " " + href;
-  control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
-  control.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647;display:block";
-  if (kind === "link") {
-    control.href = href;
-    if (target) control.target = target;
-  } else if (kind === "open") {
-    control.onclick = function () { window.open(href); };
-  } else if (kind === "script") {
-    control.onclick = function () { location.href = href; };
-  } else if (kind === "submit") {
-    control.type = "submit";
-  } else if (kind === "back") {
-    control.onclick = function () { history.back(); };
-  } else if (kind === "flood") {
-    // target: how many new windows the one click asks for.
-    control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
-  } else if (kind === "permission") {
-    // href: the kind asked for. What the document gets is kept where the driver reads it;
-    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
-    control.onclick = function () {
-      control.remove();
-      var asked = href === "microphone"
-        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
-            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
-            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
-        : Notification.requestPermission();
-      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
-    };
-  } else if (kind === "fullscreen") {
-    control.onclick = function () {
-      control.remove();
-      document.documentElement.requestFullscreen().catch(function (e) { window.__fullscreenError = String(e); });
-    };
-  } else {
-    control.onclick = function () {
-      var link = document.createElement("a");
-      link.href = href;
-      link.target = "_blank";
-      document.body.appendChild(link);
-      link.click();
-    };
-  }
-  document.body.appendChild(holder);
-  window.__overlayClicks = 0;
-  return true;
-})(%s, %s, %s)"""
-
 # How the page starts a navigation without the player's click; the code runs a moment
 # after the page answered, so that the answer is not lost with the page.
 SCRIPTED = {
@@ -475,9 +409,8 @@ class X11Driver(Driver):
             x(["wmctrl", "-i", "-r", hex(self.window_id), "-b", "add,maximized_vert,maximized_horz"])
 
     def _click(self, kind, href, target="", arrived=None, in_frame=False):
-        """Clicks the control once it covers the page. A click the page never saw (the first
-        one on a fresh window can go astray) is repeated; one it saw never is."""
-        code = OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target))
+        """Clicks the control once it covers the page, until the page has seen the click."""
+        code = harness.OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target))
         where = "window"
         if in_frame:
             where = "document.getElementById('game-frame').contentWindow"
@@ -488,15 +421,8 @@ class X11Driver(Driver):
         self.test.assertEqual(made.get("result"), True, made)
         count = "(%s.__overlayClicks || 0)" % where
         arrived = arrived or (lambda: self.site.run_js(count).get("result", 0) >= 1)
-        for _ in range(3):
-            self.session.x(["xdotool", "windowactivate", "--sync", str(self.window_id)], check=False)
-            self.session.x(["xdotool", "mousemove", "--window", str(self.window_id), "640", "400", "click", "1"])
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                if arrived():
-                    return
-                time.sleep(0.2)
-        self.test.fail("the page never saw the click on its %s control for %s" % (kind, href))
+        if not self.session.click_until(self.window_id, arrived):
+            self.test.fail("the page never saw the click on its %s control for %s" % (kind, href))
 
     def _left_or_clicked(self):
         # The click's handler may take the document away before it answers.

@@ -260,6 +260,74 @@ class SessionBase:
         self.processes.clear()
 
 
+# A control over the whole page, so that a real click anywhere on the window is the
+# player's gesture that navigations and new windows are judged by. kind: "link" (an <a>
+# with the given target), "open" (a button calling window.open), "click" (a button that
+# clicks a new <a target=_blank>), "script" (a button whose handler sets location.href),
+# "submit" (a POST form's button), "fullscreen" (a button asking for the page's fullscreen),
+# "back" (the game's own Back button: history.back()), "flood" (window.open `target` times,
+# href + a number), "permission" (asks for the kind named by href).
+OVERLAY = """(function (kind, href, target) {
+  var old = document.getElementById("overlay");
+  if (old) old.remove();
+  var control = document.createElement(kind === "link" ? "a" : "button");
+  var holder = control;
+  if (kind === "submit") {
+    holder = document.createElement("form");
+    holder.method = "post";
+    holder.action = href;
+    holder.appendChild(control);
+  }
+  control.id = "overlay";
+  control.textContent = kind + " " + href;
+  control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
+  control.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647;display:block";
+  if (kind === "link") {
+    control.href = href;
+    if (target) control.target = target;
+  } else if (kind === "open") {
+    control.onclick = function () { window.open(href); };
+  } else if (kind === "script") {
+    control.onclick = function () { location.href = href; };
+  } else if (kind === "submit") {
+    control.type = "submit";
+  } else if (kind === "back") {
+    control.onclick = function () { history.back(); };
+  } else if (kind === "flood") {
+    // target: how many new windows the one click asks for.
+    control.onclick = function () { for (var n = 0; n < Number(target); n++) window.open(href + n); };
+  } else if (kind === "permission") {
+    // href: the kind asked for. What the document gets is kept where the driver reads it;
+    // getUserMedia's refusal is a NotAllowedError (Media Capture and Streams).
+    control.onclick = function () {
+      control.remove();
+      var asked = href === "microphone"
+        ? new Promise(function (resolve) { resolve(navigator.mediaDevices.getUserMedia({audio: true})); }).then(
+            function (stream) { stream.getTracks().forEach(function (t) { t.stop(); }); return "granted"; },
+            function (e) { if (e && e.name === "NotAllowedError") return "denied"; throw e; })
+        : Notification.requestPermission();
+      asked.then(function (p) { window.__permission = p; }, function (e) { window.__permission = "error: " + e; });
+    };
+  } else if (kind === "fullscreen") {
+    control.onclick = function () {
+      control.remove();
+      document.documentElement.requestFullscreen().catch(function (e) { window.__fullscreenError = String(e); });
+    };
+  } else {
+    control.onclick = function () {
+      var link = document.createElement("a");
+      link.href = href;
+      link.target = "_blank";
+      document.body.appendChild(link);
+      link.click();
+    };
+  }
+  document.body.appendChild(holder);
+  window.__overlayClicks = 0;
+  return true;
+})(%s, %s, %s)"""
+
+
 class Session(SessionBase):
     """Xvfb, a window manager, stand-in sites and the client, for one test."""
 
@@ -337,6 +405,20 @@ class Session(SessionBase):
         if check and done.returncode != 0:
             raise AssertionError("%s failed: %s" % (" ".join(args), done.stderr))
         return done.stdout
+
+    def click_until(self, window, arrived):
+        """Clicks the window's middle until the page has seen it (`arrived()`): the first click
+        on a fresh window can go astray, and is repeated; one the page saw never is. Answers
+        whether it arrived."""
+        for _ in range(3):
+            self.x(["xdotool", "windowactivate", "--sync", str(window)], check=False)
+            self.x(["xdotool", "mousemove", "--window", str(window), "640", "400", "click", "1"])
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                if arrived():
+                    return True
+                time.sleep(0.2)
+        return False
 
     def start_client(self):
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))

@@ -10,54 +10,6 @@ import time
 
 import harness
 
-# A control covering the whole page, so that a real click anywhere on the window is the
-# user's gesture that new windows need. kind: "link" (an <a> with the given target),
-# "open" (a button calling window.open), "click" (a button that clicks a new <a target=_blank>),
-# "script" (a button whose handler sets location.href), "submit" (a POST form's button),
-# "flood" (a button calling window.open forty times, href + a number), "back" (the game's
-# own Back button: history.back()).
-OVERLAY = """(function (kind, href, target) {
-  var old = document.getElementById("overlay");
-  if (old) old.remove();
-  var control = document.createElement(kind === "link" ? "a" : "button");
-  var holder = control;
-  if (kind === "submit") {
-    holder = document.createElement("form");
-    holder.method = "post";
-    holder.action = href;
-    holder.appendChild(control);
-  }
-  control.id = "overlay";
-  control.textContent = kind + " " + href;
-  control.addEventListener("click", function () { window.__overlayClicks = (window.__overlayClicks || 0) + 1; });
-  control.style.cssText = "position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:2147483647;display:block";
-  if (kind === "link") {
-    control.href = href;
-    if (target) control.target = target;
-  } else if (kind === "open") {
-    control.onclick = function () { window.open(href); };
-  } else if (kind === "back") {
-    control.onclick = function () { history.back(); };
-  } else if (kind === "flood") {
-    control.onclick = function () { for (var i = 0; i < 40; i++) window.open(href + i); };
-  } else if (kind === "script") {
-    control.onclick = function () { location.href = href; };
-  } else if (kind === "submit") {
-    control.type = "submit";
-  } else {
-    control.onclick = function () {
-      var link = document.createElement("a");
-      link.href = href;
-      link.target = "_blank";
-      document.body.appendChild(link);
-      link.click();
-    };
-  }
-  document.body.appendChild(holder);
-  return true;
-})(%s, %s, %s)"""
-
-
 class OutsideLinks(harness.GameTest):
     def prepare_session(self):
         # A stand-in for the desktop's opener, first on PATH: it records how it was called.
@@ -83,22 +35,14 @@ class OutsideLinks(harness.GameTest):
             return [json.loads(line) for line in f if line.strip()]
 
     def click(self, kind, href, target="_blank", arrived=None):
-        """Clicks the control once it covers the page. A click that the page never saw (the
-        first one on a fresh window can go astray) is repeated; one it saw never is."""
+        """Clicks the control once it covers the page, until the page has seen the click."""
         # Past the flood guard's second since the last address went to the browser.
         time.sleep(1.1)
-        made = self.site.run_js(OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target)))
+        made = self.site.run_js(harness.OVERLAY % (json.dumps(kind), json.dumps(href), json.dumps(target)))
         self.assertEqual(made.get("result"), True, made)
         arrived = arrived or (lambda: self.site.run_js("window.__overlayClicks || 0").get("result", 0) >= 1)
-        for _ in range(3):
-            self.session.x(["xdotool", "windowactivate", "--sync", str(self.window)], check=False)
-            self.session.x(["xdotool", "mousemove", "--window", str(self.window), "640", "400", "click", "1"])
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                if arrived():
-                    return
-                time.sleep(0.2)
-        self.fail("the page never saw the click on its %s control for %s" % (kind, href))
+        if not self.session.click_until(self.window, arrived):
+            self.fail("the page never saw the click on its %s control for %s" % (kind, href))
 
     def wait_opened(self, count):
         return self.session.wait_until(lambda: len(self.opened()) >= count and self.opened(), timeout=30,
@@ -147,7 +91,7 @@ class OutsideLinks(harness.GameTest):
         self.assertEqual(self.opened(), [["https://example.org/after-refusals"]])
 
     def test_a_flood_of_new_windows_opens_one_browser_window(self):
-        self.click("flood", "https://flood.example/")
+        self.click("flood", "https://flood.example/", target="40")
         self.assertEqual(self.wait_opened(1), [["https://flood.example/0"]])
         time.sleep(2)
         self.assertEqual(self.opened(), [["https://flood.example/0"]], "the rest of the flood is dropped")

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -212,6 +213,34 @@ TEST(PermissionQuestions, TheDialogsWords) {
     EXPECT_EQ(shell::permission_dialog_buttons.front().label, "Allow");
     EXPECT_EQ(shell::permission_dialog_default, permission_reply::refuse);
     EXPECT_NE(shell::permission_dialog_note.find("permission-answers.json"), std::string_view::npos);
+}
+
+// A backend carries steps out in one order: the log first, then each settled request it
+// still holds (once; one answered before is passed over), then the dialog.
+TEST(PermissionQuestions, StepsAreCarriedOutInOrderAndEachRequestSettledOnce) {
+    std::map<shell::permission_request_id, std::string> waiting{{1, "first"}, {2, "second"}, {3, "third"}};
+    permission_steps steps;
+    steps.log = {{shell::support_event::permission, "asked"}};
+    steps.settled = {{2, true}, {9, false}, {1, false}, {2, false}};
+    steps.ask = camera;
+    std::vector<std::string> done;
+    const auto carry_out = [&] {
+        shell::carry_out_steps(
+            steps, waiting, [&](const shell::support_entry& entry) { done.push_back("log " + entry.text); },
+            [&](const std::string& request, bool allowed) {
+                done.push_back(request + (allowed ? " allowed" : " refused"));
+            },
+            [&](permission_kind kind) { done.push_back(kind == camera ? "ask camera" : "ask another kind"); });
+    };
+    carry_out();
+    EXPECT_EQ(done, (std::vector<std::string>{"log asked", "second allowed", "first refused", "ask camera"}));
+    EXPECT_EQ(waiting, (std::map<shell::permission_request_id, std::string>{{3, "third"}}));
+
+    // Nothing to settle any more and no question: only the log.
+    steps.ask.reset();
+    done.clear();
+    carry_out();
+    EXPECT_EQ(done, (std::vector<std::string>{"log asked"}));
 }
 
 } // namespace

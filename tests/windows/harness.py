@@ -47,6 +47,7 @@ WS_THICKFRAME = 0x00040000
 WAIT = 30  # seconds for anything the client does on its own
 # What the stand-in logs when the client hands something to the desktop.
 SHELL_EXECUTE = "ShellExecuteW"
+DIALOG_CLASS = "#32770"  # a dialog box's window class
 
 
 def wine_path(path):
@@ -64,13 +65,57 @@ def program_lines(text):
     return lines
 
 
+def data_folders():
+    """The client's data folder in the session's prefix (one a Wine user)."""
+    return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
+                                  "com.quillabront.desktop"))
+
+
+def support_log_text():
+    """The client's support log in this Wine prefix ("" before it is made)."""
+    for folder in data_folders():
+        path = os.path.join(folder, "support.log")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                return f.read()
+    return ""
+
+
 def support_log_lines():
-    """The lines of the client's support log in this Wine prefix (none before it is made)."""
-    for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                       "com.quillabront.desktop", "support.log")):
-        with open(path, encoding="utf-8") as f:
-            return f.read().splitlines()
-    return []
+    return support_log_text().splitlines()
+
+
+def forget_profile_files(*names):
+    """Removes these files from the client's data folder: a test that starts from none."""
+    for folder in data_folders():
+        for name in names:
+            if os.path.exists(os.path.join(folder, name)):
+                os.remove(os.path.join(folder, name))
+
+
+# FOLDERID_Downloads, as "User Shell Folders" names it.
+DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+
+
+def set_downloads_folder(windows_path):
+    subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
+                    "/d", windows_path, "/f"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
+def own_downloads_folder():
+    """Makes a folder of this run's own the player's Downloads folder, not the machine's, and
+    answers it; release_downloads_folder puts the setting back and removes the folder."""
+    folder = tempfile.mkdtemp(prefix="quillabront-downloads-")
+    set_downloads_folder(wine_path(folder))
+    return folder
+
+
+def release_downloads_folder(folder):
+    subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def wait_until(check, what, timeout=WAIT, interval=0.2):

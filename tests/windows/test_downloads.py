@@ -4,36 +4,21 @@ already there nor over another download's in flight (whatever the case of its na
 no engine flyout; a bar in the window names the file, or says why it cannot be saved;
 another site's file is not saved; the support log says so without the address's query."""
 
-import glob
 import os
 import re
-import shutil
-import subprocess
-import tempfile
 
 import harness
 from harness import GAME, wait_until, wine_path
-
-# FOLDERID_Downloads, as "User Shell Folders" names it.
-DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
-SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
-
 
 class Downloads(harness.WineTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # The player's Downloads folder is one of this run's own, not the machine's.
-        cls.downloads = tempfile.mkdtemp(prefix="quillabront-downloads-")
-        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
-                        "/d", wine_path(cls.downloads), "/f"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        cls.downloads = harness.own_downloads_folder()
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        shutil.rmtree(cls.downloads, ignore_errors=True)
+        harness.release_downloads_folder(cls.downloads)
         super().tearDownClass()
 
     def download(self, client, hwnd, **command):
@@ -43,13 +28,6 @@ class Downloads(harness.WineTest):
 
     def notice_texts(self, hwnd):
         return [c["text"] for c in self.probe.ask(op="texts", hwnd=hwnd)["controls"]]
-
-    def support_log(self):
-        for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                           "com.quillabront.desktop", "support.log")):
-            with open(path, encoding="utf-8") as f:
-                return f.read()
-        return ""
 
     def test_files_land_in_downloads_under_new_names(self):
         client, hwnd = self.start_shown()
@@ -97,7 +75,7 @@ class Downloads(harness.WineTest):
                 client.wait_entry("download saved" if saved else "download cancelled", after=after, timeout=10)
                 self.assertEqual(os.path.exists(os.path.join(self.downloads, name)), saved)
         self.close(client, hwnd)
-        log = self.support_log()
+        log = harness.support_log_text()
         self.assertRegex(log, r"(?m)^\S+Z download saved %sfiles/1 as map \(2\)\.png in %s$"
                          % (re.escape(GAME), re.escape(wine_path(self.downloads))))
         self.assertRegex(log, r"(?m)^\S+Z download refused https://ads\.example/prize\.exe: made by a frame of another site$")
@@ -148,16 +126,14 @@ class Downloads(harness.WineTest):
         saved = self.download(client, hwnd, uri=GAME + "files/broken.zip", name="broken.zip", content="whole")
         self.assertEqual(saved["path"], wine_path(os.path.join(self.downloads, "broken.zip")))
         self.close(client, hwnd)
-        log = self.support_log()
+        log = harness.support_log_text()
         self.assertRegex(log, r"(?m)^\S+Z download failed %sfiles/broken\.zip: the network failed \(interrupt reason 12\)$" % re.escape(GAME))
         self.assertNotIn("secret", log)
 
     def test_a_download_that_cannot_be_saved_says_why(self):
         # The Downloads folder on a share that is offline: the known folder cannot be made.
         unreachable = r"\\offline-share.invalid\downloads"
-        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
-                        "/d", unreachable, "/f"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=60)
+        harness.set_downloads_folder(unreachable)
         try:
             client, hwnd = self.start_shown()
             after = client.last_n()
@@ -169,10 +145,8 @@ class Downloads(harness.WineTest):
             self.assertNotIn("Open folder", self.notice_texts(hwnd), "no folder to open")
             self.close(client, hwnd)
         finally:
-            subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t",
-                            "REG_EXPAND_SZ", "/d", wine_path(self.downloads), "/f"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        log = self.support_log()
+            harness.set_downloads_folder(wine_path(self.downloads))
+        log = harness.support_log_text()
         self.assertRegex(log, r"(?m)^\S+Z download refused %sfiles/world\.zip: no Downloads folder$" % re.escape(GAME))
         self.assertNotIn("secret", log)
         self.assertNotIn("no free name", log)

@@ -6,18 +6,10 @@ permission, the keys, downloads and the browser chrome. Where a level cannot giv
 client promises, the row holds the safe outcome: the permission is refused without a
 question rather than asked (docs/windows.md says so)."""
 
-import glob
 import os
-import shutil
-import subprocess
-import tempfile
 
 import harness
-from harness import GAME, wait_until, wine_path
-
-DIALOG_CLASS = "#32770"
-DOWNLOADS_VALUE = "{374DE290-123F-4565-9164-39C4925E467B}"
-SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+from harness import GAME, wait_until
 
 # What a level lacks decides each column.
 UNTOLD = "the engine cannot tell whether a frame asked"
@@ -43,47 +35,26 @@ LEVELS = [
 ]
 
 
-def data_folders():
-    return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                  "com.quillabront.desktop"))
-
-
 class OlderRuntimes(harness.WineTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.downloads = tempfile.mkdtemp(prefix="quillabront-downloads-")
-        subprocess.run([os.environ["WINE"], "reg", "add", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/t", "REG_EXPAND_SZ",
-                        "/d", wine_path(cls.downloads), "/f"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        cls.downloads = harness.own_downloads_folder()
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run([os.environ["WINE"], "reg", "delete", SHELL_FOLDERS, "/v", DOWNLOADS_VALUE, "/f"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        shutil.rmtree(cls.downloads, ignore_errors=True)
+        harness.release_downloads_folder(cls.downloads)
         super().tearDownClass()
 
     def forget(self):
         """No stored answer and no log from the row before; an empty Downloads folder."""
-        for folder in data_folders():
-            for name in ("permission-answers.json", "support.log", "support.old.log"):
-                if os.path.exists(os.path.join(folder, name)):
-                    os.remove(os.path.join(folder, name))
+        harness.forget_profile_files("permission-answers.json", "support.log", "support.old.log")
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
 
-    def support_log(self):
-        for folder in data_folders():
-            path = os.path.join(folder, "support.log")
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as f:
-                    return f.read()
-        return ""
-
     def dialogs(self, pid):
         return [w["hwnd"] for w in self.probe.ask(op="windows")["windows"]
-                if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+                if w["class"] == harness.DIALOG_CLASS and w["pid"] == pid]
 
     def request(self, client, hwnd, **command):
         after = client.last_n()
@@ -102,7 +73,7 @@ class OlderRuntimes(harness.WineTest):
             answer = client.wait_entry("permission answered", after=after)
             self.assertEqual((answer["state"], answer["by"]), ("deny", "host"), "refused, not the engine's prompt")
             self.assertEqual(self.dialogs(pid), [], "no question the client cannot stand behind")
-            self.assertIn("notifications refused for %s: %s" % (GAME.rstrip("/"), top), self.support_log())
+            self.assertIn("notifications refused for %s: %s" % (GAME.rstrip("/"), top), harness.support_log_text())
         # Frames: of the game site and of another site, refused without a question at every
         # level. The frame guard (a document script, on every runtime) refuses the kinds a
         # player is asked about in the frame itself; for the others, where frames are told,

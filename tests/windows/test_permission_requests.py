@@ -4,34 +4,23 @@ once per kind, one at a time, the answer kept in the profile; frames and other k
 refused without a dialog; the engine keeps only the states the client sets from the
 answers file (what the page reads back) and shows no prompt of its own."""
 
-import glob
 import json
 import os
 
 import harness
 from harness import GAME, wait_until
 
-DIALOG_CLASS = "#32770"
 ANSWERS = "permission-answers.json"
-
-
-def data_folders():
-    """The client's data folder in the session's prefix (one a Wine user)."""
-    return glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                  "com.quillabront.desktop"))
 
 
 class PermissionRequests(harness.WineTest):
     def setUp(self):
         super().setUp()
         # Each test starts with no stored answer.
-        for folder in data_folders():
-            for name in (ANSWERS, "support.log", "support.old.log"):
-                if os.path.exists(os.path.join(folder, name)):
-                    os.remove(os.path.join(folder, name))
+        harness.forget_profile_files(ANSWERS, "support.log", "support.old.log")
 
     def dialog_windows(self, pid):
-        return [w for w in self.probe.ask(op="windows")["windows"] if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+        return [w for w in self.probe.ask(op="windows")["windows"] if w["class"] == harness.DIALOG_CLASS and w["pid"] == pid]
 
     def dialogs(self, pid):
         return [w["hwnd"] for w in self.dialog_windows(pid)]
@@ -51,19 +40,11 @@ class PermissionRequests(harness.WineTest):
         return client.wait_entry("permission answered", after=after)
 
     def stored(self):
-        folders = [f for f in data_folders() if os.path.exists(os.path.join(f, ANSWERS))]
+        folders = [f for f in harness.data_folders() if os.path.exists(os.path.join(f, ANSWERS))]
         if not folders:
             return {}
         with open(os.path.join(folders[0], ANSWERS), encoding="utf-8") as f:
             return json.load(f)
-
-    def support_log(self):
-        for folder in data_folders():
-            path = os.path.join(folder, "support.log")
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as f:
-                    return f.read()
-        return ""
 
     def read(self, client, hwnd, kind, frame=None):
         """What the page reads for `kind` (Notification.permission, permissions.query())."""
@@ -114,7 +95,7 @@ class PermissionRequests(harness.WineTest):
             self.assertEqual(self.dialogs(client.pid()), [])
             self.close(client, hwnd)
         with self.subTest("without the answers file the question comes back, however the engine kept them"):
-            for folder in data_folders():
+            for folder in harness.data_folders():
                 if os.path.exists(os.path.join(folder, ANSWERS)):
                     os.remove(os.path.join(folder, ANSWERS))
             client, hwnd = self.start_shown()
@@ -122,7 +103,7 @@ class PermissionRequests(harness.WineTest):
             self.ask(client, hwnd, kind="notifications")
             wait_until(lambda: next(iter(self.dialogs(client.pid())), None), "the question again")
             self.close(client, hwnd)
-        log = self.support_log()
+        log = harness.support_log_text()
         self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")
         self.assertRegex(log, r"(?m)^\S+Z permission microphone refused by the player$")
 
@@ -142,7 +123,7 @@ class PermissionRequests(harness.WineTest):
         answers = {e["kind"]: e["state"] for e in client.entries("permission answered") if e["n"] > first}
         self.assertEqual(answers, {"notifications": "deny", "microphone": "deny"})
         self.assertEqual(self.stored(), {}, "nothing kept: the player answered nothing")
-        log = self.support_log()
+        log = harness.support_log_text()
         self.assertIn("microphone refused for %s: the window closed before the player answered" % GAME.rstrip("/"),
                       log)
 

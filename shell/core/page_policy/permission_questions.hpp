@@ -59,6 +59,23 @@ struct permission_steps {
     std::optional<permission_kind> ask;
 };
 
+// Carries out `steps` in their order. `waiting` maps each request id to what the engine
+// handed over for it; a settled request is taken out and given to `settle` with whether it
+// is allowed, once: an id no longer waiting (answered before) is passed over. `ask` gets the
+// kind whose dialog is to open.
+template <class Waiting, class Log, class Settle, class Ask>
+void carry_out_steps(const permission_steps& steps, Waiting& waiting, Log&& log, Settle&& settle, Ask&& ask) {
+    for (const auto& entry : steps.log) log(entry);
+    for (const auto& [id, allowed] : steps.settled) {
+        const auto found = waiting.find(id);
+        if (found == waiting.end()) continue;
+        auto request = std::move(found->second);
+        waiting.erase(found);
+        settle(request, allowed);
+    }
+    if (steps.ask) ask(*steps.ask);
+}
+
 // Writes the player's answer into the answers file (permission_answers::store).
 using keep_permission_answer = std::function<result<void>(permission_kind, permission_answer)>;
 
