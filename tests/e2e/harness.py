@@ -153,7 +153,7 @@ class Site:
         # written (the next read has it whole), and may even end inside a character. Once in a
         # full run on a busy machine a whole line did not parse; it is read again before that
         # counts, and a line that stays broken is shown.
-        for attempt in range(3):
+        for _ in range(3):
             with open(self.log, encoding="utf-8", errors="replace") as f:
                 lines = [line for line in f if line.endswith("\n") and line.strip()]
             try:

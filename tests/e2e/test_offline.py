@@ -141,7 +141,8 @@ class OfflinePage(unittest.TestCase):
                 session.wait_until(lambda: "FULLSCREEN" not in session.wm_state(window), timeout=10,
                                    what="%s to bring the window back" % keys)
                 self.assertIn("MAXIMIZED_VERT", session.wm_state(window), "maximized again, as before")
-        self.assertTrue(artwork_shown(session, window), "the offline page is still shown")
+        # The window manager says "maximized" before the page has drawn at that size again.
+        session.wait_until(lambda: artwork_shown(session, window), timeout=10, what="the offline page, still shown")
 
     def test_f5_on_the_offline_page_tries_the_site_at_once(self):
         session = harness.Session(self)
