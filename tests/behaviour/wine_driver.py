@@ -46,6 +46,7 @@ class WineDriver(Driver):
         self.test = test
         self.client = None
         self.last_click = 0.0
+        self.opened_seen = 0  # hand-overs to the desktop seen since the mark
         self.calls = 0
         self.frame_name = FRAME_NAME
         self.hung_at = None  # the log position a hang began at
@@ -121,6 +122,7 @@ class WineDriver(Driver):
     def mark(self):
         self.downloaded_at = self._downloaded()
         self.after = self.client.last_n()
+        self.opened_seen = 0
         path = support_log_path()
         self.log_at = os.path.getsize(path) if path else 0
 
@@ -220,7 +222,8 @@ class WineDriver(Driver):
 
     def _past_the_link_throttle(self):
         # A player's separate clicks: the client hands the browser one address a second
-        # (the flood row plays clicks closer together).
+        # (the flood row plays clicks closer together); counted from the last click sent or
+        # the last hand-over seen (opened), whichever came later.
         time.sleep(max(0.0, 1.2 - (time.monotonic() - self.last_click)))
         self.last_click = time.monotonic()
 
@@ -352,6 +355,11 @@ class WineDriver(Driver):
                 opened.append(e["file"] + (" (in the page's event handler)" if e.get("in_event_handler") else ""))
             elif e["what"] == "external program launched":
                 opened.append("external program for " + e["uri"])
+        if len(opened) > self.opened_seen:
+            # The client's throttle counts from its own hand-over, which on a busy machine
+            # comes well after the click was sent: the next click waits from here.
+            self.opened_seen = len(opened)
+            self.last_click = time.monotonic()
         return opened
 
     def asked(self):
