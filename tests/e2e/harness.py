@@ -341,8 +341,7 @@ class Session(SessionBase):
         self.processes = []
         self.sites = []
         self.client = None
-        # The client's nice value: below 0 it runs ahead of whatever else the machine runs,
-        # and so do the X server and window manager it waits for.
+        # The client's nice value: below 0 it runs ahead of whatever else the machine runs.
         self.client_priority = 0
         # Registered first, so that Xvfb goes too when the window manager fails to start.
         test.addCleanup(self.stop)
@@ -424,9 +423,6 @@ class Session(SessionBase):
         self.client_stderr = os.path.join(self.dir, "client-stderr-%d.txt" % len(self.processes))
         # nice starts the client in its own place, so the process id is the client's.
         command = [CLIENT] if not self.client_priority else ["nice", "-n", str(self.client_priority), CLIENT]
-        for process in self.processes:
-            if process.popen.poll() is None:
-                os.setpriority(os.PRIO_PROCESS, process.pid, self.client_priority)
         self.client = Process(command, env=self.env, stderr=open(self.client_stderr, "w"))
         self.processes.append(self.client)
         return self.client
