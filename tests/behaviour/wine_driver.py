@@ -34,8 +34,8 @@ OTHER_FRAME = "https://other.example:8443/frame.html"
 
 
 def support_log_path():
-    found = glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                   "com.quillabront.desktop", "support.log"))
+    found = [os.path.join(f, "support.log") for f in harness.data_folders()
+             if os.path.exists(os.path.join(f, "support.log"))]
     return found[0] if found else None
 
 
@@ -56,9 +56,7 @@ class WineDriver(Driver):
     def start(self, situation):
         answers = situation.get("answers")
         if answers == "none":
-            for path in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local",
-                                               "com.quillabront.desktop", "permission-answers.json")):
-                os.remove(path)
+            harness.forget_profile_files("permission-answers.json")
         elif answers:
             # Kept by an earlier run: the file in the data folder of each Wine user.
             for local in glob.glob(os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local")):
@@ -179,8 +177,7 @@ class WineDriver(Driver):
                                     ("permission request", "permission answered")], "the page's call to be made")
 
     def _questions(self):
-        return [w["hwnd"] for w in self.test.probe.ask(op="windows")["windows"]
-                if w["class"] == "#32770" and w["pid"] == self.pid]
+        return self.test.probe.dialogs(self.pid)
 
     def answer_question(self, reply):
         dialog = self._questions()[0]

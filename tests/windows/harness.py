@@ -173,6 +173,13 @@ class Probe:
             self.process.wait()
         self.errors.close()
 
+    def dialog_windows(self, pid):
+        """The process's dialog boxes, as the probe describes windows."""
+        return [w for w in self.ask(op="windows")["windows"] if w["class"] == DIALOG_CLASS and w["pid"] == pid]
+
+    def dialogs(self, pid):
+        return [w["hwnd"] for w in self.dialog_windows(pid)]
+
     def client_windows(self, pid=None):
         return [w["hwnd"] for w in self.ask(op="windows")["windows"]
                 if w["class"] == WINDOW_CLASS and (pid is None or w["pid"] == pid)]

@@ -52,10 +52,6 @@ class OlderRuntimes(harness.WineTest):
         for name in os.listdir(self.downloads):
             os.remove(os.path.join(self.downloads, name))
 
-    def dialogs(self, pid):
-        return [w["hwnd"] for w in self.probe.ask(op="windows")["windows"]
-                if w["class"] == harness.DIALOG_CLASS and w["pid"] == pid]
-
     def request(self, client, hwnd, **command):
         after = client.last_n()
         self.probe.send(hwnd, op="permission", **command)
@@ -65,14 +61,14 @@ class OlderRuntimes(harness.WineTest):
         pid = client.pid()
         after = self.request(client, hwnd, kind="notifications")
         if top == "asked":
-            dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the client's question")
+            dialog = wait_until(lambda: next(iter(self.probe.dialogs(pid)), None), "the client's question")
             self.assertTrue(self.probe.ask(op="click", hwnd=dialog, text="Don't allow")["ok"])
             answer = client.wait_entry("permission answered", after=after)
             self.assertEqual((answer["state"], answer["saved_in_profile"]), ("deny", False))
         else:
             answer = client.wait_entry("permission answered", after=after)
             self.assertEqual((answer["state"], answer["by"]), ("deny", "host"), "refused, not the engine's prompt")
-            self.assertEqual(self.dialogs(pid), [], "no question the client cannot stand behind")
+            self.assertEqual(self.probe.dialogs(pid), [], "no question the client cannot stand behind")
             self.assertIn("notifications refused for %s: %s" % (GAME.rstrip("/"), top), harness.support_log_text())
         # Frames: of the game site and of another site, refused without a question at every
         # level. The frame guard (a document script, on every runtime) refuses the kinds a
@@ -89,7 +85,7 @@ class OlderRuntimes(harness.WineTest):
                 answer = client.wait_entry("permission answered", after=after)
                 self.assertEqual((answer["state"], answer["by"]), ("deny", "host"))
                 self.assertEqual(answer["handled"], frames_told)
-                self.assertEqual(self.dialogs(pid), [])
+                self.assertEqual(self.probe.dialogs(pid), [])
 
     def check_keys(self, client, hwnd, feature_keys_reach_page):
         # Editing keys are the page's; the browser's own feature keys never act. Where the

@@ -19,12 +19,6 @@ class PermissionRequests(harness.WineTest):
         # Each test starts with no stored answer.
         harness.forget_profile_files(ANSWERS, "support.log", "support.old.log")
 
-    def dialog_windows(self, pid):
-        return [w for w in self.probe.ask(op="windows")["windows"] if w["class"] == harness.DIALOG_CLASS and w["pid"] == pid]
-
-    def dialogs(self, pid):
-        return [w["hwnd"] for w in self.dialog_windows(pid)]
-
     def buttons(self, dialog):
         """The dialog's buttons, left to right, without their access keys' marks."""
         controls = [c for c in self.probe.ask(op="texts", hwnd=dialog)["controls"]
@@ -66,12 +60,12 @@ class PermissionRequests(harness.WineTest):
             with self.subTest(kind=kind, first="dialog"):
                 self.assertEqual(self.read(client, hwnd, kind), "default")
                 after = self.ask(client, hwnd, kind=kind)
-                dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the client's dialog")
+                dialog = wait_until(lambda: next(iter(self.probe.dialogs(pid)), None), "the client's dialog")
                 texts = self.probe.ask(op="texts", hwnd=dialog)
                 shown = " ".join(c["text"] for c in texts["controls"])
                 self.assertIn(word, shown.lower(), "the question names what the game asks for")
                 self.assertEqual(self.buttons(dialog), ["Allow", "Don't allow"], "the buttons in the one order")
-                owner = next(w["owner"] for w in self.dialog_windows(pid) if w["hwnd"] == dialog)
+                owner = next(w["owner"] for w in self.probe.dialog_windows(pid) if w["hwnd"] == dialog)
                 self.assertEqual(owner, hwnd, "the dialog belongs to the game's window")
                 self.assertEqual([e for e in client.entries("permission answered") if e["n"] > after], [],
                                  "the page waits for the player")
@@ -84,7 +78,7 @@ class PermissionRequests(harness.WineTest):
                 after = self.ask(client, hwnd, kind=kind)
                 answer = self.answered(client, after)
                 self.assertEqual((answer["state"], answer["by"]), (state, again_by))
-                self.assertEqual(self.dialogs(pid), [], "no dialog the second time")
+                self.assertEqual(self.probe.dialogs(pid), [], "no dialog the second time")
         self.close(client, hwnd)
         with self.subTest("a new start answers from the answers file, and the page reads them"):
             client, hwnd = self.start_shown()
@@ -92,7 +86,7 @@ class PermissionRequests(harness.WineTest):
                              ["granted", "denied", "default"])
             after = self.ask(client, hwnd, kind="notifications")
             self.assertEqual(self.answered(client, after)["state"], "allow")
-            self.assertEqual(self.dialogs(client.pid()), [])
+            self.assertEqual(self.probe.dialogs(client.pid()), [])
             self.close(client, hwnd)
         with self.subTest("without the answers file the question comes back, however the engine kept them"):
             for folder in harness.data_folders():
@@ -101,7 +95,7 @@ class PermissionRequests(harness.WineTest):
             client, hwnd = self.start_shown()
             self.assertEqual(self.read(client, hwnd, "notifications"), "default")
             self.ask(client, hwnd, kind="notifications")
-            wait_until(lambda: next(iter(self.dialogs(client.pid())), None), "the question again")
+            wait_until(lambda: next(iter(self.probe.dialogs(client.pid())), None), "the question again")
             self.close(client, hwnd)
         log = harness.support_log_text()
         self.assertRegex(log, r"(?m)^\S+Z permission notifications allowed by the player$")
@@ -111,10 +105,10 @@ class PermissionRequests(harness.WineTest):
         client, hwnd = self.start_shown()
         pid = client.pid()
         first = self.ask(client, hwnd, kind="notifications")
-        dialog = wait_until(lambda: next(iter(self.dialogs(pid)), None), "the first question")
+        dialog = wait_until(lambda: next(iter(self.probe.dialogs(pid)), None), "the first question")
         second = self.ask(client, hwnd, kind="microphone")
         client.wait_entry("permission request", lambda e: e["kind"] == "microphone", after=second)
-        self.assertEqual(self.dialogs(pid), [dialog], "the second question waits for the first")
+        self.assertEqual(self.probe.dialogs(pid), [dialog], "the second question waits for the first")
         # The player closes the game with the question open: the question goes with the
         # window, and the one that waited is refused without a dialog of nobody's.
         self.assertTrue(self.probe.ask(op="close", hwnd=hwnd)["ok"])
@@ -161,7 +155,7 @@ class PermissionRequests(harness.WineTest):
                     self.assertEqual((answer["state"], answer["by"], answer["saved_in_profile"]),
                                      ("deny", "host", False))
                     self.assertEqual(answer["handled"], where == "frame", "a frame's request stops at its frame")
-                self.assertEqual(self.dialogs(pid), [])
+                self.assertEqual(self.probe.dialogs(pid), [])
         self.assertEqual(self.stored(), {}, "nothing kept for a refusal the player never saw")
         self.close(client, hwnd)
 
